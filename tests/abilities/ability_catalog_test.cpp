@@ -9,27 +9,12 @@
 #include "abilities/upgrade_rarity.h"
 #include "ability_test_support.h"
 #include "platform/core/log.h"
+#include "presentation/asset_manifest.h"
 
 using namespace vg;
 using namespace vg::abilities_test;
 
 namespace {
-
-// Icon ids of the ability, expanded ability and passive atlases of the icon library.
-const std::set<std::string> ICON_IDS = {
-    // ability atlas
-    "basic_shot", "revorad_attack", "thorn_halo", "sunseed", "root_pulse", "fireflies", "spore_field",
-    "rivuvovu_attack", "moon_boomerang", "guardian_wisp", "vorn_nova", "bloom_burst", "bloom_barrage",
-    "briar_bastion", "solar_grove", "stormswarm", "mycelial_sea", "lunar_return", "lifebloom", "eclipse_garden",
-    "rooted_tempest", "spore_bastion", "astral_sanctuary", "vorn_core", "xp_pickup", "gold_pickup", "heart_pickup",
-    // expanded ability atlas
-    "seed_lance", "petal_fan", "frost_orbit", "bramble_mine", "chain_bolt", "healing_rain", "gravity_well",
-    "meteor_garden", "sunbeam", "spirit_pack", "time_bloom", "starfall_covenant",
-    // passive atlas
-    "damage", "cooldown", "speed", "health", "projectile", "range", "magnet", "armor", "regen", "projectile_speed",
-    "pierce", "crit", "crit_power", "dodge", "lifesteal", "area", "duration", "thorns", "recovery_burst",
-    "execution", "echo", "slow", "focus", "vitality", "overcharge", "xp_gain", "close_damage", "gold_find_percent",
-    "item_find_percent", "locked_slot"};
 
 std::string id_of(const Record& row) { return row["id"].get<std::string>(); }
 
@@ -107,9 +92,15 @@ TEST(AbilityCatalogTables, UnionRequirementsNameRealUpgradesWithinTheirMaxRank) 
   EXPECT_EQ(AbilityCatalog::fusion_requirements("lunar_return")[1].id, "projectile_speed");
 }
 
-TEST(AbilityCatalogTables, EveryIdHasAnIcon) {
+TEST(AbilityCatalogTables, EveryIdHasAnAbilityOrPassiveIcon) {
+  const std::set<std::string_view> atlases = {AssetManifest::ABILITY_ATLAS, AssetManifest::EXPANDED_ABILITY_ATLAS,
+                                              AssetManifest::PASSIVE_ATLAS};
   for (const auto* table : {&AbilityCatalog::UPGRADES(), &AbilityCatalog::FUSIONS()})
-    for (const Record& row : *table) EXPECT_TRUE(ICON_IDS.count(id_of(row))) << id_of(row);
+    for (const Record& row : *table) {
+      const auto region = AssetManifest::icon_region(id_of(row));
+      ASSERT_TRUE(region.has_value()) << id_of(row);
+      EXPECT_TRUE(atlases.count(region->atlas)) << id_of(row) << " is drawn from " << region->atlas;
+    }
 }
 
 TEST(AbilityCatalogTables, KindsFollowFromTheLists) {
