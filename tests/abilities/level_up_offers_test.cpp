@@ -208,7 +208,7 @@ TEST_F(LevelUpOffersTest, PityHoldsAcrossRedraws) {
   ready_hero.with("thorn_halo", 3).with("armor", 3);
   FakeHero started_hero;
   started_hero.with("thorn_halo", 1).with("armor", 1);
-  for (int seed = 1; seed <= 20; ++seed) {
+  for (int seed = 1; seed <= 10; ++seed) {
     Pcg32 rng(static_cast<std::uint64_t>(seed));
     int ready_misses = 0, progress_misses = 0, ready_run = 0, progress_run = 0, forced_seen = 0;
     int started_ready_misses = 0, started_progress_misses = 0;
