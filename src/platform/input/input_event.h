@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/render/pending_math.h"
+#include "platform/core/math.h"
 
 namespace vg {
 

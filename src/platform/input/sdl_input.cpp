@@ -59,7 +59,7 @@ Vec2 SdlInput::to_pixels(float x, float y) const {
 
 void SdlInput::fill_position(InputEvent& e, Vec2 pixels) const {
   e.pixel_position = pixels;
-  e.position = pixel_to_canvas_.xform(pixels);
+  e.position = pixel_to_canvas_.apply(pixels);
 }
 
 void SdlInput::open_connected_pads() {
@@ -95,7 +95,7 @@ void SdlInput::translate(const SDL_Event& ev, std::vector<InputEvent>& out) {
       e.type = InputEventType::PointerMotion;
       fill_position(e, to_pixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
       const Vec2 rel = to_pixels(static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel));
-      e.relative = pixel_to_canvas_.basis_xform(rel);
+      e.relative = pixel_to_canvas_.basis_apply(rel);
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -123,7 +123,7 @@ void SdlInput::translate(const SDL_Event& ev, std::vector<InputEvent>& out) {
       e.normalized = {std::clamp(ev.tfinger.x, 0.0f, 1.0f), std::clamp(ev.tfinger.y, 0.0f, 1.0f)};
       e.pressure = ev.type == SDL_FINGERUP ? 0.0f : ev.tfinger.pressure;
       fill_position(e, {e.normalized.x * window_pixels_.x, e.normalized.y * window_pixels_.y});
-      e.relative = pixel_to_canvas_.basis_xform({ev.tfinger.dx * window_pixels_.x, ev.tfinger.dy * window_pixels_.y});
+      e.relative = pixel_to_canvas_.basis_apply({ev.tfinger.dx * window_pixels_.x, ev.tfinger.dy * window_pixels_.y});
       break;
     }
     case SDL_CONTROLLERDEVICEADDED:

@@ -94,8 +94,8 @@ void Canvas::pop_transform() {
 
 void Canvas::push_clip(Rect2 rect) {
   const Transform2D& t = transforms_.back();
-  const Vec2 corners[4] = {t.xform(rect.position), t.xform({rect.end().x, rect.position.y}), t.xform(rect.end()),
-                           t.xform({rect.position.x, rect.end().y})};
+  const Vec2 corners[4] = {t.apply(rect.position), t.apply({rect.end().x, rect.position.y}), t.apply(rect.end()),
+                           t.apply({rect.position.x, rect.end().y})};
   float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
   for (const Vec2& c : corners) {
     x0 = std::min(x0, c.x);
@@ -152,7 +152,7 @@ void Canvas::submit(const ShapeBuilder& mesh, SDL_Texture* texture, float tw, fl
   const int base = static_cast<int>(vertices_.size());
   const float iu = tw > 0 ? 1.0f / tw : 0.0f, iv = th > 0 ? 1.0f / th : 0.0f;
   for (const MeshVertex& v : mesh.vertices) {
-    const Vec2 p = t.xform(v.position);
+    const Vec2 p = t.apply(v.position);
     const Color c = mul(v.color, mod);
     SDL_Vertex out;
     out.position = SDL_FPoint{p.x, p.y};

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/render/pending_math.h"
+#include "platform/core/math.h"
 #include "platform/render/shape_builder.h"
 #include "platform/render/texture.h"
 

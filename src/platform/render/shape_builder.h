@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/render/pending_math.h"
+#include "platform/core/math.h"
 
 namespace vg {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/render/pending_math.h"
+#include "platform/core/math.h"
 
 namespace vg {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/pending_math.h"
+#include "platform/core/math.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
