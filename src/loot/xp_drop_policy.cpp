@@ -27,8 +27,12 @@ std::array<double, 3> XpDropPolicy::weights(double progress) {
 }
 
 std::string_view XpDropPolicy::roll(Pcg32& generator, double progress) {
+  return variant_for_draw(static_cast<double>(generator.randf()) * 100.0, progress);
+}
+
+std::string_view XpDropPolicy::variant_for_draw(double percent, double progress) {
   const auto w = weights(progress);
-  double draw = static_cast<double>(generator.randf()) * 100.0;
+  double draw = percent;
   for (std::size_t i = 0; i < VARIANTS.size(); ++i) {
     if (w[i] > 0.0) {
       if (draw < w[i]) return VARIANTS[i].id;

@@ -31,6 +31,8 @@ class XpDropPolicy {
   static std::array<double, 3> weights(double progress);
   // One real draw (randf) from the given generator.
   static std::string_view roll(Pcg32& generator, double progress);
+  // The variant a draw in [0, 100) picks at this progress.
+  static std::string_view variant_for_draw(double percent, double progress);
   static int index_for(std::string_view variant_id);
   static Record payload_for(std::string_view variant_id, std::int64_t chapter_tier = 1, double base_value = 1.0);
   static int visual_index(const Record& payload);
