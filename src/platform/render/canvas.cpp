@@ -121,6 +121,13 @@ void Canvas::pop_clip() {
   apply_clip();
 }
 
+void Canvas::set_clip(std::optional<Rect2> rect) {
+  flush();
+  clips_.assign(1, std::nullopt);
+  if (rect) clips_.push_back(Rect2{rect->position, {std::max(0.0f, rect->size.x), std::max(0.0f, rect->size.y)}});
+  apply_clip();
+}
+
 void Canvas::apply_clip() {
   const auto& c = clips_.back();
   if (!c) {
