@@ -32,10 +32,10 @@ class DriftingCamera : public vg::Node {
 void draw_placeholder_world(vg::Canvas& c) {
   using vg::Color;
   using vg::Vec2;
-  c.fill_rect({-1200, -800, 2400, 1600}, Color::hex("2b5d4a"));
-  for (int i = -12; i <= 12; ++i) {
-    c.line({i * 100.0f, -800}, {i * 100.0f, 800}, Color::hex("336b56"), 2);
-    c.line({-1200, i * 70.0f}, {1200, i * 70.0f}, Color::hex("336b56"), 2);
+  c.fill_rect({-2400, -2400, 4800, 4800}, Color::hex("2b5d4a"));
+  for (int i = -24; i <= 24; ++i) {
+    c.line({i * 100.0f, -2400}, {i * 100.0f, 2400}, Color::hex("336b56"), 2);
+    c.line({-2400, i * 100.0f}, {2400, i * 100.0f}, Color::hex("336b56"), 2);
   }
   std::vector<Vec2> star;
   for (int k = 0; k < 10; ++k) {
