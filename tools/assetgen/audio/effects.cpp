@@ -190,17 +190,18 @@ std::vector<Effect> make_effects() {
   {  // Boss warning: two ominous horn blasts over a rumble.
     Mono m;
     for (int i = 0; i < 2; ++i) {
-      Mono horn = chord_of(brass_voice, {38, 45, 50, 51}, 0.55, 0.5);
+      Mono horn = chord_of(brass_voice, {38, 45, 50, 51}, 0.55, 0.9);
       for (auto& v : horn) v = float(soft_clip(v * 2.5));
       mix_in(m, horn, i * 0.8, 1.0f);
       mix_in(m, tom(55.0, 21 + i), i * 0.8, 0.8f);
     }
     Noise rnd(22);
     Mono rumble(frames_of(2.0));
-    OnePole lp;
+    Svf lp1, lp2;
     for (std::size_t i = 0; i < rumble.size(); ++i) {
       const double t = double(i) / RATE;
-      rumble[i] = float(lp.low(rnd.white(), 120.0) * 3.0 * std::min(1.0, t / 0.3) * expdecay(t, 0.9));
+      const double shape = std::min(1.0, t / 0.3) * (1.0 - t / 2.0);
+      rumble[i] = float(lp2.low(lp1.low(rnd.white(), 160.0), 160.0) * 6.0 * shape);
     }
     mix_in(m, rumble, 0.0, 0.8f);
     add_room(m, 1.2, 0.35, 0.6);

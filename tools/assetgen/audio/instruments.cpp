@@ -42,7 +42,7 @@ Mono bell(double hz, double length, double ratio, double index) {
   const double idx_k = std::exp(-1.0 / (RATE * length * 0.12));
   const double shim_k = std::exp(-1.0 / (RATE * length * 0.1));
   double amp = 1.0, idx = index, shim = 0.18;
-  const std::size_t attack = frames_of(0.002);
+  const std::size_t attack = frames_of(0.004);
   for (std::size_t i = 0; i < m.size(); ++i) {
     const double mod = modulator.sine(hz * ratio) * (idx + 0.15);
     // Frequency modulation through the carrier's phase increment.
@@ -184,12 +184,14 @@ Mono tom(double hz, std::uint64_t seed) {
 Mono crash(double length, std::uint64_t seed) {
   Mono m(frames_of(length));
   Noise rnd(seed);
-  Svf filter;
+  Svf high, low;
   Osc ring;
   for (std::size_t i = 0; i < m.size(); ++i) {
     const double t = double(i) / RATE;
-    const double n = filter.high(rnd.white(), 4500.0, 0.5) * (1.0 + 0.3 * ring.square(523.0));
-    m[i] = float(n * expdecay(t, length * 0.3));
+    double n = high.high(rnd.white(), 3000.0, 0.5) * (1.0 + 0.3 * ring.square(523.0));
+    // The shimmer darkens as it rings out.
+    n = low.low(n, 4000.0 + 9000.0 * expdecay(t, 0.4), 0.7);
+    m[i] = float(n * expdecay(t, length * 0.2));
   }
   edge_fades(m);
   return m;
