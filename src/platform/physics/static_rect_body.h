@@ -36,6 +36,7 @@ class StaticRectBody {
   const Rect2& shape_rect(std::size_t index) const { return shapes_[index].rect; }
 
  private:
+  friend class PhysicsSpace;
   struct Shape {
     ShapeId id;
     Rect2 rect;
