@@ -45,6 +45,7 @@ class KinematicCircleBody {
   int last_collisions() const { return last_collisions_; }
 
  private:
+  friend class PhysicsSpace;
   Vec2* position_;
   float radius_;
   Vec2 offset_;

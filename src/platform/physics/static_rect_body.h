@@ -31,10 +31,12 @@ class StaticRectBody {
   // Rectangles with a non-finite or negative size are refused (id -1).
   ShapeId add_rect(const Rect2& rect);
   bool remove_shape(ShapeId id);
+  void clear_shapes() { shapes_.clear(); }
   std::size_t shape_count() const { return shapes_.size(); }
   const Rect2& shape_rect(std::size_t index) const { return shapes_[index].rect; }
 
  private:
+  friend class PhysicsSpace;
   struct Shape {
     ShapeId id;
     Rect2 rect;

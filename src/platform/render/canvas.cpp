@@ -21,8 +21,6 @@ Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a
 
 SDL_BlendMode sdl_blend(BlendMode m) { return m == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
-bool translation_only(const Transform2D& t) { return t.x == Vec2{1, 0} && t.y == Vec2{0, 1}; }
-
 }  // namespace
 
 Canvas::Canvas(SDL_Renderer* renderer, FontCache* fonts) : renderer_(renderer), fonts_(fonts) {
@@ -118,6 +116,13 @@ void Canvas::pop_clip() {
   if (clips_.size() <= 1) return;
   flush();
   clips_.pop_back();
+  apply_clip();
+}
+
+void Canvas::set_clip(std::optional<Rect2> rect) {
+  flush();
+  clips_.assign(1, std::nullopt);
+  if (rect) clips_.push_back(Rect2{rect->position, {std::max(0.0f, rect->size.x), std::max(0.0f, rect->size.y)}});
   apply_clip();
 }
 
@@ -271,30 +276,38 @@ void Canvas::draw_region(const AtlasRegion& region, Rect2 dest, const SpriteStyl
 void Canvas::draw_text_lines(const std::vector<std::string_view>& lines, Rect2 box, const TextStyle& style, HAlign h) {
   if (!fonts_ || lines.empty()) return;
   const float lh = fonts_->line_height(style.size) + style.line_spacing;
-  std::vector<GlyphQuad> glyphs;
-  // Whole-pixel line origins keep glyphs sharp when nothing rotates or scales.
-  const bool snap = translation_only(transforms_.back());
-  const Vec2 offset = transforms_.back().origin;
+  const Transform2D t = transforms_.back();
+  // Under a uniform scale without rotation the glyphs are rasterised at the
+  // scaled pixel size and placed in target pixels, so scaled text stays sharp.
+  const bool upright = t.x.y == 0 && t.y.x == 0 && t.x.x > 0 && std::fabs(t.x.x - t.y.y) < 1e-3f;
+  const float scale = upright ? t.x.x : 1.0f;
+  const bool pixel_text = upright;
+  const int px_size = pixel_text ? FontCache::clamp_size(static_cast<int>(std::lround(static_cast<float>(style.size) * scale))) : style.size;
+  const int px_outline =
+      style.outline > 0 ? (pixel_text ? std::max(1, static_cast<int>(std::lround(static_cast<float>(style.outline) * scale))) : style.outline) : 0;
   const auto line_origin = [&](size_t k, std::string_view line) {
     float x = box.position.x;
     if (h != HAlign::Left) {
-      const float w = fonts_->measure_width(line, style.size);
+      const float w = pixel_text ? fonts_->measure_width(line, px_size) / scale : fonts_->measure_width(line, style.size);
       x += h == HAlign::Center ? (box.size.x - w) * 0.5f : box.size.x - w;
     }
-    Vec2 o{x, box.position.y + lh * static_cast<float>(k)};
-    if (snap) o = Vec2{std::round(o.x + offset.x), std::round(o.y + offset.y)} - offset;
-    return o;
+    const Vec2 o{x, box.position.y + lh * static_cast<float>(k)};
+    return pixel_text ? t.apply(o).round() : o;
   };
-  const int passes = style.outline > 0 && style.outline_color.a > 0 ? 2 : 1;
+  std::vector<GlyphQuad> glyphs;
+  if (pixel_text) transforms_.push_back(Transform2D{});
+  const int passes = px_outline > 0 && style.outline_color.a > 0 ? 2 : 1;
+  const float page = static_cast<float>(FontCache::kAtlasPageSize);
   for (int pass = 0; pass < passes; ++pass) {
     const bool outline = passes == 2 && pass == 0;
     glyphs.clear();
     for (size_t k = 0; k < lines.size(); ++k)
-      fonts_->layout_line(lines[k], style.size, outline ? style.outline : 0, line_origin(k, lines[k]), glyphs);
+      fonts_->layout_line(lines[k], px_size, outline ? px_outline : 0, line_origin(k, lines[k]), glyphs);
     SpriteStyle sprite;
     sprite.tint = outline ? style.outline_color : style.color;
-    for (const GlyphQuad& g : glyphs) quad(g.texture, static_cast<float>(FontCache::kAtlasPageSize), static_cast<float>(FontCache::kAtlasPageSize), g.source, g.dest, sprite);
+    for (const GlyphQuad& g : glyphs) quad(g.texture, page, page, g.source, g.dest, sprite);
   }
+  if (pixel_text) transforms_.pop_back();
 }
 
 void Canvas::draw_text(std::string_view text, Vec2 position, const TextStyle& style, HAlign align) {

@@ -66,6 +66,8 @@ class Canvas {
   const Transform2D& transform() const { return transforms_.back(); }
   void push_clip(Rect2 rect);
   void pop_clip();
+  // Replaces every clip with one rectangle in target pixels (nothing: no clip).
+  void set_clip(std::optional<Rect2> target_rect);
   void push_modulate(Color c);  // multiplies every colour drawn
   void pop_modulate();
   void set_blend_mode(BlendMode mode) { blend_ = mode; }

@@ -76,7 +76,7 @@ void Button::draw_content(Canvas& canvas, Rect2 area) {
   }
 }
 
-void Button::draw(Canvas& canvas) {
+void Button::draw_control(Canvas& canvas) {
   const Rect2 r = global_rect();
   const StyleBox* box = get_style(state_style_name());
   if (!box) box = get_style("normal");

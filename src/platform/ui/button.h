@@ -27,7 +27,7 @@ class Button : public BaseButton {
 
   Vec2 icon_draw_size() const;
   Vec2 content_minimum_size() const override;
-  void draw(Canvas& canvas) override;
+  void draw_control(Canvas& canvas) override;
 
  protected:
   // Draws icon and caption into `area` (screen coordinates).

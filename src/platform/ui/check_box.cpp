@@ -19,7 +19,7 @@ Vec2 CheckBox::content_minimum_size() const {
   return c;
 }
 
-void CheckBox::draw(Canvas& canvas) {
+void CheckBox::draw_control(Canvas& canvas) {
   const Rect2 r = global_rect();
   if (const StyleBox* box = get_style(state_style_name())) ui_paint_style(canvas, *box, r);
   const StyleBox* normal = get_style("normal");

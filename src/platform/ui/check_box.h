@@ -10,7 +10,7 @@ class CheckBox : public Button {
   explicit CheckBox(std::string text);
   std::string theme_kind() const override { return "CheckBox"; }
   Vec2 content_minimum_size() const override;
-  void draw(Canvas& canvas) override;
+  void draw_control(Canvas& canvas) override;
 
  protected:
   float indicator_size() const { return 24; }

@@ -7,21 +7,7 @@
 
 namespace vg {
 
-ControlRef::ControlRef(Control* c) {
-  if (c) life_ = c->life_;
-}
-
-Control* ControlRef::get() const {
-  auto p = life_.lock();
-  return p ? *p : nullptr;
-}
-
-Control::Control() : life_(std::make_shared<Control*>(this)) {}
-
-Control::~Control() {
-  *life_ = nullptr;
-  life_.reset();
-}
+Control::Control() : Node("Control") {}
 
 void Control::set_anchors(float left, float top, float right, float bottom) {
   anchors_[kSideLeft] = left;
@@ -106,24 +92,9 @@ Vec2 Control::minimum_size() const {
   return Vec2(std::max(c.x, custom_minimum_size_.x), std::max(c.y, custom_minimum_size_.y));
 }
 
-bool Control::is_visible_in_tree() const {
-  for (const Node* n = this; n; n = n->parent()) {
-    if (!n->visible()) return false;
-  }
-  return true;
-}
-
 Control* Control::parent_control() const { return dynamic_cast<Control*>(parent()); }
 
 Control* Control::find_control(const std::string& name) const { return dynamic_cast<Control*>(find_child(name, true)); }
-
-void Control::set_mark(const std::string& mark, bool on) {
-  if (on) {
-    marks_.insert(mark);
-  } else {
-    marks_.erase(mark);
-  }
-}
 
 bool Control::can_take_keyboard_focus() const {
   return focus_mode_ == FocusMode::All && !is_disabled() && is_visible_in_tree();
@@ -228,7 +199,7 @@ float Control::get_constant(const std::string& name) const {
 
 std::string Control::font_name() const { return nearest_theme(this)->default_font; }
 
-void Control::draw(Canvas&) {}
+void Control::draw_control(Canvas&) {}
 
 void Control::draw_over(Canvas& canvas) {
   if (!has_focus()) return;

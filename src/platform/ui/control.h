@@ -22,17 +22,7 @@ class Control;
 class UiRoot;
 
 // A handle that turns null when its control is destroyed.
-class ControlRef {
- public:
-  ControlRef() = default;
-  ControlRef(Control* c);  // NOLINT(google-explicit-constructor)
-  Control* get() const;
-  explicit operator bool() const { return get() != nullptr; }
-  bool operator==(const ControlRef& o) const { return get() == o.get(); }
-
- private:
-  std::weak_ptr<Control*> life_;
-};
+using ControlRef = NodeRef<Control>;
 
 enum class PointerFilter { Stop, Pass, Ignore };
 enum class FocusMode { None, Click, All };
@@ -69,7 +59,6 @@ enum class AnchorPreset {
 class Control : public Node {
  public:
   Control();
-  ~Control() override;
 
   // Adds a new child control and returns it, e.g. `auto* b = box->add<Button>("Play")`.
   template <class T, class... Args>
@@ -126,10 +115,6 @@ class Control : public Node {
   void set_modulate(Color c) { modulate_ = c; }
   Color modulate() const { return modulate_; }
 
-  // ---- visibility ----
-  void show() { set_visible(true); }
-  void hide() { set_visible(false); }
-  bool is_visible_in_tree() const;
   Control* parent_control() const;
 
   // ---- names, groups, marks ----
@@ -142,8 +127,6 @@ class Control : public Node {
   T* at(const std::string& path) const {
     return dynamic_cast<T*>(get_node(path));
   }
-  void set_mark(const std::string& mark, bool on = true);
-  bool has_mark(const std::string& mark) const { return marks_.count(mark) != 0; }
 
   // ---- pointer and focus ----
   void set_pointer_filter(PointerFilter f) { pointer_filter_ = f; }
@@ -198,8 +181,9 @@ class Control : public Node {
   // ---- for UiRoot and subclasses ----
   // Handles an event aimed at this control; returns true when it was used.
   virtual bool gui_input(const UiEvent&) { return false; }
-  // Draws this control (not its children) in screen coordinates.
-  void draw(Canvas& canvas) override;
+  // Draws this control (not its children) in screen coordinates. UiRoot calls
+  // it; Node::draw stays empty so a scene walker never paints a control twice.
+  virtual void draw_control(Canvas& canvas);
   virtual void draw_over(Canvas& canvas);  // after the children: focus ring
   // Places the children inside this control's rect; containers override it.
   virtual void layout_children();
@@ -226,8 +210,6 @@ class Control : public Node {
 
  private:
   friend class UiRoot;
-  friend class ControlRef;
-  std::shared_ptr<Control*> life_;
   std::string theme_variation_;
   float anchors_[4] = {0, 0, 0, 0};
   float offsets_[4] = {0, 0, 0, 0};
@@ -238,7 +220,6 @@ class Control : public Node {
   float stretch_ratio_ = 1;
   bool clip_contents_ = false;
   Color modulate_{1, 1, 1, 1};
-  std::set<std::string> marks_;
   PointerFilter pointer_filter_ = PointerFilter::Stop;
   FocusMode focus_mode_ = FocusMode::None;
   ControlRef neighbors_[6];

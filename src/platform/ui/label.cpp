@@ -55,7 +55,7 @@ Vec2 Label::content_minimum_size() const {
   return Vec2(ellipsis_ ? 0 : w, n * lh + (n - 1) * spacing);
 }
 
-void Label::draw(Canvas& canvas) {
+void Label::draw_control(Canvas& canvas) {
   if (text_.empty()) return;
   const int fs = font_size();
   const TextMetrics* m = metrics();

@@ -34,7 +34,7 @@ class Label : public Control {
   std::vector<std::string> visible_lines() const;
 
   Vec2 content_minimum_size() const override;
-  void draw(Canvas& canvas) override;
+  void draw_control(Canvas& canvas) override;
 
  private:
   std::string text_;

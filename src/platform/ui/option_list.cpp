@@ -196,11 +196,11 @@ Vec2 OptionList::content_minimum_size() const {
   return c;
 }
 
-void OptionList::draw(Canvas& canvas) {
+void OptionList::draw_control(Canvas& canvas) {
   const Rect2 r = global_rect();
   const StyleBox* normal = get_style("normal");
   const Rect2 area = normal ? normal->content_rect(r) : r;
-  Button::draw(canvas);
+  Button::draw_control(canvas);
   // The drop-down arrow at the right end.
   const float s = 7;
   const Vec2 c(area.position.x + area.size.x - s - 2, area.position.y + area.size.y / 2);

@@ -40,7 +40,7 @@ class OptionList : public Button {
   Rect2 row_rect(int index) const;
 
   Vec2 content_minimum_size() const override;
-  void draw(Canvas& canvas) override;
+  void draw_control(Canvas& canvas) override;
 
   Signal<int> item_selected;
 

@@ -12,7 +12,7 @@ class Panel : public Control {
  public:
   std::string theme_kind() const override { return "Panel"; }
   void set_style(StyleBox box) { set_style_override("panel", box); }
-  void draw(Canvas& canvas) override {
+  void draw_control(Canvas& canvas) override {
     if (const StyleBox* b = get_style("panel")) ui_paint_style(canvas, *b, global_rect());
   }
 };
@@ -21,7 +21,7 @@ class PanelBox : public Control {
  public:
   std::string theme_kind() const override { return "PanelBox"; }
   void set_style(StyleBox box) { set_style_override("panel", box); }
-  void draw(Canvas& canvas) override {
+  void draw_control(Canvas& canvas) override {
     if (const StyleBox* b = get_style("panel")) ui_paint_style(canvas, *b, global_rect());
   }
   Vec2 content_minimum_size() const override {

@@ -28,7 +28,7 @@ Vec2 ProgressBar::content_minimum_size() const {
   return Vec2(16, ui_line_height(metrics(), font_size()));
 }
 
-void ProgressBar::draw(Canvas& canvas) {
+void ProgressBar::draw_control(Canvas& canvas) {
   const Rect2 r = global_rect();
   if (const StyleBox* b = get_style("background")) ui_paint_style(canvas, *b, r);
   const float w = r.size.x * static_cast<float>(std::clamp(range_.ratio(), 0.0, 1.0));

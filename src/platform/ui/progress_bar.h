@@ -18,7 +18,7 @@ class ProgressBar : public Control {
   void set_fill_color(Color c);
 
   Vec2 content_minimum_size() const override;
-  void draw(Canvas& canvas) override;
+  void draw_control(Canvas& canvas) override;
 
  private:
   RangeValue range_{0, 100, 0, 0};

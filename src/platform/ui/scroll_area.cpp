@@ -119,7 +119,7 @@ bool ScrollArea::gui_input(const UiEvent& e) {
   }
 }
 
-void ScrollArea::draw(Canvas& canvas) {
+void ScrollArea::draw_control(Canvas& canvas) {
   if (const StyleBox* b = get_style("panel")) ui_paint_style(canvas, *b, global_rect());
 }
 

@@ -40,7 +40,7 @@ class ScrollArea : public Container {
   Vec2 content_minimum_size() const override;
   void layout_children() override;
   bool gui_input(const UiEvent& e) override;
-  void draw(Canvas& canvas) override;
+  void draw_control(Canvas& canvas) override;
   void draw_over(Canvas& canvas) override;
 
   Signal<float> scrolled;

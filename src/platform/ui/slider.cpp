@@ -83,7 +83,7 @@ bool Slider::gui_input(const UiEvent& e) {
   }
 }
 
-void Slider::draw(Canvas& canvas) {
+void Slider::draw_control(Canvas& canvas) {
   const Rect2 r = global_rect();
   const float g = get_constant("grabber_size");
   const float th = get_constant("track_height");

@@ -24,7 +24,7 @@ class Slider : public Control {
 
   Vec2 content_minimum_size() const override;
   bool gui_input(const UiEvent& e) override;
-  void draw(Canvas& canvas) override;
+  void draw_control(Canvas& canvas) override;
 
   Signal<double> value_changed;
 

@@ -10,7 +10,7 @@ class Switch : public Button {
   explicit Switch(std::string text);
   std::string theme_kind() const override { return "Switch"; }
   Vec2 content_minimum_size() const override;
-  void draw(Canvas& canvas) override;
+  void draw_control(Canvas& canvas) override;
 
  private:
   static constexpr float kTrackW = 48;

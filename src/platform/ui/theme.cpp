@@ -131,7 +131,7 @@ std::shared_ptr<Theme> Theme::make_default() {
   t->set_font_size("Tooltip", "font_size", 18);
   t->set_style("Dialog", "panel", surface(blue, aqua, 26, 22));
   t->set_color("Dialog", "veil_color", color_hex(0x102a4b, 0.74f));
-  t->set_color("Dialog", "title_color", color_hex(0xffce63));
+  t->set_color("DialogTitle", "font_color", color_hex(0xffce63));
 
   t->set_constant("BoxContainer", "separation", 8);
   t->set_constant("GridContainer", "h_separation", 8);

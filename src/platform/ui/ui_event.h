@@ -30,6 +30,7 @@ enum class UiKey {
   X,
   Y,
   Z,
+  Character,  // any other key that types a character
   // Controller buttons arrive as keys of their own.
   PadUp,
   PadDown,
@@ -71,6 +72,7 @@ struct UiEvent {
   bool ctrl = false;  // Ctrl, or Cmd on Apple keyboards
   bool alt = false;
   bool repeat = false;
+  int clicks = 1;  // PointerDown: 2 for a double click
   std::string text;
   int edit_cursor = 0;  // TextEditing: caret inside the composition, in code points
 

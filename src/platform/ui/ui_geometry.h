@@ -4,4 +4,6 @@
 #include "platform/render/canvas.h"
 #include "platform/render/text_metrics.h"
 #include "platform/render/texture.h"
-#include "platform/ui/shim_platform.h"
+#include "platform/scene/canvas_layer.h"
+#include "platform/scene/node.h"
+#include "platform/scene/scene_tree.h"

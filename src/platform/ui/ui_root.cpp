@@ -24,7 +24,7 @@ Rect2 place_tooltip(Rect2 anchor, Vec2 pointer, Vec2 size, Vec2 viewport, float 
   return Rect2(x, y, size.x, size.y);
 }
 
-UiRoot::UiRoot() { set_name("UiRoot"); }
+UiRoot::UiRoot() : Node("UiRoot") {}
 UiRoot::~UiRoot() = default;
 
 std::vector<Control*> UiRoot::top_level_controls() const {
@@ -41,9 +41,11 @@ std::vector<Control*> UiRoot::top_level_controls() const {
   };
   walk(this);
   std::stable_sort(out.begin(), out.end(), [](Control* a, Control* b) {
+    // A UiLayer's own number, else the nearest canvas layer's, else 0.
     auto layer = [](Control* c) {
-      auto* l = dynamic_cast<UiLayer*>(c);
-      return l ? l->layer() : 0;
+      if (auto* l = dynamic_cast<UiLayer*>(c)) return l->layer();
+      const CanvasLayer* cl = CanvasLayer::of(c);
+      return cl ? cl->layer : 0;
     };
     return layer(a) < layer(b);
   });
@@ -121,7 +123,7 @@ void UiRoot::draw_subtree(Canvas& canvas, Control* c) {
   if (clip) ui_push_clip(canvas, c->global_rect());
   const bool tinted = !(c->modulate() == Color(1, 1, 1, 1));
   if (tinted) canvas.push_modulate(c->modulate());
-  c->draw(canvas);
+  c->draw_control(canvas);
   for (const auto& n : c->children()) {
     if (auto* k = dynamic_cast<Control*>(n.get())) draw_subtree(canvas, k);
   }

@@ -65,6 +65,7 @@ class UiRoot : public Node {
   void layout();
   // Draws every layer, then an open popup, then the tooltip.
   void draw_ui(Canvas& canvas);
+  void draw(Canvas& canvas) override { draw_ui(canvas); }
 
   // Returns true when the interface used the event (the game should not).
   bool handle_event(const UiEvent& e);
