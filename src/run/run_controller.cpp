@@ -144,10 +144,10 @@ void RunController::_configure_phone_canvas() {
   const int w = services_.display ? services_.display->pixel_width() : 0;
   const int h = services_.display ? services_.display->pixel_height() : 0;
   portrait_phone_layout = CanvasDecision::portrait(platform.has_feature(CanvasDecision::PORTRAIT_FEATURE_TAG),
-                                                   platform.get_env(CanvasDecision::FORCE_PORTRAIT_ENV), w, h);
+                                                   platform.env(CanvasDecision::FORCE_PORTRAIT_ENV), w, h);
   if (portrait_phone_layout && services_.display) {
     services_.display->set_canvas(CanvasDecision::PORTRAIT_WIDTH, CanvasDecision::PORTRAIT_HEIGHT);
-    services_.display->set_content_scaling(DisplaySurface::ContentScaling::Drawing);
+    services_.display->set_content_scaling(ContentScaling::Drawing);
   }
 }
 
@@ -169,8 +169,8 @@ void RunController::_apply_render_quality() {
   SettingsStore::reduced_visuals = policy.reduced_visuals;
   if (services_.display) {
     services_.display->set_content_scaling(policy.content_scaling == RenderQualityPolicy::ContentScaling::Image
-                                               ? DisplaySurface::ContentScaling::Image
-                                               : DisplaySurface::ContentScaling::Drawing);
+                                               ? ContentScaling::Image
+                                               : ContentScaling::Drawing);
     if (touch) services_.display->set_frame_cap(60);  // never lifted again
   }
   _redraw_reduced_visual_nodes();
@@ -240,8 +240,8 @@ void RunController::_build_world() {
 
   auto* camera = emplace_child<WorldCameraNode>("WorldCamera");
   camera_zoom = portrait_phone_layout ? 1.03 : 1.03 / LANDSCAPE_VIEW_SCALE;
-  camera->camera.set_smoothing(true, 6.0f);
-  camera->camera.set_zoom(static_cast<float>(camera_zoom));
+  camera->camera().set_smoothing(true, 6.0f);
+  camera->camera().set_zoom(static_cast<float>(camera_zoom));
   world_camera = camera;
 }
 
@@ -545,7 +545,7 @@ void RunController::_notify_pwa_gameplay_state() {
 void RunController::_install_pwa_update_bridge() {
   if (!services_.web || !services_.web->update_bridge_available()) return;
   services_.web->set_before_reload([this] {
-    if (services_.save_profile) services_.save_profile();
+    services_.save_profile();
   });
   _notify_pwa_gameplay_state();
 }
@@ -565,7 +565,7 @@ void RunController::show_menu() {
   if (hero_details) hero_details->hide();
   if (menu_help) menu_help->hide();
   _disable_touch_movement();
-  if (services_.save_profile) services_.save_profile();
+  services_.save_profile();
   _refresh_start_screen();
   abandoned_party_result = false;
   build_menu_open = false;
@@ -1010,7 +1010,7 @@ void RunController::_advance_run(double delta) {
   if (profile_save_timer <= 0.0 && !debug_mode) {
     profile_save_timer = PROFILE_SAVE_PERIOD;
     trace("profile_save");
-    if (services_.save_profile) services_.save_profile();
+    services_.save_profile();
   }
   trace("camera");
   _update_camera();
