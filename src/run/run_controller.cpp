@@ -267,6 +267,7 @@ UiLayer* RunController::_add_layer(const char* name, int depth) {
   auto* layer = ui_root_->emplace_child<UiLayer>(depth);
   layer->set_name(name);
   layer->set_anchors_preset(AnchorPreset::FullRect);
+  layer->hide();  // shown by the run state and by navigation
   return layer;
 }
 
@@ -314,6 +315,7 @@ void RunController::_build_interface() {
 
 void RunController::_build_menu() {
   menu_layer = _add_layer("MenuLayer");
+  menu_layer->show();
   StartScreen::Texts texts;
   texts.problems = data_problems_;
   start_screen = menu_layer->add<StartScreen>(texts);
@@ -328,9 +330,36 @@ void RunController::_build_online_lobby() { online_layer = _add_layer("OnlineLay
 void RunController::_build_hud() {
   hud_layer = _add_layer("HudLayer");
   hud_layer->set_pointer_filter(PointerFilter::Ignore);
+  // Until the full HUD exists: the time left before the guardian arrives.
+  auto* clock = hud_layer->add_named<Label>("HudClock", "");
+  clock->set_anchors_preset(AnchorPreset::TopWide);
+  clock->set_offsets(0, 18, 0, 70);
+  clock->set_align(HAlign::Center);
+  clock->set_font_size(34);
+  clock->set_color(CREAM);
+  clock->set_outline(6, INK);
+  hud_clock_label = clock;
 }
 void RunController::_build_level_panel() { level_layer = _add_layer("LevelLayer"); }
-void RunController::_build_build_menu() { build_layer = _add_layer("BuildLayer"); }
+void RunController::_build_build_menu() {
+  build_layer = _add_layer("BuildLayer");
+  auto* paused = build_layer->add_named<Label>("PausedLabel", "PAUSED  \u2022  ESC TO RESUME");
+  paused->set_anchors_preset(AnchorPreset::FullRect);
+  paused->set_align(HAlign::Center, VAlign::Center);
+  paused->set_font_size(30);
+  paused->set_color(GOLD);
+  paused->set_outline(6, INK);
+}
+
+void RunController::_update_hud() {
+  auto* clock = dynamic_cast<Label*>(hud_clock_label);
+  if (!clock) return;
+  double left = ExpeditionChapters::duration(selected_dungeon) + (boss_spawned ? FINALE_GRACE : 0.0) - elapsed;
+  const int seconds = static_cast<int>(std::ceil(std::max(0.0, left)));
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+  clock->set_text(text);
+}
 void RunController::_build_result_panel() {
   result_layer = _add_layer("ResultLayer");
   StartScreen::build_result_panel(*result_layer, [this] { show_menu(); });
@@ -1007,7 +1036,7 @@ void RunController::_advance_run(double delta) {
   trace("party_focus");
   _update_party_focus(delta);
   profile_save_timer -= delta;
-  if (profile_save_timer <= 0.0 && !debug_mode) {
+  if (profile_save_timer <= COUNTDOWN_EPSILON && !debug_mode) {
     profile_save_timer = PROFILE_SAVE_PERIOD;
     trace("profile_save");
     services_.save_profile();

@@ -74,10 +74,12 @@ class RunController : public Node2D {
   static constexpr Color TANGERINE = Color::from_rgba8(0xff, 0x9f, 0x59);
 
   // A countdown field: counts down by `delta` and, at 0 or less, is re-armed
-  // to `period` and answers true.
+  // to `period` and answers true. Rounding dust counts as zero, so six ticks
+  // of 1/60 s use up a 0.1 s period.
+  static constexpr double COUNTDOWN_EPSILON = 1e-9;
   static bool countdown(double& timer, double delta, double period) {
     timer -= delta;
-    if (timer > 0.0) return false;
+    if (timer > COUNTDOWN_EPSILON) return false;
     timer = period;
     return true;
   }
@@ -310,6 +312,7 @@ class RunController : public Node2D {
   UiLayer* hero_details = nullptr;
   UiLayer* party_abandon_dialog = nullptr;
   Control* performance_label = nullptr;
+  Control* hud_clock_label = nullptr;
   Node* teammate_indicator = nullptr;
   StartScreen* start_screen = nullptr;
   bool tutorial_pending = true;
@@ -389,7 +392,7 @@ class RunController : public Node2D {
   void _run_director_spawns(double) {}
   void _update_party_focus(double) {}
   void _update_camera() {}
-  void _update_hud() {}
+  void _update_hud();
   void _reset_run_loot(std::uint64_t seed_value);
   void _reset_online_level_state();
   void _spawn_run_heroes(int player_count, int first_hero_kind, bool sandbox, const std::string& starter);
