@@ -9,7 +9,12 @@
 #include "platform/core/log.h"
 #include "platform/render/canvas.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/ui/box_container.h"
+#include "platform/ui/button.h"
+#include "platform/ui/center_box.h"
 #include "platform/ui/label.h"
+#include "platform/ui/option_list.h"
+#include "platform/ui/panel.h"
 #include "platform/ui/style_box.h"
 #include "run/canvas_decision.h"
 #include "run/expedition_chapters.h"
@@ -322,6 +327,7 @@ void RunController::_build_menu() {
   start_screen->set_anchors_preset(AnchorPreset::FullRect);
   connections_ += start_screen->play_pressed.connect([this] { _on_camp_play_pressed(); });
   connections_ += start_screen->chapter_chosen.connect([this](int chapter) { _select_dungeon(chapter); });
+  connections_ += start_screen->settings_pressed.connect([this] { _open_settings(); });
   _refresh_start_screen();
 }
 
@@ -384,7 +390,62 @@ void RunController::_build_performance_overlay() {
   _update_performance_overlay();
 }
 
-void RunController::_build_settings_panel() { settings_layer = _add_layer("SettingsLayer", 100); }
+std::unique_ptr<Control> RunController::_make_render_quality_setting() {
+  auto block = std::make_unique<VBox>();
+  block->set_name("GraphicsBlock");
+  block->set_separation(10);
+  auto* caption = block->add_named<Label>("GraphicsCaption", "GRAPHICS");
+  caption->set_font_size(16);
+  caption->set_color(GOLD);
+  auto* selector = block->add_named<OptionList>("RenderQuality");
+  selector->add_item("Auto (adapts on phones)", "auto");
+  selector->add_item("Performance", "performance");
+  selector->add_item("High quality", "quality");
+  selector->set_custom_minimum_size(Vec2(0, portrait_phone_layout ? 58.0f : 48.0f));
+  selector->set_font_size(portrait_phone_layout ? 18 : 16);
+  selector->set_focus_mode(FocusMode::All);
+  std::string current = "auto";
+  if (services_.settings) {
+    Record value = services_.settings->get_setting(SettingsStore::KEY_RENDER_QUALITY, "auto");
+    current = value.is_string() ? value.get<std::string>() : std::string();
+  }
+  if (!selector->select_value(current)) selector->set_selected_no_signal(0);
+  connections_ += selector->item_selected.connect([this, selector](int index) {
+    if (services_.settings && index >= 0 && index < selector->item_count())
+      services_.settings->set_render_quality(selector->item(index).value);
+  });
+  settings_render_quality = selector;
+  char line[64];
+  std::snprintf(line, sizeof line, "v%s \u00b7 build %d", OnlineClient::CLIENT_VERSION, OnlineClient::CLIENT_BUILD);
+  auto* build = block->add_named<Label>("BuildLine", line);
+  build->set_font_size(18);
+  build->set_color(MUTED);
+  return block;
+}
+
+void RunController::_build_settings_panel() {
+  settings_layer = _add_layer("SettingsLayer", 100);
+  // Until the full settings screens exist: a card with the graphics block.
+  auto* center = settings_layer->add_named<CenterBox>("SettingsCenter");
+  center->set_anchors_preset(AnchorPreset::FullRect);
+  auto* card = center->add_named<PanelBox>("SettingsCard");
+  StyleBox style(PANEL_DARK);
+  style.set_border(2, MINT).set_corner_radius_all(22).set_content_margin_all(32);
+  card->set_style(style);
+  auto* column = card->add_named<VBox>("SettingsColumn");
+  column->set_separation(18);
+  column->set_custom_minimum_size(Vec2(440, 0));
+  auto* title = column->add_named<Label>("SettingsTitle", "SETTINGS");
+  title->set_font_size(34);
+  title->set_color(CREAM);
+  title->set_align(HAlign::Center);
+  column->add_child(_make_render_quality_setting());
+  auto* close = column->add_named<Button>("CloseSettings", "CLOSE");
+  close->set_custom_minimum_size(Vec2(220, 56));
+  close->set_h_size_flags(kSizeShrinkCenter);
+  close->set_focus_mode(FocusMode::All);
+  connections_ += close->pressed.connect([this] { _close_settings(); });
+}
 void RunController::_build_armory_panel() { armory_layer = _add_layer("ArmoryLayer"); }
 void RunController::_build_social_panel() { social_layer = _add_layer("SocialLayer"); }
 void RunController::_build_persistent_party_panel() {

@@ -23,6 +23,7 @@
 
 namespace vg {
 
+class OptionList;
 class VornHero;
 class VornEnemy;
 class StartScreen;
@@ -115,6 +116,8 @@ class RunController : public Node2D {
   void _apply_render_quality();
   void _on_render_setting_changed(const std::string& key, const Record& value);
   Vec2 _portrait_view_size() const;
+  // The graphics block both settings panels insert: caption, quality selector, build line.
+  std::unique_ptr<Control> _make_render_quality_setting();
 
   // ---- run state ----
   // Sets the run state, pauses or runs the tree as the state table says and
@@ -319,7 +322,7 @@ class RunController : public Node2D {
   bool tutorial_was_paused = false;
   int selected_hero_kind = 0;
   bool portrait_phone_layout = false;
-  std::string settings_render_quality = "auto";
+  OptionList* settings_render_quality = nullptr;
   std::string armory_view = "loadout";
   std::string armory_class_filter = "all";
   std::string armory_input_modality = "mouse";

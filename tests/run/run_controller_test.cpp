@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/option_list.h"
 #include "run/run_harness.h"
 #include "shell/start_screen.h"
 
@@ -236,4 +237,26 @@ TEST(RunControllerQuality, AdaptiveScaleSamplesOnlyLivePlay) {
   EXPECT_DOUBLE_EQ(h.root->render_scale(), 0.545);
   EXPECT_EQ(h.tree.physics_ticks_per_second(), 20);
   EXPECT_EQ(h.root->world_viewport->pixel_size(), Vec2(std::round(1280 * 0.545f), std::round(720 * 0.545f)));
+}
+
+TEST(RunControllerQuality, GraphicsBlockFollowsAndSetsTheQuality) {
+  RunHarness h;
+  h.services.settings->set_render_quality("performance");
+  h.boot();
+  OptionList* selector = h.main->settings_render_quality;
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(selector->name(), "RenderQuality");
+  EXPECT_EQ(selector->selected_value(), "performance");
+  EXPECT_EQ(selector->item(0).text, "Auto (adapts on phones)");
+  EXPECT_EQ(h.main->settings_layer->find<Label>("BuildLine")->text(), "v0.23.0 \u00b7 build 56");
+  selector->set_selected(2);
+  EXPECT_EQ(h.services.settings->render_quality(), "quality");
+  EXPECT_FALSE(SettingsStore::reduced_visuals);
+  EXPECT_DOUBLE_EQ(h.root->render_scale(), 1.0);
+  // Reachable from the camp, and closing it gives the camp back.
+  h.main->start_screen->settings_pressed.emit();
+  EXPECT_TRUE(h.main->settings_layer->visible());
+  EXPECT_FALSE(h.tree.paused());  // the camp is never paused
+  h.press("toggle_build_menu");
+  EXPECT_FALSE(h.main->settings_layer->visible());
 }
