@@ -323,6 +323,7 @@ void RunController::_build_menu() {
   menu_layer->show();
   StartScreen::Texts texts;
   texts.problems = data_problems_;
+  texts.portrait = portrait_phone_layout;
   start_screen = menu_layer->add<StartScreen>(texts);
   start_screen->set_anchors_preset(AnchorPreset::FullRect);
   connections_ += start_screen->play_pressed.connect([this] { _on_camp_play_pressed(); });
