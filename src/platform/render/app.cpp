@@ -128,6 +128,11 @@ bool App::init() {
 
 bool App::touch_screen_present() const { return SdlInput::touch_screen_present(); }
 
+void App::set_text_input(bool on) {
+  if (on) SDL_StartTextInput();
+  else SDL_StopTextInput();
+}
+
 void App::set_canvas(Vec2 base, ContentScaling scaling) {
   if (base.x >= 1 && base.y >= 1 && base.is_finite()) canvas_base_ = base;
   scaling_ = scaling;
