@@ -264,7 +264,7 @@ void AudioDirector::play_focus_sound(const std::function<bool()>& can_sound) {
   play_sfx("ui_focus");
 }
 
-void AudioDirector::hook_button(std::uint64_t object_id, const ButtonSoundHooks& hooks) {
+void AudioDirector::hook_button(std::int64_t object_id, const ButtonSoundHooks& hooks) {
   // Forget buttons whose signals are gone, now and then, so freed buttons do not pile up.
   if (buttons_.size() >= prune_at_) {
     std::erase_if(buttons_, [](const auto& entry) {
@@ -281,7 +281,7 @@ void AudioDirector::hook_button(std::uint64_t object_id, const ButtonSoundHooks&
   buttons_[object_id] = std::move(set);
 }
 
-void AudioDirector::unhook_button(std::uint64_t object_id) { buttons_.erase(object_id); }
+void AudioDirector::unhook_button(std::int64_t object_id) { buttons_.erase(object_id); }
 
 float AudioDirector::music_volume_db(std::string_view key) const {
   const Track* t = track(key);

@@ -103,10 +103,10 @@ class AudioDirector {
         [this](A master, B music, C sfx) { apply_volumes(double(master), double(music), double(sfx)); });
   }
 
-  // Gives a button its click and focus sounds. Hooking the same id again (a
+  // Gives a button its click and focus sounds; `object_id` is the node's object id. Hooking the same id again (a
   // button re-entering the tree) replaces its handlers, so it never sounds twice.
-  void hook_button(std::uint64_t object_id, const ButtonSoundHooks& hooks);
-  void unhook_button(std::uint64_t object_id);
+  void hook_button(std::int64_t object_id, const ButtonSoundHooks& hooks);
+  void unhook_button(std::int64_t object_id);
   std::size_t hooked_button_count() const { return buttons_.size(); }
 
   // State, for the game and its tests.
@@ -157,7 +157,7 @@ class AudioDirector {
   CameraProbe own_camera_;
   std::function<bool()> world_paused_;
   Connection volume_connection_;
-  std::map<std::uint64_t, std::vector<Connection>> buttons_;
+  std::map<std::int64_t, std::vector<Connection>> buttons_;
   std::size_t prune_at_ = 64;
 };
 

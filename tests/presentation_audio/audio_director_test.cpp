@@ -460,7 +460,7 @@ TEST_F(AudioDirectorTest, ButtonReenteringTheTreeIsHookedOnce) {
 }
 
 TEST_F(AudioDirectorTest, FreedButtonsDoNotPileUp) {
-  for (std::uint64_t id = 1; id <= 1000; ++id) {
+  for (std::int64_t id = 1; id <= 1000; ++id) {
     Signal<> pressed;
     director->hook_button(id, ButtonSoundHooks{&pressed, nullptr, nullptr, nullptr});
   }  // each button's signals end with it
