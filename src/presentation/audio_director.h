@@ -2,6 +2,18 @@
 // The process-wide audio service: context-driven music with cross-fades and
 // ducking, effects on a fixed pool of voices with per-key cooldowns,
 // positional combat sounds, chapter pitch, volume settings and button sounds.
+//
+// Wiring, once at start:
+//   auto backend = create_audio_backend();          // silent with one warning when no device opens
+//   AudioDirector audio({backend.get(), &clock, secure_u64(), resource_dir,
+//                        {settings.master_volume, settings.music_volume, settings.sfx_volume}});
+//   audio.follow_volumes(settings.audio_settings_changed);
+//   tree.node_added: for a button, audio.hook_button(node->object_id(),
+//                    {&pressed, &mouse_entered, &focus_entered, [alive, visible, enabled]});
+//   audio.set_combat_viewport([..] { return world camera position, or nothing });
+//   audio.set_pause_probe([&] { return tree.paused(); });
+// Every frame, paused or not: audio.update(frame_seconds); the run controller
+// calls update_context(state, boss_active, overlay_open).
 #include <array>
 #include <cstdint>
 #include <functional>
