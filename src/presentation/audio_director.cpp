@@ -232,8 +232,11 @@ bool AudioDirector::play_world(std::string_view key, SoundPosition position) {
   // A position that is not a number would give a gain that is not one either.
   if (!std::isfinite(position.x) || !std::isfinite(position.y)) return false;
   std::optional<SoundPosition> camera;
-  if (combat_viewport_) camera = combat_viewport_();
-  if (!camera && own_camera_) camera = own_camera_();
+  const ViewCamera world = combat_viewport_ ? combat_viewport_() : ViewCamera{};
+  if (world.exists)
+    camera = world.camera;
+  else if (own_camera_)
+    camera = own_camera_();
   double attenuation = 0.0;
   if (camera) {
     const double d = std::hypot(position.x - camera->x, position.y - camera->y);

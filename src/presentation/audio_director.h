@@ -10,7 +10,7 @@
 //   audio.follow_volumes(settings.audio_settings_changed);
 //   tree.node_added: for a button, audio.hook_button(node->object_id(),
 //                    {&pressed, &mouse_entered, &focus_entered, [alive, visible, enabled]});
-//   audio.set_combat_viewport([..] { return world camera position, or nothing });
+//   audio.set_combat_viewport([..] { return ViewCamera{view alive, its camera position}; });
 //   audio.set_pause_probe([&] { return tree.paused(); });
 // Every frame, paused or not: audio.update(frame_seconds); the run controller
 // calls update_context(state, boss_active, overlay_open).
@@ -36,8 +36,15 @@ struct SoundPosition {
   double y = 0.0;
 };
 
-// Where a view's camera is, or nothing when the view is gone or has no camera.
+// Where a view's camera is, or nothing when it has none.
 using CameraProbe = std::function<std::optional<SoundPosition>()>;
+
+// What the world view reports: whether it still exists, and its camera if it has one.
+struct ViewCamera {
+  bool exists = false;
+  std::optional<SoundPosition> camera;
+};
+using ViewProbe = std::function<ViewCamera()>;
 
 // What a button offers for its sounds. `pointer_entered` and `focus_entered`
 // may be null; `can_focus_sound` answers whether the button still exists, is
@@ -99,8 +106,9 @@ class AudioDirector {
   void play_ability(std::string_view ability_id, SoundPosition position);
   void set_chapter(int chapter);
 
-  // The world camera; falls back to the own view's camera when it answers nothing.
-  void set_combat_viewport(CameraProbe probe) { combat_viewport_ = std::move(probe); }
+  // The world view (set once by the game root). While it is unset or gone,
+  // distances are measured from the camera of the director's own view.
+  void set_combat_viewport(ViewProbe probe) { combat_viewport_ = std::move(probe); }
   void set_own_camera(CameraProbe probe) { own_camera_ = std::move(probe); }
   // Whether the world is paused (checked by update_context).
   void set_pause_probe(std::function<bool()> probe) { world_paused_ = std::move(probe); }
@@ -165,7 +173,7 @@ class AudioDirector {
   std::map<std::string, Effect, std::less<>> effects_;
   bool combat_active_ = false;
   bool ducked_ = false;
-  CameraProbe combat_viewport_;
+  ViewProbe combat_viewport_;
   CameraProbe own_camera_;
   std::function<bool()> world_paused_;
   Connection volume_connection_;
