@@ -1,14 +1,12 @@
 #include "loot/vorn_item_catalog.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "loot/vorn_item_factory.h"
 #include "platform/core/log.h"
+#include "platform/storage/storage_paths.h"
 
 namespace vg {
 
@@ -181,14 +179,6 @@ std::optional<Record> read_object_file(const std::filesystem::path& path, std::s
   return parsed;
 }
 
-std::filesystem::path default_resource_dir() {
-  if (const char* env = std::getenv("VORNGLADE_RESOURCES"); env && *env) return env;
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return exe.parent_path() / "resources";
-  return "resources";
-}
-
 }  // namespace
 
 bool VornItemCatalog::load(const std::filesystem::path& resource_dir) {
@@ -219,7 +209,7 @@ void VornItemCatalog::install(Record gear_catalog, Record hero_classes) {
 bool VornItemCatalog::is_loaded() { return table_slot() != nullptr; }
 
 const loot_detail::Tables& VornItemCatalog::tables() {
-  if (!table_slot()) load(default_resource_dir());
+  if (!table_slot()) load(StoragePaths::resource_dir());
   return *table_slot();
 }
 

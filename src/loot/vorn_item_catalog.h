@@ -103,8 +103,8 @@ class VornItemCatalog {
   // Hero rows of the hero-class table, copies, in kind order.
   static Record heroes();
 
-  // The parsed table; loads lazily from VORNGLADE_RESOURCES or the folder
-  // beside the executable when nothing was loaded yet.
+  // The parsed table; loads lazily from the resource folder when nothing was
+  // loaded yet.
   static const loot_detail::Tables& tables();
 };
 
