@@ -58,7 +58,13 @@ ProfileStore::ProfileStore(const Clock& clock, const std::filesystem::path& stor
     : clock_(clock), file_(storage_dir / PROFILE_FILE), new_device_id_(std::move(new_device_id)) {
   if (!new_device_id_) new_device_id_ = [] { return secure_hex(16); };
   file_.set_clock(&clock_);
-  file_.set_validator(valid_profile_text);
+  // Bytes this store produced from a valid document, or the main file as last
+  // read or written, need no second parse: the same bytes give the same verdict.
+  file_.set_validator([this](std::string_view text) {
+    if (!saving_text_.empty() && text == saving_text_) return true;
+    if (!main_text_.empty() && text == main_text_) return true;
+    return valid_profile_text(text);
+  });
 }
 
 void ProfileStore::restore(Record snapshot) { data_ = snapshot.is_object() ? std::move(snapshot) : Record::object(); }
@@ -116,8 +122,10 @@ void ProfileStore::load() {
   data_ = Record::object();
 
   // The first valid file of main, backup, temporary; damaged ones on the way are set aside.
+  main_text_.clear();
   const LoadResult loaded = file_.load();
   if (loaded.ok()) data_ = parse_object(loaded.text).value_or(Record::object());
+  if (loaded.source == LoadSource::Main) main_text_ = loaded.text;
   // A damaged backup behind a good main file is kept too: the next save would replace it.
   if (loaded.source == LoadSource::Main && FileSystem::exists(backup_path())) {
     const auto backup = FileSystem::read_text(backup_path());
@@ -245,7 +253,13 @@ void ProfileStore::sanitise_gear_sale_state() {
 
 bool ProfileStore::save() {
   if (profile_install_in_progress_) return true;
-  return file_.save(dump_record(data_));
+  // A document that fails the check would fail the read-back of its file too.
+  if (!valid_profile_snapshot(data_)) return false;
+  saving_text_ = dump_record(data_);
+  const bool ok = file_.save(saving_text_);
+  if (ok) main_text_ = std::move(saving_text_);
+  saving_text_.clear();
+  return ok;
 }
 
 bool ProfileStore::transact(const std::function<bool(Record&)>& change) {

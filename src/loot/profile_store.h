@@ -42,6 +42,8 @@ class ProfileStore {
   // `new_device_id` draws the id of a new profile (default: 16 secure random bytes).
   ProfileStore(const Clock& clock, const std::filesystem::path& storage_dir,
                std::function<std::string()> new_device_id = {});
+  ProfileStore(const ProfileStore&) = delete;
+  ProfileStore& operator=(const ProfileStore&) = delete;
 
   // Start-up hook: loads main, backup, then temporary file; builds a new
   // profile when none is valid. Damaged files are set aside, never replaced.
@@ -121,6 +123,8 @@ class ProfileStore {
   Record data_ = Record::object();
   std::int64_t economy_identity_generation_ = 0;
   bool profile_install_in_progress_ = false;
+  std::string saving_text_;  // the text of the save under way
+  std::string main_text_;    // what the main file held after the last load or save
 };
 
 }  // namespace vg
