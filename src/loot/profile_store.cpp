@@ -377,7 +377,7 @@ void ProfileStore::record_run(const std::vector<HeroRunTotals>& heroes, double e
 }
 
 void ProfileStore::add_gold(std::int64_t amount, bool persist) {
-  const std::int64_t add = std::max<std::int64_t>(0, amount);
+  const std::int64_t add = std::clamp<std::int64_t>(amount, 0, static_cast<std::int64_t>(WHOLE_LIMIT));
   data_["gold"] = whole_or(data_, "gold", 0) + add;
   data_["gold_earned_total"] = whole_or(data_, "gold_earned_total", 0) + add;
   if (persist) save();
