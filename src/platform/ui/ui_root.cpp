@@ -279,13 +279,12 @@ bool UiRoot::route_pointer(const UiEvent& e) {
       set_focus(t);
     }
     presses_[finger] = Press{ControlRef(t), e.position, touch, false, ControlRef()};
-    deliver(t, e, false);
-    return true;
+    return deliver(t, e, false);
   }
 
   if (e.is_motion()) {
+    if (!touch) update_hover(e.position);
     if (it == presses_.end()) {
-      if (!touch) update_hover(e.position);
       Control* t = control_at(e.position);
       if (t) deliver(t, e, false);
       return t != nullptr;
