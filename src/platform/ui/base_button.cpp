@@ -31,6 +31,12 @@ const char* BaseButton::state_style_name() const {
   }
 }
 
+const char* BaseButton::frame_style_name() const {
+  if (disabled_) return "disabled";
+  if (held_ && held_inside_) return "pressed";
+  return is_hovered() ? "hover" : "normal";
+}
+
 const char* BaseButton::state_color_name() const {
   switch (draw_state()) {
     case ButtonDrawState::Disabled: return "font_disabled_color";

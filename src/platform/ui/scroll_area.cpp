@@ -44,7 +44,9 @@ void ScrollArea::layout_children() {
     return;
   }
   const Vec2 m = c->minimum_size();
-  const float w = std::max(m.x, size().x);
+  // When the content is taller than the view, keep a gutter free for the scroll bar.
+  const bool bar = m.y > size().y;
+  const float w = std::max(m.x, size().x - (bar ? kGutter : 0.0f));
   float h = m.y;
   if (c->v_size_flags() & kSizeFill) h = std::max(h, size().y);
   content_height_ = h;
@@ -127,8 +129,8 @@ void ScrollArea::draw_over(Canvas& canvas) {
   Control::draw_over(canvas);
   if (max_scroll() <= 0) return;
   const Rect2 r = global_rect();
-  const float track_w = 6;
-  const Rect2 track(r.position.x + r.size.x - track_w - 2, r.position.y + 4, track_w, r.size.y - 8);
+  const float track_w = kGutter - 6;
+  const Rect2 track(r.position.x + r.size.x - track_w - 1, r.position.y + 4, track_w, r.size.y - 8);
   const float view = r.size.y / content_height_;
   const float gh = std::max(24.0f, track.size.y * view);
   const float gy = track.position.y + (track.size.y - gh) * (scroll_ / max_scroll());

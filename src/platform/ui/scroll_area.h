@@ -45,6 +45,8 @@ class ScrollArea : public Container {
 
   Signal<float> scrolled;
 
+  static constexpr float kGutter = 12;  // room kept for the scroll bar
+
  private:
   float scroll_ = 0;
   float content_height_ = 0;
