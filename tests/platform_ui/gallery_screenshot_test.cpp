@@ -11,6 +11,7 @@
 #include "platform/render/canvas.h"
 #include "platform/render/font_cache.h"
 #include "platform/render/texture.h"
+#include "platform/scene/node_2d.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/text_entry.h"
+#include "platform/ui/ui_paint.h"
 #include "platform/ui/ui_root.h"
 
 namespace vg {
@@ -196,6 +198,14 @@ TEST(UiGallery, RendersEveryWidgetReadably) {
       tile->set_custom_minimum_size(Vec2(44, 44));
     }
 
+    // A sprite-like node inside a control is drawn in that control's space.
+    auto* marker = media->emplace_child<Node2D>("Marker");
+    marker->position = Vec2(520, 50);
+    marker->set_draw_callback([](Canvas& cv) {
+      cv.fill_circle(Vec2(), 16, color_hex(0xffce63));
+      cv.fill_circle(Vec2(), 8, color_hex(0x163958));
+    });
+
     caption(rcol, "LISTINGS");
     auto* scroll = rcol->add_named<ScrollArea>("Listings");
     scroll->set_custom_minimum_size(Vec2(0, 200));
@@ -242,6 +252,9 @@ TEST(UiGallery, RendersEveryWidgetReadably) {
       }
     }
     EXPECT_GT(text_pixels, 200) << "title text is drawn";
+    const Vec2 m = media->global_position() + Vec2(520, 50);
+    EXPECT_TRUE(near(px(surface, static_cast<int>(m.x + 12), static_cast<int>(m.y)), color_hex(0xffce63)));
+    EXPECT_TRUE(near(px(surface, static_cast<int>(m.x), static_cast<int>(m.y)), color_hex(0x163958)));
     // The scroll area clips its rows: nothing of it below its bottom edge.
     const Rect2 s = scroll->global_rect();
     EXPECT_FALSE(near(px(surface, static_cast<int>(s.left() + 30), static_cast<int>(s.bottom() + 3)), color_hex(0x28658b), 0.02f));

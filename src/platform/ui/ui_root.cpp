@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene/node_2d.h"
 #include "platform/ui/scroll_area.h"
 #include "platform/ui/ui_paint.h"
 #include "platform/ui/ui_text.h"
@@ -124,12 +125,41 @@ void UiRoot::draw_subtree(Canvas& canvas, Control* c) {
   const bool tinted = !(c->modulate() == Color(1, 1, 1, 1));
   if (tinted) canvas.push_modulate(c->modulate());
   c->draw_control(canvas);
+  bool moved = false;
   for (const auto& n : c->children()) {
-    if (auto* k = dynamic_cast<Control*>(n.get())) draw_subtree(canvas, k);
+    if (auto* k = dynamic_cast<Control*>(n.get())) {
+      draw_subtree(canvas, k);
+    } else if (Node2D* n2 = n->as_node_2d()) {
+      // Sprites placed inside a control draw in that control's space, in tree order.
+      if (!moved) canvas.push_transform(Transform2D::translation(c->global_position()));
+      moved = true;
+      draw_node_2d(canvas, n2);
+    }
   }
+  if (moved) canvas.pop_transform();
   c->draw_over(canvas);
   if (tinted) canvas.pop_modulate();
   if (clip) ui_pop_clip(canvas);
+}
+
+void UiRoot::draw_node_2d(Canvas& canvas, Node2D* n) {
+  if (!n->visible()) return;
+  canvas.push_transform(n->transform());
+  const bool tinted = !(n->modulate == Color(1, 1, 1, 1));
+  if (tinted) canvas.push_modulate(n->modulate);
+  n->draw(canvas);
+  n->clear_redraw_queued();
+  for (const auto& k : n->children()) {
+    if (Node2D* k2 = k->as_node_2d()) draw_node_2d(canvas, k2);
+  }
+  if (tinted) canvas.pop_modulate();
+  canvas.pop_transform();
+}
+
+CursorShape UiRoot::cursor_shape() const {
+  if (popup()) return CursorShape::PointingHand;
+  Control* h = hovered_.get();
+  return h ? h->cursor_shape() : CursorShape::Arrow;
 }
 
 void UiRoot::draw_ui(Canvas& canvas) {

@@ -14,6 +14,7 @@
 namespace vg {
 
 class ScrollArea;
+class Node2D;
 
 // A full-screen control that groups one screen or overlay; higher layers draw
 // over lower ones and get the pointer first. It lets the pointer through.
@@ -91,6 +92,8 @@ class UiRoot : public Node {
   // The control that would get a press at `p` (nullptr: nothing, the game gets it).
   Control* control_at(Vec2 p) const;
   Control* hovered() const { return hovered_.get(); }
+  // What the app should show as the mouse cursor now.
+  CursorShape cursor_shape() const;
   void set_drag_threshold(float px) { drag_threshold_ = px; }
 
   // ---- popups and windows ----
@@ -126,6 +129,7 @@ class UiRoot : public Node {
   void update_hover(Vec2 p);
   void follow_focus(Control* c);
   void draw_subtree(Canvas& canvas, Control* c);
+  void draw_node_2d(Canvas& canvas, Node2D* n);
   Control* hit(Control* c, Vec2 p) const;
   void hide_tooltip();
   void cancel_all_presses();
