@@ -21,8 +21,6 @@ Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a
 
 SDL_BlendMode sdl_blend(BlendMode m) { return m == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
-bool translation_only(const Transform2D& t) { return t.x == Vec2{1, 0} && t.y == Vec2{0, 1}; }
-
 }  // namespace
 
 Canvas::Canvas(SDL_Renderer* renderer, FontCache* fonts) : renderer_(renderer), fonts_(fonts) {
@@ -121,6 +119,13 @@ void Canvas::pop_clip() {
   apply_clip();
 }
 
+void Canvas::set_clip(std::optional<Rect2> rect) {
+  flush();
+  clips_.assign(1, std::nullopt);
+  if (rect) clips_.push_back(Rect2{rect->position, {std::max(0.0f, rect->size.x), std::max(0.0f, rect->size.y)}});
+  apply_clip();
+}
+
 void Canvas::apply_clip() {
   const auto& c = clips_.back();
   if (!c) {
@@ -142,6 +147,18 @@ void Canvas::pop_modulate() {
 void Canvas::submit(const ShapeBuilder& mesh, SDL_Texture* texture, float tw, float th, BlendMode blend) {
   if (mesh.indices.empty()) return;
   if (const auto& c = clips_.back(); c && (c->size.x <= 0 || c->size.y <= 0)) return;
+  if (!texture && blend == BlendMode::Additive) {
+    // Some renderers (the software one) ignore additive blending on untextured
+    // triangles; a white texel gives the same picture everywhere.
+    if (!white_) {
+      std::vector<uint8_t> px(4 * 4 * 4, 255);
+      white_ = Texture::from_rgba(renderer_, 4, 4, px.data(), TextureFilter::Nearest);
+    }
+    if (white_) {
+      texture = white_->sdl_texture();
+      tw = th = 1.0f;
+    }
+  }
   if (texture != batch_texture_ || blend != batch_blend_) {
     flush();
     batch_texture_ = texture;
@@ -150,6 +167,19 @@ void Canvas::submit(const ShapeBuilder& mesh, SDL_Texture* texture, float tw, fl
   const Transform2D& t = transforms_.back();
   const Color mod = modulates_.back();
   const int base = static_cast<int>(vertices_.size());
+  const bool white = white_ && texture == white_->sdl_texture();
+  // The white texel is mapped over the mesh's bounds: the software renderer
+  // mishandles quads whose texture coordinates are all the same point.
+  Vec2 lo{0, 0}, span{1, 1};
+  if (white) {
+    Vec2 hi = mesh.vertices.front().position;
+    lo = hi;
+    for (const MeshVertex& v : mesh.vertices) {
+      lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y)};
+      hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y)};
+    }
+    span = {std::max(hi.x - lo.x, 1e-6f), std::max(hi.y - lo.y, 1e-6f)};
+  }
   const float iu = tw > 0 ? 1.0f / tw : 0.0f, iv = th > 0 ? 1.0f / th : 0.0f;
   for (const MeshVertex& v : mesh.vertices) {
     const Vec2 p = t.apply(v.position);
@@ -157,7 +187,8 @@ void Canvas::submit(const ShapeBuilder& mesh, SDL_Texture* texture, float tw, fl
     SDL_Vertex out;
     out.position = SDL_FPoint{p.x, p.y};
     out.color = SDL_Color{to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)};
-    out.tex_coord = SDL_FPoint{v.uv.x * iu, v.uv.y * iv};
+    out.tex_coord = white ? SDL_FPoint{(v.position.x - lo.x) / span.x, (v.position.y - lo.y) / span.y}
+                          : SDL_FPoint{v.uv.x * iu, v.uv.y * iv};
     vertices_.push_back(out);
   }
   for (int i : mesh.indices) indices_.push_back(base + i);
@@ -271,30 +302,38 @@ void Canvas::draw_region(const AtlasRegion& region, Rect2 dest, const SpriteStyl
 void Canvas::draw_text_lines(const std::vector<std::string_view>& lines, Rect2 box, const TextStyle& style, HAlign h) {
   if (!fonts_ || lines.empty()) return;
   const float lh = fonts_->line_height(style.size) + style.line_spacing;
-  std::vector<GlyphQuad> glyphs;
-  // Whole-pixel line origins keep glyphs sharp when nothing rotates or scales.
-  const bool snap = translation_only(transforms_.back());
-  const Vec2 offset = transforms_.back().origin;
+  const Transform2D t = transforms_.back();
+  // Under a uniform scale without rotation the glyphs are rasterised at the
+  // scaled pixel size and placed in target pixels, so scaled text stays sharp.
+  const bool upright = t.x.y == 0 && t.y.x == 0 && t.x.x > 0 && std::fabs(t.x.x - t.y.y) < 1e-3f;
+  const float scale = upright ? t.x.x : 1.0f;
+  const bool pixel_text = upright;
+  const int px_size = pixel_text ? FontCache::clamp_size(static_cast<int>(std::lround(static_cast<float>(style.size) * scale))) : style.size;
+  const int px_outline =
+      style.outline > 0 ? (pixel_text ? std::max(1, static_cast<int>(std::lround(static_cast<float>(style.outline) * scale))) : style.outline) : 0;
   const auto line_origin = [&](size_t k, std::string_view line) {
     float x = box.position.x;
     if (h != HAlign::Left) {
-      const float w = fonts_->measure_width(line, style.size);
+      const float w = pixel_text ? fonts_->measure_width(line, px_size) / scale : fonts_->measure_width(line, style.size);
       x += h == HAlign::Center ? (box.size.x - w) * 0.5f : box.size.x - w;
     }
-    Vec2 o{x, box.position.y + lh * static_cast<float>(k)};
-    if (snap) o = Vec2{std::round(o.x + offset.x), std::round(o.y + offset.y)} - offset;
-    return o;
+    const Vec2 o{x, box.position.y + lh * static_cast<float>(k)};
+    return pixel_text ? t.apply(o).round() : o;
   };
-  const int passes = style.outline > 0 && style.outline_color.a > 0 ? 2 : 1;
+  std::vector<GlyphQuad> glyphs;
+  if (pixel_text) transforms_.push_back(Transform2D{});
+  const int passes = px_outline > 0 && style.outline_color.a > 0 ? 2 : 1;
+  const float page = static_cast<float>(FontCache::kAtlasPageSize);
   for (int pass = 0; pass < passes; ++pass) {
     const bool outline = passes == 2 && pass == 0;
     glyphs.clear();
     for (size_t k = 0; k < lines.size(); ++k)
-      fonts_->layout_line(lines[k], style.size, outline ? style.outline : 0, line_origin(k, lines[k]), glyphs);
+      fonts_->layout_line(lines[k], px_size, outline ? px_outline : 0, line_origin(k, lines[k]), glyphs);
     SpriteStyle sprite;
     sprite.tint = outline ? style.outline_color : style.color;
-    for (const GlyphQuad& g : glyphs) quad(g.texture, static_cast<float>(FontCache::kAtlasPageSize), static_cast<float>(FontCache::kAtlasPageSize), g.source, g.dest, sprite);
+    for (const GlyphQuad& g : glyphs) quad(g.texture, page, page, g.source, g.dest, sprite);
   }
+  if (pixel_text) transforms_.pop_back();
 }
 
 void Canvas::draw_text(std::string_view text, Vec2 position, const TextStyle& style, HAlign align) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -66,6 +67,8 @@ class Canvas {
   const Transform2D& transform() const { return transforms_.back(); }
   void push_clip(Rect2 rect);
   void pop_clip();
+  // Replaces every clip with one rectangle in target pixels (nothing: no clip).
+  void set_clip(std::optional<Rect2> target_rect);
   void push_modulate(Color c);  // multiplies every colour drawn
   void pop_modulate();
   void set_blend_mode(BlendMode mode) { blend_ = mode; }
@@ -120,6 +123,7 @@ class Canvas {
   BlendMode batch_blend_ = BlendMode::Normal;
   int batches_ = 0;
   ShapeBuilder scratch_;
+  std::unique_ptr<Texture> white_;  // stands in for "no texture" under additive blending
 };
 
 }  // namespace vg
