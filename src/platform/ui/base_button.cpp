@@ -47,8 +47,9 @@ const char* BaseButton::state_color_name() const {
 }
 
 void BaseButton::activate() {
+  ControlRef self(this);
   if (toggle_mode_) set_pressed(!pressed_state_);
-  pressed.emit();
+  if (self.get()) pressed.emit();  // a toggled listener may have freed the button
 }
 
 bool BaseButton::gui_input(const UiEvent& e) {

@@ -463,16 +463,33 @@ std::vector<Control*> UiRoot::focus_candidates(const Control* scope) {
   return out;
 }
 
-Control* UiRoot::focus_scope() const {
-  if (Control* m = top_modal()) return m;
-  Control* f = focus_.get();
-  if (!f) return nullptr;
-  Control* top = f;
-  for (Control* c = f; c; c = c->parent_control()) {
-    if (c->is_window()) return c;
+std::vector<Control*> UiRoot::scope_candidates(Control* from) const {
+  if (Control* m = top_modal()) return focus_candidates(m);
+  Control* top = from;
+  for (Control* c = from; c; c = c->parent_control()) {
+    if (c->is_window()) return focus_candidates(c);
     top = c;
   }
-  return top;
+  Node* holder = top->parent();
+  if (!holder || holder == this || dynamic_cast<UiLayer*>(top)) return focus_candidates(top);
+  std::vector<Control*> out;
+  for (const auto& n : holder->children()) {
+    if (auto* c = dynamic_cast<Control*>(n.get())) {
+      const auto part = focus_candidates(c);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+  }
+  return out;
+}
+
+void UiRoot::link_focus_ring(const std::vector<Control*>& ring) {
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Control* prev = ring[(i + n - 1) % n];
+    Control* next = ring[(i + 1) % n];
+    for (FocusDir d : {FocusDir::Previous, FocusDir::Up, FocusDir::Left}) ring[i]->set_focus_neighbor(d, prev);
+    for (FocusDir d : {FocusDir::Next, FocusDir::Down, FocusDir::Right}) ring[i]->set_focus_neighbor(d, next);
+  }
 }
 
 namespace {
@@ -486,15 +503,7 @@ float interval_gap(float a0, float a1, float b0, float b1) {
 Control* UiRoot::focus_target(Control* from, FocusDir dir) const {
   if (!from) return nullptr;
   if (Control* n = from->focus_neighbor(dir); n && n->can_take_keyboard_focus()) return n;
-  Control* scope = top_modal();
-  if (!scope) {
-    scope = from;
-    for (Control* c = from; c; c = c->parent_control()) {
-      scope = c;
-      if (c->is_window()) break;
-    }
-  }
-  const auto cands = focus_candidates(scope);
+  const auto cands = scope_candidates(from);
   if (cands.empty()) return nullptr;
   if (dir == FocusDir::Next || dir == FocusDir::Previous) {
     auto it = std::find(cands.begin(), cands.end(), from);

@@ -84,8 +84,13 @@ class UiRoot : public Node {
   bool move_focus(FocusDir dir);
   // The controls Tab cycles through inside `scope`, in tree order.
   static std::vector<Control*> focus_candidates(const Control* scope);
-  // The subtree keyboard focus stays in: an open modal window, else the layer of the focus.
-  Control* focus_scope() const;
+  // What Tab cycles through from `from`: an open modal window, else the window
+  // holding `from`, else every control of its layer (the top-level controls that
+  // share its canvas layer, or its own UiLayer).
+  std::vector<Control*> scope_candidates(Control* from) const;
+  // Links the controls into a ring in this order: next/down/right go to the
+  // following one, previous/up/left to the one before, wrapping at both ends.
+  static void link_focus_ring(const std::vector<Control*>& ring);
   Signal<Control*> focus_changed;
 
   // ---- pointer ----
