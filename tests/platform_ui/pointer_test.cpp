@@ -182,6 +182,16 @@ TEST_F(ButtonTest, HoverSignalsAndTooltipNearTheControl) {
   EXPECT_FALSE(root->tooltip_visible());
 }
 
+TEST_F(ButtonTest, InterfaceKeepsWorkingWhileTheTreeIsPaused) {
+  button->set_tooltip_text("Resume the expedition.");
+  send(UiEvent::pointer_move(Vec2(420, 310)));
+  tree.set_paused(true);
+  tree.process_frame(1.0);  // the root updates itself from the tree
+  EXPECT_TRUE(root->tooltip_visible());
+  click(button);
+  EXPECT_EQ(presses, 1);
+}
+
 TEST(PlaceTooltip, StaysOnScreen) {
   const Vec2 view(1280, 720);
   struct Case {

@@ -25,7 +25,7 @@ Rect2 place_tooltip(Rect2 anchor, Vec2 pointer, Vec2 size, Vec2 viewport, float 
   return Rect2(x, y, size.x, size.y);
 }
 
-UiRoot::UiRoot() : Node("UiRoot") {}
+UiRoot::UiRoot() : Node("UiRoot") { set_pause_mode(PauseMode::Always); }
 UiRoot::~UiRoot() = default;
 
 std::vector<Control*> UiRoot::top_level_controls() const {
@@ -163,6 +163,7 @@ CursorShape UiRoot::cursor_shape() const {
 }
 
 void UiRoot::draw_ui(Canvas& canvas) {
+  layout();
   for (Control* c : top_level_controls()) draw_subtree(canvas, c);
   if (auto p = popup_.lock()) p->draw_popup(canvas);
   if (tooltip_shown_) {

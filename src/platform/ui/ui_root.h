@@ -61,10 +61,14 @@ class UiRoot : public Node {
   void set_text_input_host(TextInputHost* h) { text_input_ = h; }
   TextInputHost* text_input_host() const { return text_input_; }
 
-  // Per frame: advance time and tooltips, then lay everything out.
+  // Per frame: advance time and tooltips, then lay everything out. Inside a
+  // scene tree this runs from process() (also while the tree is paused), so
+  // the app only calls it itself when the root lives outside a tree.
   void update(double dt);
+  void process(double delta) override { update(delta); }
   void layout();
-  // Draws every layer, then an open popup, then the tooltip.
+  // Lays out again (labels may have changed since update), then draws every
+  // layer, then an open popup, then the tooltip.
   void draw_ui(Canvas& canvas);
   void draw(Canvas& canvas) override { draw_ui(canvas); }
 
