@@ -5,6 +5,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/option_list.h"
 #include "platform/ui/panel.h"
+#include "platform/ui/ui_input_bridge.h"
 #include "ui_fixture.h"
 
 namespace vg {
@@ -264,6 +265,45 @@ TEST_F(UiFixture, TreeTellsAboutEveryButtonThatEnters) {
   detached->add<Button>("Two");
   box->add_child(std::move(detached));
   EXPECT_EQ(buttons, 3);
+}
+
+}  // namespace
+}  // namespace vg
+
+namespace vg {
+namespace {
+
+InputEvent pad(PadButton b) {
+  InputEvent e;
+  e.type = InputEventType::PadButtonDown;
+  e.button = static_cast<int>(b);
+  return e;
+}
+
+TEST_F(ButtonTest, PlatformEventsReachTheInterface) {
+  root->handle_input(InputEvent::pointer_motion(Vec2(450, 330)));
+  root->handle_input(InputEvent::pointer_button(pointer::kLeft, true, Vec2(450, 330)));
+  root->handle_input(InputEvent::pointer_button(pointer::kLeft, false, Vec2(450, 330)));
+  EXPECT_EQ(presses, 1);
+  // Controller: shoulder to the next control, A to press it.
+  root->handle_input(pad(PadButton::RightShoulder));
+  EXPECT_EQ(focus_name(), "Other");
+  root->handle_input(pad(PadButton::LeftShoulder));
+  root->handle_input(pad(PadButton::A));
+  EXPECT_EQ(presses, 2);
+  // Keys with their modifiers.
+  UiEvent u;
+  ASSERT_TRUE(ui_event_from_input(InputEvent::key_event(key::kTab, true, mod::kShift), u));
+  EXPECT_EQ(u.key, UiKey::Tab);
+  EXPECT_TRUE(u.shift);
+  ASSERT_TRUE(ui_event_from_input(InputEvent::key_event('v', true, mod::kCtrl), u));
+  EXPECT_TRUE(u.ctrl && u.key == UiKey::V);
+  ASSERT_TRUE(ui_event_from_input(InputEvent::key_event('w', true), u));
+  EXPECT_EQ(u.key, UiKey::Character);
+  EXPECT_FALSE(ui_event_from_input(InputEvent::action("p1_left", true), u));
+  // Touches keep their 64-bit finger ids.
+  ASSERT_TRUE(ui_event_from_input(InputEvent::touch(InputEventType::TouchDown, 0x100000000LL, Vec2(1, 2)), u));
+  EXPECT_EQ(u.finger, 0x100000000LL);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/scene/node_2d.h"
 #include "platform/ui/scroll_area.h"
+#include "platform/ui/ui_input_bridge.h"
 #include "platform/ui/ui_paint.h"
 #include "platform/ui/ui_text.h"
 
@@ -268,6 +269,11 @@ bool UiRoot::handle_event(const UiEvent& e) {
   if (e.from_touch && (e.type == T::PointerMove || e.type == T::PointerDown || e.type == T::PointerUp)) return true;
   if (e.is_pointer()) return route_pointer(e);
   return route_key(e);
+}
+
+bool UiRoot::handle_input(const InputEvent& e) {
+  UiEvent u;
+  return ui_event_from_input(e, u) && handle_event(u);
 }
 
 bool UiRoot::route_pointer(const UiEvent& e) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/input_event.h"
 #include "platform/ui/control.h"
 
 namespace vg {
@@ -74,6 +75,8 @@ class UiRoot : public Node {
 
   // Returns true when the interface used the event (the game should not).
   bool handle_event(const UiEvent& e);
+  // The same for a platform input event (false for kinds the interface ignores).
+  bool handle_input(const InputEvent& e);
   // Sees every pointer and touch event first; returning true claims it (and,
   // for a press, every later event of that finger until it lifts).
   void set_pre_handler(std::function<bool(const UiEvent&)> fn) { pre_handler_ = std::move(fn); }
