@@ -124,16 +124,23 @@ TEST_F(ScrollTest, SidewaysDragMovesASliderNotTheList) {
 
 TEST_F(ScrollTest, KeysScrollWhileTheAreaHasFocus) {
   scroll->set_focus_mode(FocusMode::All);
-  scroll->set_key_steps(64, 80);
   scroll->grab_focus();
   key(UiKey::Down);
   EXPECT_FLOAT_EQ(scroll->scroll(), 64);
-  key(UiKey::PageDown);
-  EXPECT_FLOAT_EQ(scroll->scroll(), 144);
+  key(UiKey::PageDown);  // 80 % of 300
+  EXPECT_FLOAT_EQ(scroll->scroll(), 304);
+  key(UiKey::End);
+  EXPECT_FLOAT_EQ(scroll->scroll(), scroll->max_scroll());
   key(UiKey::Home);
   EXPECT_FLOAT_EQ(scroll->scroll(), 0);
-  key(UiKey::Up);  // at the top the key moves focus on instead
-  EXPECT_FLOAT_EQ(scroll->scroll(), 0);
+  key(UiKey::Up);  // consumed at the top too
+  EXPECT_EQ(focus_name(), "PortraitCampScroll");
+  key(UiKey::Tab);  // other keys pass on
+  EXPECT_EQ(focus_name(), "Row0");
+  // Told to, an end lets the key move focus on.
+  scroll->set_key_scrolling(64, 0.8f, false);
+  scroll->grab_focus();
+  key(UiKey::Up);
   EXPECT_NE(focus_name(), "PortraitCampScroll");
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/scroll_area.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/ui_paint.h"
 
@@ -102,7 +103,7 @@ bool ScrollArea::gui_input(const UiEvent& e) {
       return false;
     case T::KeyDown: {
       if (!has_focus()) return false;
-      const float page = page_step_ > 0 ? page_step_ : size().y;
+      const float page = std::floor(size().y * page_fraction_);
       float delta = 0;
       if (e.key == UiKey::Up || e.key == UiKey::PadUp) delta = -key_step_;
       if (e.key == UiKey::Down || e.key == UiKey::PadDown) delta = key_step_;
@@ -110,11 +111,13 @@ bool ScrollArea::gui_input(const UiEvent& e) {
       if (e.key == UiKey::PageDown) delta = page;
       if (e.key == UiKey::Home) delta = -scroll_;
       if (e.key == UiKey::End) delta = max_scroll() - scroll_;
-      if (delta == 0) return false;
+      const bool scroll_key = e.key == UiKey::Up || e.key == UiKey::Down || e.key == UiKey::PadUp ||
+                              e.key == UiKey::PadDown || e.key == UiKey::PageUp || e.key == UiKey::PageDown ||
+                              e.key == UiKey::Home || e.key == UiKey::End;
+      if (!scroll_key) return false;
       const float before = scroll_;
       set_scroll(scroll_ + delta);
-      // At an end the key moves focus on as usual.
-      return scroll_ != before;
+      return consume_at_ends_ || scroll_ != before;
     }
     default:
       return false;
