@@ -20,6 +20,8 @@ class StartScreen : public Control {
   struct Texts {
     // Data-table problems found at start-up, shown so the player knows why play is off.
     std::vector<std::string> problems;
+    // Phone layout: a narrower card and the chapter line on two lines.
+    bool portrait = false;
   };
 
   explicit StartScreen(Texts texts);
@@ -36,6 +38,7 @@ class StartScreen : public Control {
 
   Signal<> play_pressed;
   Signal<int> chapter_chosen;
+  Signal<> settings_pressed;
 
   // The result layer's stand-in: a title, a line and a way back to the camp.
   static void build_result_panel(UiLayer& layer, std::function<void()> on_return);
@@ -44,6 +47,7 @@ class StartScreen : public Control {
  private:
   ConnectionSet connections_;
   int chapter_index_ = 0;
+  bool portrait_ = false;
   Label* chapter_ = nullptr;
   Label* story_ = nullptr;
   Label* hero_ = nullptr;
