@@ -1,0 +1,163 @@
+#include "platform/storage/atomic_file.h"
+
+#include <unistd.h>
+
+#include "platform/core/clock.h"
+#include "platform/storage/file_system.h"
+
+namespace vg {
+
+namespace {
+
+std::int64_t clock_ms(const Clock* clock) {
+  if (clock) return clock->unix_ms();
+  static const SystemClock system;
+  return system.unix_ms();
+}
+
+// Gives `backup` the bytes of `main`: a hard link when the file system has
+// them, else a flushed copy; then renamed over the old backup in one step.
+bool make_backup(const std::filesystem::path& main, const std::string& main_text, const std::filesystem::path& backup,
+                 unsigned mode) {
+  const std::filesystem::path staging = backup.string() + ".tmp";
+  FileSystem::remove(staging);
+  bool staged = ::link(main.c_str(), staging.c_str()) == 0;
+  if (!staged) staged = FileSystem::write_synced(staging, main_text, mode);
+  if (!staged) {
+    FileSystem::remove(staging);
+    return false;
+  }
+  if (!FileSystem::replace(staging, backup)) {
+    FileSystem::remove(staging);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* atomic_step_name(AtomicStep step) {
+  switch (step) {
+    case AtomicStep::OpenTemp: return "open temporary file";
+    case AtomicStep::WriteTemp: return "write temporary file";
+    case AtomicStep::SyncTemp: return "flush temporary file";
+    case AtomicStep::VerifyTemp: return "verify temporary file";
+    case AtomicStep::Backup: return "keep backup";
+    case AtomicStep::Replace: return "replace main file";
+    case AtomicStep::SyncFolder: return "flush folder";
+    case AtomicStep::VerifyMain: return "verify main file";
+  }
+  return "?";
+}
+
+// --- AtomicFile ---
+
+AtomicFile::AtomicFile(std::filesystem::path main_path) : main_(std::move(main_path)) {}
+
+std::int64_t AtomicFile::now_ms() const { return clock_ms(clock_); }
+
+bool AtomicFile::fail(AtomicStep step) {
+  error_ = std::string("could not ") + atomic_step_name(step) + ": " + main_.filename().string();
+  return false;
+}
+
+bool AtomicFile::save(std::string_view text) {
+  error_.clear();
+  const std::filesystem::path temp = temp_path();
+  const std::filesystem::path folder = main_.parent_path();
+
+  // 1-3: a complete, flushed temporary file.
+  if (fault(AtomicStep::OpenTemp) || !FileSystem::ensure_folder(folder)) return fail(AtomicStep::OpenTemp);
+  std::optional<std::size_t> torn;
+  if (fault(AtomicStep::WriteTemp)) torn = text.size() / 2;
+  if (torn || fault(AtomicStep::SyncTemp)) {
+    FileSystem::write_synced(temp, text, mode_, torn ? torn : std::optional<std::size_t>(text.size()));
+    return fail(torn ? AtomicStep::WriteTemp : AtomicStep::SyncTemp);
+  }
+  if (!FileSystem::write_synced(temp, text, mode_)) return fail(AtomicStep::WriteTemp);
+
+  // 4: what is on the disk is what we meant, and it passes the check.
+  {
+    const auto back = FileSystem::read_text(temp);
+    if (fault(AtomicStep::VerifyTemp) || !back || *back != text || !valid(*back))
+      return fail(AtomicStep::VerifyTemp);
+  }
+
+  // 5: the current main file, when good, becomes the backup; a damaged one is
+  // set aside so it never replaces the backup and is never lost.
+  if (fault(AtomicStep::Backup)) return fail(AtomicStep::Backup);
+  if (FileSystem::exists(main_)) {
+    const auto current = FileSystem::read_text(main_);
+    if (current && valid(*current)) {
+      if (!make_backup(main_, *current, backup_path(), mode_)) return fail(AtomicStep::Backup);
+    } else if (FileSystem::set_aside(main_, now_ms()).empty()) {
+      return fail(AtomicStep::Backup);
+    }
+  }
+
+  // 6: one rename puts the new file in place.
+  if (fault(AtomicStep::Replace) || !FileSystem::replace(temp, main_)) return fail(AtomicStep::Replace);
+
+  // 7-8: the rename is on the disk and the main file reads back good.
+  if (fault(AtomicStep::SyncFolder) || !FileSystem::sync_folder(folder))
+    return fail(AtomicStep::SyncFolder);
+  const auto final_text = FileSystem::read_text(main_);
+  if (fault(AtomicStep::VerifyMain) || !final_text || *final_text != text || !valid(*final_text))
+    return fail(AtomicStep::VerifyMain);
+  return true;
+}
+
+LoadResult AtomicFile::load() {
+  LoadResult result;
+  const std::pair<std::filesystem::path, LoadSource> order[] = {
+      {main_, LoadSource::Main}, {backup_path(), LoadSource::Backup}, {temp_path(), LoadSource::Temp}};
+  for (const auto& [file, source] : order) {
+    if (source == LoadSource::Temp && !validator_) continue;
+    if (!FileSystem::exists(file)) continue;
+    auto text = FileSystem::read_text(file);
+    if (text && valid(*text)) {
+      result.source = source;
+      result.text = std::move(*text);
+      return result;
+    }
+    if (auto aside = FileSystem::set_aside(file, now_ms()); !aside.empty()) result.set_aside.push_back(aside);
+  }
+  return result;
+}
+
+// --- PlainFile ---
+
+PlainFile::PlainFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+bool PlainFile::fail(AtomicStep step) {
+  error_ = std::string("could not ") + atomic_step_name(step) + ": " + path_.filename().string();
+  return false;
+}
+
+bool PlainFile::exists() const { return FileSystem::exists(path_); }
+
+std::optional<std::string> PlainFile::read() const { return FileSystem::read_text(path_); }
+
+std::filesystem::path PlainFile::set_aside() { return FileSystem::set_aside(path_, clock_ms(clock_)); }
+
+bool PlainFile::save(std::string_view text) {
+  error_.clear();
+  const std::filesystem::path temp = temp_path();
+  const std::filesystem::path folder = path_.parent_path();
+  if (fault(AtomicStep::OpenTemp) || !FileSystem::ensure_folder(folder)) return fail(AtomicStep::OpenTemp);
+  std::optional<std::size_t> torn;
+  if (fault(AtomicStep::WriteTemp)) torn = text.size() / 2;
+  if (torn || fault(AtomicStep::SyncTemp)) {
+    FileSystem::write_synced(temp, text, mode_, torn ? torn : std::optional<std::size_t>(text.size()));
+    return fail(torn ? AtomicStep::WriteTemp : AtomicStep::SyncTemp);
+  }
+  if (!FileSystem::write_synced(temp, text, mode_)) return fail(AtomicStep::WriteTemp);
+  const auto back = FileSystem::read_text(temp);
+  if (fault(AtomicStep::VerifyTemp) || !back || *back != text) return fail(AtomicStep::VerifyTemp);
+  if (fault(AtomicStep::Replace) || !FileSystem::replace(temp, path_)) return fail(AtomicStep::Replace);
+  if (fault(AtomicStep::SyncFolder) || !FileSystem::sync_folder(folder))
+    return fail(AtomicStep::SyncFolder);
+  return true;
+}
+
+}  // namespace vg
