@@ -231,18 +231,18 @@ void draw_arrow_shot(Painter& g, int frame) {
   // A streak of light behind the arrow that flickers frame to frame.
   const float flick = 0.75f + 0.25f * std::sin(static_cast<float>(frame) * 1.7f);
   Path trail;
-  trail.move(c + V2{-54, 0}).line(c + V2{-6, -5}).line(c + V2{-6, 5}).close();
-  g.gradient(trail, c + V2{-54, 0}, hex(0xfff2b0, 0.0f), c + V2{-6, 0}, hex(0xfff2b0, 0.65f * flick));
-  g.stroke({c + V2{-30, 0}, c + V2{30, 0}}, 6.0f, 6.0f, ink());
-  g.stroke({c + V2{-30, 0}, c + V2{30, 0}}, 3.2f, 3.2f, hex(0xd9ad6e));
+  trail.move(c + V2{-62, 0}).line(c + V2{-10, -9}).line(c + V2{-10, 9}).close();
+  g.gradient(trail, c + V2{-62, 0}, hex(0xfff2b0, 0.0f), c + V2{-10, 0}, hex(0xfff2b0, 0.7f * flick));
+  g.stroke({c + V2{-40, 0}, c + V2{34, 0}}, 11.0f, 11.0f, ink());
+  g.stroke({c + V2{-40, 0}, c + V2{34, 0}}, 5.5f, 5.5f, hex(0xe0b574));
   Path head;
-  head.add({c + V2{44, 0}, c + V2{26, -8}, c + V2{30, 0}, c + V2{26, 8}});
-  g.shape(head, st(hex(0xdfe8ee), 2.4f));
+  head.add({c + V2{58, 0}, c + V2{30, -15}, c + V2{36, 0}, c + V2{30, 15}});
+  g.shape(head, st(hex(0xe6eef2), 3.5f));
   for (int s = -1; s <= 1; s += 2) {
     Path f;
     const float fs = static_cast<float>(s);
-    f.add({c + V2{-22, 0}, c + V2{-36, fs * (9.0f + static_cast<float>(frame % 2))}, c + V2{-30, 0}});
-    g.shape(f, st(s < 0 ? hex(0xd64b3c) : hex(0xf2e6c4), 2.0f));
+    f.add({c + V2{-26, 0}, c + V2{-48, fs * (16.0f + 2.0f * static_cast<float>(frame % 2))}, c + V2{-40, 0}});
+    g.shape(f, st(s < 0 ? hex(0xd64b3c) : hex(0xf2e6c4), 3.0f));
   }
 }
 
@@ -250,21 +250,21 @@ void draw_spore_shot(Painter& g, int frame) {
   const V2 c{64, 64};
   const float pulse = 1.0f + 0.08f * std::sin(static_cast<float>(frame) * PI / 2);
   Path halo;
-  halo.circle(c, 40 * pulse);
-  g.radial(halo, c, 40 * pulse, hex(0x8fe1cf, 0.55f), hex(0x8fe1cf, 0.0f));
+  halo.circle(c, 56 * pulse);
+  g.radial(halo, c, 56 * pulse, hex(0x8fe1cf, 0.6f), hex(0x8fe1cf, 0.0f));
   Path core;
-  core.circle(c, 19 * pulse);
+  core.circle(c, 30 * pulse);
   Style s = st(hex(0x6fd3b9), 3.0f);
   g.shape(core, s);
   for (int i = 0; i < 5; ++i) {
     const float a = static_cast<float>(i) * 2 * PI / 5 + static_cast<float>(frame) * PI / 8;
-    g.dot(c + polar(a, 9.0f), 3.2f, hex(0xd8fff3));
+    g.dot(c + polar(a, 14.0f), 5.0f, hex(0xd8fff3));
   }
   for (int i = 0; i < 6; ++i) {
     const float a = static_cast<float>(i) * 2 * PI / 6 - static_cast<float>(frame) * PI / 6;
-    g.dot(c + polar(a, 29.0f + 3.0f * static_cast<float>(i % 2)), 2.6f, hex(0xc8b0ff, 0.85f));
+    g.dot(c + polar(a, 42.0f + 4.0f * static_cast<float>(i % 2)), 4.0f, hex(0xc8b0ff, 0.9f));
   }
-  g.dot(c + V2{-6, -7}, 4.5f, hex(0xffffff, 0.9f));
+  g.dot(c + V2{-10, -11}, 7.0f, hex(0xffffff, 0.9f));
 }
 
 }  // namespace
@@ -335,7 +335,7 @@ Image projectile_sheet() {
         draw_arrow_shot(g, col);
       else
         draw_spore_shot(g, col);
-      finish_sprite(frame, 1.0f, 0.0f, 0, 0, 0);
+      finish_sprite(frame, 1.5f, 0.0f, 0, 0, 0);
       sheet.draw(frame, col * PC, row * PC);
     }
   return sheet;

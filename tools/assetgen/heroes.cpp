@@ -708,15 +708,16 @@ void cowl_overlay(Painter& g, const Pose& p) {
 
 void staff_overlay(Painter& g, const Pose& p) {
   // Mycelial staff in the near hand: a crooked stick crowned with glowing caps.
-  const Limb& a = p.arm[1];
+  // The staff stays in the lower hand, so a throwing arm never lifts it out of the frame.
+  const Limb& a = p.arm[1].end.y >= p.arm[0].end.y - 6.0f ? p.arm[1] : p.arm[0];
   const V2 dir = a.end - a.mid;
   const float ang = std::atan2(dir.y, dir.x);
   // The staff stands roughly upright, leaning with the arm.
-  const float lean = std::clamp(ang - PI / 2, -1.2f, 1.2f) * 0.35f;
+  const float lean = 0.3f + std::clamp(ang - PI / 2, -1.2f, 1.2f) * 0.2f;
   const V2 up = rot({0, -1}, lean);
-  const V2 top = a.end + up * 44.0f;
-  const V2 bottom = a.end - up * 34.0f;
-  g.limb(cubic_points(bottom, a.end + V2{-3, 10}, a.end + up * 20.0f + V2{5, 0}, top, 16), 5.0f, 4.0f, hex(0x7a5632), 2.2f, false);
+  const V2 top = a.end + up * std::min(92.0f, (a.end.y - 22.0f) / std::max(0.3f, -up.y));
+  const V2 bottom = a.end - up * 22.0f;
+  g.limb(cubic_points(bottom, a.end + V2{-3, 6}, a.end + up * 50.0f + V2{6, 0}, top, 20), 5.5f, 4.0f, hex(0x7a5632), 2.2f, false);
   g.stroke(quad_points(top, top + V2{6, -4}, top + V2{9, 4}, 8), 3.0f, 2.0f, hex(0x7a5632));
   const V2 caps[] = {top + V2{-2, -4}, top + V2{8, 0}, top + V2{-7, 3}};
   const float cw[] = {20.0f, 14.0f, 11.0f};

@@ -208,7 +208,6 @@ void tree_pine(Painter& g, V2 base, float h, Rgba leaf) {
     Style s = sty(shade(leaf, -0.05f * static_cast<float>(i)), 4.5f);
     g.shape(t, s);
   }
-  g.dot(base + V2{0, -h * 0.86f}, h * 0.02f, hex(0xfff8e7));
 }
 
 void boulders(Painter& g, V2 base, float h) {
@@ -307,11 +306,11 @@ void ground_details(Image& img, int index) {
           g.dot(q, 20 * s, hex(0x5a9a4a, 0.18f));
         }
       } else if (index == 1) {
-        if (kind < 3) {  // ice plates
+        if (kind < 2) {  // ice plates
           Path ice;
-          ice.ellipse(q, 26 * s, 14 * s, a);
-          g.flat(ice, hex(0xdff6ff, 0.32f));
-          g.stroke({q + polar(a, -14 * s), q + polar(a + 0.3f, 12 * s)}, 1.5f, 1.5f, hex(0xffffff, 0.4f));
+          ice.ellipse(q, 30 * s, 18 * s, a * 0.2f);
+          g.flat(ice, hex(0xdff6ff, 0.16f));
+          g.stroke({q + polar(a * 0.2f, -16 * s), q + polar(a * 0.2f + 0.3f, 14 * s)}, 1.5f, 1.5f, hex(0xffffff, 0.25f));
         } else if (kind < 6) {  // reeds
           for (int k = -1; k <= 1; ++k)
             g.stroke(quad_points(q, q + V2{static_cast<float>(k) * 2 * s, -12 * s}, q + V2{static_cast<float>(k) * 5 * s, -22 * s}, 6), 2.6f * s, 0.8f, hex(0x3f6a6a, 0.5f));
@@ -334,7 +333,10 @@ void ground_details(Image& img, int index) {
           st.ellipse(q, 11 * s, 7 * s, a);
           g.flat(st, hex(0x2a1a3a, 0.4f));
         } else {
-          g_mushroom(g, q, 12 * s, hex(0xbd74df, 0.65f), hex(0xffffff, 0.5f));
+          Path glow;
+          glow.circle(q, 14 * s);
+          g.radial(glow, q, 14 * s, hex(0xda72ff, 0.22f), hex(0xda72ff, 0.0f));
+          g.dot(q, 2.2f * s, hex(0xffc8f0, 0.5f));
         }
       }
     });
@@ -504,8 +506,8 @@ Image ground(int index) {
   const AssetEntry& e = *AssetManifest::find(AssetManifest::GROUNDS[static_cast<std::size_t>(index)]);
   Image img(e.width, e.height);
   const GroundLook looks[3] = {{hex(0x4f8a4a), hex(0x77b25f), hex(0x9ccf78), 11},
-                               {hex(0x5f8f9f), hex(0x9fc9d2), hex(0xe6f7ff), 23},
-                               {hex(0x3a2850), hex(0x5e3f74), hex(0x9a62b8), 37}};
+                               {hex(0x4f7f88), hex(0x8cb8bd), hex(0xd6f0f4), 23},
+                               {hex(0x30243c), hex(0x4e3a5e), hex(0x7a5290), 37}};
   const GroundLook& look = looks[index];
   const auto oct = octaves(look.seed, 4, 6, 5);
   const auto patch = octaves(look.seed + 99, 2, 3, 3);
