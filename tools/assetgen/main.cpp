@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,23 @@ Image preview(int chapter_ground) {
   return out;
 }
 
+// Both heroes fully dressed, layers stacked by depth as the game does.
+Image dressed() {
+  const std::array<std::array<std::string_view, 6>, 2> outfits = {{
+      {"mossroot_treads", "ranger_bloomcoat", "brightfletch_grips", "amberfire_locket", "dawnleaf_hood", "sunstring_bow"},
+      {"dewstep_boots", "elderbark_mantle", "sporeweave_wraps", "whispering_morel", "mooncap_cowl", "mycelial_staff"},
+  }};
+  const int cell = AssetManifest::HERO_CELL;
+  Image out(cell * 6, cell * 4);
+  out.fill_all([](float, float) { return hex(0x5a8a50); });
+  for (int hero = 0; hero < 2; ++hero) {
+    Image sheet = hero_sheet(hero, {});
+    for (auto v : outfits[static_cast<std::size_t>(hero)]) sheet.draw(hero_sheet(hero, v), 0, 0);
+    out.draw(sheet, 0, hero * cell * 2);
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,6 +223,10 @@ int main(int argc, char** argv) {
       p.insert(dot == std::string::npos ? p.size() : dot, "-" + std::to_string(g));
       ok = save_png(preview(g), p) && ok;
     }
+    std::string p = preview_path;
+    const auto dot = p.rfind('.');
+    p.insert(dot == std::string::npos ? p.size() : dot, "-dressed");
+    ok = save_png(dressed(), p) && ok;
     if (out_dir.empty() && contact.empty()) return ok ? 0 : 1;
   }
   if (out_dir.empty() && contact.empty()) {

@@ -64,7 +64,7 @@ Style sty(Rgba c, float lw = 4.0f) { return style_of(c, lw); }
 
 void vfx_frame(Painter& g, bool arcane, int row, int frame, V2 c, float R) {
   const float t = static_cast<float>(frame) / 3.0f;  // 0 .. 1 over the four frames
-  const float fade = 1.0f - 0.55f * t;
+  const float fade = 1.0f - 0.25f * t;
   if (!arcane) {
     switch (row) {
       case 0: {  // thorn halo: a spinning wreath of thorns opening outward
@@ -155,18 +155,26 @@ void bloom_frame(Painter& g, int row, int frame, V2 c, float R) {
   if (row == 0) {
     // The bloom emblem opening: bud, petals unfurling, full bloom with a flash, then scattering.
     const float open = std::min(1.0f, t * 1.6f);
-    const float fade = frame >= 4 ? 1.0f - 0.35f * static_cast<float>(frame - 3) : 1.0f;
+    const float fade = 1.0f;
     Path glow;
     glow.circle(c, R);
-    g.radial(glow, c, R, hex(0xbff095, 0.65f * fade), hex(0xbff095, 0.0f));
-    if (frame >= 2) g_star(g, c, R * (0.7f + 0.25f * t), R * 0.45f, 12, hex(0xe8ffd0, 0.8f * fade), t);
-    g_flower(g, c, R * (0.25f + 0.45f * open), 6, with_alpha(hex(0xf6a3c0), fade), with_alpha(hex(0xffce63), fade), t * 0.8f, 4);
+    g.radial(glow, c, R, hex(0xbff095, 0.7f), hex(0xbff095, 0.0f));
+    if (frame >= 2) {
+      // A soft light burst behind the flower, no outline.
+      Polygon star;
+      const float ro = R * (0.72f + 0.25f * t), ri = R * 0.42f;
+      for (int i = 0; i < 24; ++i) star.push_back(c + polar(t + PI * static_cast<float>(i) / 12.0f, (i % 2) ? ri : ro));
+      Path sp;
+      sp.add(star);
+      g.radial(sp, c, ro, hex(0xfffbe0, 0.95f), hex(0xd8ffb0, 0.5f));
+    }
     if (frame >= 3) {
       for (int i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * PI / 4 + 0.2f;
-        g_leaf(g, c + polar(a, R * (0.55f + 0.3f * t)), 22, a, hex(0x9bd46a, fade), 3);
+        const float a = static_cast<float>(i) * PI / 4 + 0.2f + t * 0.4f;
+        g_leaf(g, c + polar(a, R * (0.5f + 0.35f * t)), 24, a, hex(0x9bd46a, fade), 3);
       }
     }
+    g_flower(g, c, R * (0.25f + 0.45f * open), 6, with_alpha(hex(0xf6a3c0), fade), with_alpha(hex(0xffce63), fade), t * 0.8f, 4);
   } else {
     // A ring of petals sweeping outward.
     const float r = R * (0.3f + 0.6f * t);
@@ -257,10 +265,10 @@ void fallen_log(Painter& g, V2 base, float h) {
 
 void hedge(Painter& g, V2 base, float h) {
   Path b;
-  b.round_rect(base.x - h * 0.3f, base.y - h * 0.55f, h * 0.6f, h * 0.56f, h * 0.16f);
+  b.round_rect(base.x - h * 0.42f, base.y - h * 0.55f, h * 0.84f, h * 0.56f, h * 0.16f);
   g.shape(b, sty(hex(0x4f9a45), 4.5f));
   for (int i = 0; i < 9; ++i) {
-    const V2 p = base + V2{(-0.22f + 0.11f * static_cast<float>(i % 5)) * h, -h * (0.16f + 0.14f * static_cast<float>(i / 3 % 3))};
+    const V2 p = base + V2{(-0.3f + 0.15f * static_cast<float>(i % 5)) * h, -h * (0.16f + 0.14f * static_cast<float>(i / 3 % 3))};
     g_leaf(g, p, h * 0.12f, -0.8f + 0.5f * static_cast<float>(i % 3), hex(0x6fbf5a), 2.5f);
   }
   for (int i = 0; i < 3; ++i) g.dot(base + V2{(-0.15f + 0.15f * static_cast<float>(i)) * h, -h * 0.46f}, h * 0.025f, hex(0xf6a3c0));
@@ -490,7 +498,7 @@ Image garden_props() {
     switch (kind) {
       case 0: tree_round(g, base, h, hex(0x6fbf5a)); break;
       case 1: boulders(g, base, h * 0.92f); break;
-      case 2: shrub(g, base, h * 0.75f); break;
+      case 2: shrub(g, base, h * 0.95f); break;
       case 3: tree_pine(g, base, h, hex(0x4f9a60)); break;
       case 4: fallen_log(g, base, h); break;
       default: hedge(g, base, h * 0.9f); break;
