@@ -137,7 +137,7 @@ void draw_beetle(Painter& g, int frame, bool charging) {
   legs(true);
   // Head with a forward horn and mandibles.
   {
-    const V2 h = body + V2{44, 6};
+    const V2 h = body + V2{56, 6};
     Path hd;
     hd.ellipse(h, 18, 15);
     g.shape(hd, st(head));
