@@ -119,7 +119,7 @@ void draw_beetle(Painter& g, int frame, bool charging) {
   const float bob = 2.0f * std::fabs(std::sin(ph));
   const float lean = charging ? 0.1f : 0.0f;
   const V2 body{92.0f + (charging ? 4.0f : 0.0f), ground - 44.0f - bob};
-  const Rgba shell = hex(0x6b3fa0), shell_dark = hex(0x3d2466), leg = hex(0x2b2238), head = hex(0x3a2e4a);
+  const Rgba shell = hex(0xc4643a), shell_dark = hex(0x7a3422), leg = hex(0x2e2326), head = hex(0x3e2c2c);
   g.push(Affine::translate(-body.x, -body.y).then(Affine::rotation(lean)).then(Affine::translate(body.x, body.y)));
   // Legs: a tripod gait, three legs each side half a cycle apart.
   auto legs = [&](bool far) {
@@ -143,7 +143,7 @@ void draw_beetle(Painter& g, int frame, bool charging) {
     g.shape(hd, st(head));
     Path horn;
     horn.move(h + V2{4, -10}).quad(h + V2{26, -30}, h + V2{34, -34}).quad(h + V2{24, -16}, h + V2{14, -2}).close();
-    g.shape(horn, st(hex(0x9a7bd0), 2.6f));
+    g.shape(horn, st(hex(0xe8b070), 2.6f));
     g.stroke(quad_points(h + V2{12, 8}, h + V2{24, 10}, h + V2{24, 18}, 8), 3.5f, 2.0f, ink());
     eye(g, h + V2{6, -2}, 5.5f, hex(0xff6a4a), 1.0f);
   }
@@ -154,8 +154,8 @@ void draw_beetle(Painter& g, int frame, bool charging) {
   s.shade = 0.42f;
   g.shape(sh, s);
   g.stroke(quad_points(body + V2{-6, -38}, body + V2{-12, -10}, body + V2{-8, 18}, 10), 2.6f, 2.6f, shell_dark);
-  g.stroke(quad_points(body + V2{-34, -18}, body + V2{-18, -36}, body + V2{8, -38}, 10), 5.0f, 2.0f, hex(0xd9c4ff, 0.75f));
-  for (int i = 0; i < 3; ++i) g.dot(body + V2{-30.0f + 14.0f * static_cast<float>(i), -4.0f + 4.0f * static_cast<float>(i % 2)}, 3.0f, hex(0xb79cf0, 0.6f));
+  g.stroke(quad_points(body + V2{-34, -18}, body + V2{-18, -36}, body + V2{8, -38}, 10), 5.0f, 2.0f, hex(0xffd8b0, 0.8f));
+  for (int i = 0; i < 3; ++i) g.dot(body + V2{-30.0f + 14.0f * static_cast<float>(i), -4.0f + 4.0f * static_cast<float>(i % 2)}, 3.0f, hex(0xf0a070, 0.7f));
   legs(false);
   if (charging) {
     // Dust kicked up behind.

@@ -697,7 +697,7 @@ void glyph(Painter& g, std::string_view id) {
     g.stroke(quad_points(C + V2{-56, -90}, C + V2{0, 0}, C + V2{56, -90}, 24), 6, 6, STEEL);
     g_drop(g, C + V2{0, 46}, 40, hex(0xbff3ff, 0.9f));
   } else if (id == "beetleplate_cuirass") {
-    gear_cuirass(g, hex(0x6b3fa0), hex(0xd9c4ff));
+    gear_cuirass(g, hex(0xc4643a), hex(0xffd8b0));
   } else if (id == "vornstep_soles") {
     Path glow;
     glow.circle(C + V2{0, 40}, 100);
