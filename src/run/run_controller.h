@@ -23,6 +23,7 @@
 
 namespace vg {
 
+class OptionList;
 class VornHero;
 class VornEnemy;
 class StartScreen;
@@ -74,10 +75,12 @@ class RunController : public Node2D {
   static constexpr Color TANGERINE = Color::from_rgba8(0xff, 0x9f, 0x59);
 
   // A countdown field: counts down by `delta` and, at 0 or less, is re-armed
-  // to `period` and answers true.
+  // to `period` and answers true. Rounding dust counts as zero, so six ticks
+  // of 1/60 s use up a 0.1 s period.
+  static constexpr double COUNTDOWN_EPSILON = 1e-9;
   static bool countdown(double& timer, double delta, double period) {
     timer -= delta;
-    if (timer > 0.0) return false;
+    if (timer > COUNTDOWN_EPSILON) return false;
     timer = period;
     return true;
   }
@@ -113,6 +116,8 @@ class RunController : public Node2D {
   void _apply_render_quality();
   void _on_render_setting_changed(const std::string& key, const Record& value);
   Vec2 _portrait_view_size() const;
+  // The graphics block both settings panels insert: caption, quality selector, build line.
+  std::unique_ptr<Control> _make_render_quality_setting();
 
   // ---- run state ----
   // Sets the run state, pauses or runs the tree as the state table says and
@@ -310,13 +315,14 @@ class RunController : public Node2D {
   UiLayer* hero_details = nullptr;
   UiLayer* party_abandon_dialog = nullptr;
   Control* performance_label = nullptr;
+  Control* hud_clock_label = nullptr;
   Node* teammate_indicator = nullptr;
   StartScreen* start_screen = nullptr;
   bool tutorial_pending = true;
   bool tutorial_was_paused = false;
   int selected_hero_kind = 0;
   bool portrait_phone_layout = false;
-  std::string settings_render_quality = "auto";
+  OptionList* settings_render_quality = nullptr;
   std::string armory_view = "loadout";
   std::string armory_class_filter = "all";
   std::string armory_input_modality = "mouse";
@@ -389,7 +395,7 @@ class RunController : public Node2D {
   void _run_director_spawns(double) {}
   void _update_party_focus(double) {}
   void _update_camera() {}
-  void _update_hud() {}
+  void _update_hud();
   void _reset_run_loot(std::uint64_t seed_value);
   void _reset_online_level_state();
   void _spawn_run_heroes(int player_count, int first_hero_kind, bool sandbox, const std::string& starter);
