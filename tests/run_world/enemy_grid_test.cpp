@@ -234,7 +234,7 @@ class SpawnScene : public ::testing::Test {
   ArenaEnvironment env;
   Pcg32 rng{77};
   std::map<std::string, ViewRecord> peers;
-  std::map<std::string, NodeRef<VornHero>> by_device;
+  std::map<std::string, VornHero*> by_device;
   ViewRecord local{{0, 0}, {640, 360}};
 
   VornHero* hero(Vec2 at) {
