@@ -121,7 +121,10 @@ Vec2 RunController::_find_hidden_spawn_position(float radius) {
 
 std::vector<VornHero*> RunController::_active_heroes() const { return enemy_grid.active_heroes(); }
 Vec2 RunController::_party_center() const { return enemy_grid.party_center(); }
-bool RunController::_online_local_hero_is_active() const { return enemy_grid.online_local_hero_is_active(); }
+bool RunController::_online_local_hero_is_active() const {
+  const auto it = online_hero_by_device.find(online_local_device_id);
+  return it != online_hero_by_device.end() && it->second && it->second->active;
+}
 
 // ---------------------------------------------------------------- owner hooks
 
