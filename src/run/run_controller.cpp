@@ -16,6 +16,7 @@
 #include "platform/ui/option_list.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/style_box.h"
+#include "run/arena_environment.h"
 #include "run/canvas_decision.h"
 #include "run/expedition_chapters.h"
 #include "run/render_quality_policy.h"
@@ -206,8 +207,7 @@ Vec2 RunController::_portrait_view_size() const {
 // ---------------------------------------------------------------- world
 
 void RunController::_build_world() {
-  environment = emplace_child<Node2D>("ArenaEnvironment");
-  environment->z_index = -110;
+  _build_arena_environment();
 
   mob_batch_renderer = emplace_child<Node2D>("MobBatchRenderer");
 
@@ -251,6 +251,7 @@ void RunController::_build_world() {
 }
 
 void RunController::_apply_dungeon_visual() {
+  if (arena_environment) arena_environment->set_chapter(ExpeditionChapters::clamp_index(selected_dungeon));
   if (!world_background) return;
   const int chapter = ExpeditionChapters::clamp_index(selected_dungeon);
   const Record& row = ExpeditionChapters::definition(chapter);
@@ -693,6 +694,7 @@ void RunController::_clear_run() {
     for (const char* group : {"heroes", "enemies", "projectiles", "essence", "loot", "ability_vfx", "debug_runtime"})
       tree()->call_group(group, [](Node& n) { n.queue_free(); });
   }
+  _forget_run_actors();
   heroes.clear();
   enemy_registry.clear();
   enemy_grid.clear();
@@ -794,10 +796,6 @@ void RunController::_reset_online_level_state() {
   online_level_round = 0;
   online_level_elapsed = 0.0;
   online_local_upgrade_selected = online_remote_upgrade_selected = false;
-}
-
-void RunController::_spawn_run_heroes(int, int, bool, const std::string&) {
-  // Heroes join the run here once their bodies exist.
 }
 
 void RunController::_start_game(int player_count, int first_hero_kind, bool sandbox, const std::string& starter) {

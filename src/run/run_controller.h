@@ -18,7 +18,10 @@
 #include "platform/core/signal.h"
 #include "platform/scene/canvas_layer.h"
 #include "platform/scene/node_2d.h"
+#include "platform/physics/physics_space.h"
 #include "platform/ui/ui_root.h"
+#include "run/actor_owner.h"
+#include "run/enemy_grid.h"
 #include "run/services.h"
 
 namespace vg {
@@ -27,8 +30,9 @@ class OptionList;
 class VornHero;
 class VornEnemy;
 class StartScreen;
+class ArenaEnvironment;
 
-class RunController : public Node2D {
+class RunController : public Node2D, public ActorOwner {
  public:
   // ---- constants ----
   static constexpr Rect2 ARENA_BOUNDS{-1100.0f, -1800.0f, 2200.0f, 3600.0f};
@@ -191,8 +195,9 @@ class RunController : public Node2D {
   Record active_party_special = Record::object();
   bool _special_contact_was_touching = false;
   // enemies
-  std::map<ObjectId, VornEnemy*> enemy_registry;
-  std::map<std::int64_t, std::vector<VornEnemy*>> enemy_grid;
+  // The registry and the grid live in one object; both names reach it.
+  EnemyGrid enemy_grid;
+  EnemyGrid& enemy_registry = enemy_grid;
   // shared world
   std::map<std::string, VornEnemy*> world_enemy_by_id;
   std::map<std::string, NodeRef<Node>> world_pickup_by_id;
@@ -335,7 +340,53 @@ class RunController : public Node2D {
   int fixed_ticks_per_second = 60;
   int fixed_max_catch_up_steps = 8;
 
+  // ---- arena, hero bodies and spatial queries ----
+  ArenaEnvironment* arena_environment = nullptr;
+  PhysicsSpace physics_space;
+  // Combat chance rolls of this device's heroes (dodge); seeded per run from the clock.
+  Pcg32 combat_rng;
+  // Teammates' views from `world_peer_views`, read before each spawn search.
+  std::map<std::string, ViewRecord> world_peer_view_records;
+
+  // Owner hooks.
+  VornEnemy* find_nearest_enemy(Vec2 origin, float radius) override;
+  std::vector<VornEnemy*> find_enemies_near(Vec2 origin, float radius, int limit = 999) override;
+  VornEnemy* find_projectile_hit(Vec2 origin, float radius, const std::unordered_set<std::int64_t>& excluded_ids,
+                                 Vec2 previous) override;
+  Vec2 enemy_separation_vector(VornEnemy& subject, float radius) override;
+  bool recycle_enemy_if_outside_views(VornEnemy& enemy) override;
+  VornHero* find_nearest_active_hero(Vec2 origin) override;
+  VornHero* find_personal_loot_hero(Vec2 origin, int owner_player_id) override;
+  VornHero* find_nearest_linked_hero(Vec2 origin) override;
+  Vec2 resolve_environment_position(Vec2 point, float radius) override;
+  bool environment_blocks(Vec2 point) override;
+  void show_combat_hit(Vec2 at, float amount, bool hurt = false) override;
+  float party_xp_multiplier() override;
+  bool submit_world_enemy_damage(VornEnemy& enemy, float amount, VornHero* source) override;
+  bool submit_world_enemy_attack(VornEnemy& enemy, VornHero& target, float damage,
+                                 const std::string& attack_kind) override;
+  bool submit_world_enemy_slow(VornEnemy& enemy, float strength, float duration, VornHero* source) override;
+  bool submit_boss_damage(VornEnemy& boss, float amount, VornHero* source) override;
+  bool boss_is_replica() override;
+  bool boss_attacks_allowed() override;
+
+  // Controller-side spatial helpers.
+  ViewRecord _local_world_view() const;
+  Vec2 _hidden_spawn_half_size() const;
+  bool _inside_any_gameplay_view(Vec2 point);
+  Vec2 _find_hidden_spawn_position(float radius);
+  std::vector<VornHero*> _active_heroes() const;
+  Vec2 _party_center() const;
+  bool _online_local_hero_is_active() const;
+  void _register_hero(VornHero* hero);
+  void _on_hero_defeated(VornHero* hero);
+
  private:
+  void _build_arena_environment();
+  void _forget_run_actors();
+  void _sync_spatial_views();
+  VornHero* _create_hero(int player_id, int kind, Vec2 at);
+
   void trace(std::string_view step) {
     if (step_observer) step_observer(step);
   }
@@ -387,8 +438,8 @@ class RunController : public Node2D {
   void _send_online_input() {}
   void _expire_pending_world_spawns() {}
   void _send_world_enemy_positions() {}
-  void _rebuild_enemy_grid() {}
-  void _keep_heroes_inside_arena() {}
+  void _rebuild_enemy_grid();
+  void _keep_heroes_inside_arena();
   void _maybe_spawn_solo_magnet() {}
   void _update_coop_revives(double) {}
   void _update_director_phase() {}
@@ -416,7 +467,7 @@ class RunController : public Node2D {
   void _on_lobby_list_received(const Record&) {}
   void _on_online_lobby_changed(const Record&) {}
   void _on_online_status_changed(const std::string& message, bool is_error);
-  void _on_online_match_started(const Record&, std::int64_t, const std::string&) {}
+  void _on_online_match_started(const Record& players, std::int64_t seed_value, const std::string& host_device_id);
   void _on_online_match_resumed(const Record&) {}
   void _on_boss_state_received(const Record&) {}
   void _on_boss_victory_received(const Record&) {}
