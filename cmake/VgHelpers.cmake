@@ -44,7 +44,15 @@ function(vg_test_dir name)
   target_compile_definitions(${name} PRIVATE
     VG_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VG_BINARY_DIR="${CMAKE_BINARY_DIR}" VG_RESOURCE_DIR="${VG_RESOURCE_DIR}")
   add_dependencies(${name} vg_data)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;VORNGLADE_RESOURCES=${VG_RESOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE vg_test_env)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# Every test runs headless: a tiny object linked into each test binary sets the
+# dummy drivers and the resource folder before main (unless already set).
+function(vg_test_support)
+  if(NOT TARGET vg_test_env)
+    add_library(vg_test_env OBJECT "${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp")
+    target_compile_definitions(vg_test_env PRIVATE VG_RESOURCE_DIR="${VG_RESOURCE_DIR}")
+  endif()
 endfunction()

@@ -232,8 +232,11 @@ bool AudioDirector::play_world(std::string_view key, SoundPosition position) {
   // A position that is not a number would give a gain that is not one either.
   if (!std::isfinite(position.x) || !std::isfinite(position.y)) return false;
   std::optional<SoundPosition> camera;
-  if (combat_viewport_) camera = combat_viewport_();
-  if (!camera && own_camera_) camera = own_camera_();
+  const ViewCamera world = combat_viewport_ ? combat_viewport_() : ViewCamera{};
+  if (world.exists)
+    camera = world.camera;
+  else if (own_camera_)
+    camera = own_camera_();
   double attenuation = 0.0;
   if (camera) {
     const double d = std::hypot(position.x - camera->x, position.y - camera->y);
@@ -264,7 +267,7 @@ void AudioDirector::play_focus_sound(const std::function<bool()>& can_sound) {
   play_sfx("ui_focus");
 }
 
-void AudioDirector::hook_button(std::uint64_t object_id, const ButtonSoundHooks& hooks) {
+void AudioDirector::hook_button(std::int64_t object_id, const ButtonSoundHooks& hooks) {
   // Forget buttons whose signals are gone, now and then, so freed buttons do not pile up.
   if (buttons_.size() >= prune_at_) {
     std::erase_if(buttons_, [](const auto& entry) {
@@ -281,7 +284,7 @@ void AudioDirector::hook_button(std::uint64_t object_id, const ButtonSoundHooks&
   buttons_[object_id] = std::move(set);
 }
 
-void AudioDirector::unhook_button(std::uint64_t object_id) { buttons_.erase(object_id); }
+void AudioDirector::unhook_button(std::int64_t object_id) { buttons_.erase(object_id); }
 
 float AudioDirector::music_volume_db(std::string_view key) const {
   const Track* t = track(key);

@@ -2,6 +2,18 @@
 // The process-wide audio service: context-driven music with cross-fades and
 // ducking, effects on a fixed pool of voices with per-key cooldowns,
 // positional combat sounds, chapter pitch, volume settings and button sounds.
+//
+// Wiring, once at start:
+//   auto backend = create_audio_backend();          // silent with one warning when no device opens
+//   AudioDirector audio({backend.get(), &clock, secure_u64(), resource_dir,
+//                        {settings.master_volume, settings.music_volume, settings.sfx_volume}});
+//   audio.follow_volumes(settings.audio_settings_changed);
+//   tree.node_added: for a button, audio.hook_button(node->object_id(),
+//                    {&pressed, &mouse_entered, &focus_entered, [alive, visible, enabled]});
+//   audio.set_combat_viewport([..] { return ViewCamera{view alive, its camera position}; });
+//   audio.set_pause_probe([&] { return tree.paused(); });
+// Every frame, paused or not: audio.update(frame_seconds); the run controller
+// calls update_context(state, boss_active, overlay_open).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -24,8 +36,15 @@ struct SoundPosition {
   double y = 0.0;
 };
 
-// Where a view's camera is, or nothing when the view is gone or has no camera.
+// Where a view's camera is, or nothing when it has none.
 using CameraProbe = std::function<std::optional<SoundPosition>()>;
+
+// What the world view reports: whether it still exists, and its camera if it has one.
+struct ViewCamera {
+  bool exists = false;
+  std::optional<SoundPosition> camera;
+};
+using ViewProbe = std::function<ViewCamera()>;
 
 // What a button offers for its sounds. `pointer_entered` and `focus_entered`
 // may be null; `can_focus_sound` answers whether the button still exists, is
@@ -87,8 +106,9 @@ class AudioDirector {
   void play_ability(std::string_view ability_id, SoundPosition position);
   void set_chapter(int chapter);
 
-  // The world camera; falls back to the own view's camera when it answers nothing.
-  void set_combat_viewport(CameraProbe probe) { combat_viewport_ = std::move(probe); }
+  // The world view (set once by the game root). While it is unset or gone,
+  // distances are measured from the camera of the director's own view.
+  void set_combat_viewport(ViewProbe probe) { combat_viewport_ = std::move(probe); }
   void set_own_camera(CameraProbe probe) { own_camera_ = std::move(probe); }
   // Whether the world is paused (checked by update_context).
   void set_pause_probe(std::function<bool()> probe) { world_paused_ = std::move(probe); }
@@ -103,10 +123,10 @@ class AudioDirector {
         [this](A master, B music, C sfx) { apply_volumes(double(master), double(music), double(sfx)); });
   }
 
-  // Gives a button its click and focus sounds. Hooking the same id again (a
+  // Gives a button its click and focus sounds; `object_id` is the node's object id. Hooking the same id again (a
   // button re-entering the tree) replaces its handlers, so it never sounds twice.
-  void hook_button(std::uint64_t object_id, const ButtonSoundHooks& hooks);
-  void unhook_button(std::uint64_t object_id);
+  void hook_button(std::int64_t object_id, const ButtonSoundHooks& hooks);
+  void unhook_button(std::int64_t object_id);
   std::size_t hooked_button_count() const { return buttons_.size(); }
 
   // State, for the game and its tests.
@@ -153,11 +173,11 @@ class AudioDirector {
   std::map<std::string, Effect, std::less<>> effects_;
   bool combat_active_ = false;
   bool ducked_ = false;
-  CameraProbe combat_viewport_;
+  ViewProbe combat_viewport_;
   CameraProbe own_camera_;
   std::function<bool()> world_paused_;
   Connection volume_connection_;
-  std::map<std::uint64_t, std::vector<Connection>> buttons_;
+  std::map<std::int64_t, std::vector<Connection>> buttons_;
   std::size_t prune_at_ = 64;
 };
 

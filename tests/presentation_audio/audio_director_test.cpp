@@ -35,7 +35,7 @@ class AudioDirectorTest : public ::testing::Test {
     for (int i = 0; i < int(std::lround(seconds / 0.025)); ++i) director->update(0.025);
   }
   void enter_combat(SoundPosition camera = {0, 0}) {
-    director->set_combat_viewport([camera] { return std::optional<SoundPosition>(camera); });
+    director->set_combat_viewport([camera] { return ViewCamera{true, camera}; });
     director->update_context("playing", false, false);
   }
 
@@ -336,7 +336,7 @@ TEST_F(AudioDirectorTest, LeavingCombatStopsOrdinaryCombatVoicesOnly) {
 }
 
 TEST_F(AudioDirectorTest, WorldSoundsNeedCombat) {
-  director->set_combat_viewport([] { return std::optional<SoundPosition>(SoundPosition{0, 0}); });
+  director->set_combat_viewport([] { return ViewCamera{true, SoundPosition{0, 0}}; });
   director->update_context("level_up", false, false);
   EXPECT_FALSE(director->play_world("hit", {0, 0}));
   director->update_context("playing", false, true);
@@ -375,12 +375,19 @@ TEST_F(AudioDirectorTest, WorldSoundCameraFallback) {
   ASSERT_TRUE(director->play_world("gold", {90000, 0}));
   EXPECT_FLOAT_EQ(voice(0).volume_db, -11.0f);
   // The world view is gone: the own camera measures instead.
-  director->set_combat_viewport([] { return std::optional<SoundPosition>(); });
+  bool world_alive = false;
+  director->set_combat_viewport([&] { return ViewCamera{world_alive, SoundPosition{0, 0}}; });
   director->set_own_camera([] { return std::optional<SoundPosition>(SoundPosition{5000, 0}); });
   clock.advance_ms(200);
   EXPECT_FALSE(director->play_world("gold", {0, 0}));
   EXPECT_TRUE(director->play_world("gold", {5000, 150}));
   EXPECT_NEAR(voice(1).volume_db, -13.0f, 0.001);
+  // A world view without a camera plays unattenuated, whatever the own view has.
+  world_alive = true;
+  director->set_combat_viewport([&] { return ViewCamera{world_alive, std::nullopt}; });
+  clock.advance_ms(200);
+  EXPECT_TRUE(director->play_world("gold", {-70000, 0}));
+  EXPECT_FLOAT_EQ(voice(2).volume_db, -11.0f);
 }
 
 TEST_F(AudioDirectorTest, NonFinitePositionIsDropped) {
@@ -390,7 +397,7 @@ TEST_F(AudioDirectorTest, NonFinitePositionIsDropped) {
     EXPECT_FALSE(director->play_world("hit", p));
   }
   // A camera that reports a broken position drops the sound too.
-  director->set_combat_viewport([] { return std::optional<SoundPosition>(SoundPosition{NaN, NaN}); });
+  director->set_combat_viewport([] { return ViewCamera{true, SoundPosition{NaN, NaN}}; });
   EXPECT_FALSE(director->play_world("hit", {0, 0}));
   EXPECT_FALSE(director->play_sfx("gold", float(NaN)));
   EXPECT_EQ(backend.voice_starts, 0);
@@ -460,7 +467,7 @@ TEST_F(AudioDirectorTest, ButtonReenteringTheTreeIsHookedOnce) {
 }
 
 TEST_F(AudioDirectorTest, FreedButtonsDoNotPileUp) {
-  for (std::uint64_t id = 1; id <= 1000; ++id) {
+  for (std::int64_t id = 1; id <= 1000; ++id) {
     Signal<> pressed;
     director->hook_button(id, ButtonSoundHooks{&pressed, nullptr, nullptr, nullptr});
   }  // each button's signals end with it

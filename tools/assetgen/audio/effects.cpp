@@ -224,7 +224,7 @@ std::vector<Effect> make_effects() {
   }
   {  // Enemy down: a squelchy pop sinking away.
     Mono m = noise_burst(2500, 300, 0.28, 0.08, 1.5, 27, 1);
-    mix_in(m, sweep(500, 90, 0.3, 0.1, 2), 0.0, 0.6f);
+    mix_in(m, sweep(500, 90, 0.3, 0.1, 1), 0.0, 0.7f);
     mix_in(m, sweep(160, 50, 0.15, 0.05, 0), 0.0, 0.8f);
     add("enemy_down", m, 0.85f);
   }
