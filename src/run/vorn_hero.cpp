@@ -12,6 +12,7 @@
 #include "loot/vorn_item_factory.h"
 #include "run/actor_owner.h"
 #include "run/vorn_class_registry.h"
+#include "run/vorn_enemy.h"
 
 namespace vg {
 
@@ -243,7 +244,7 @@ void VornHero::set_revive_indicator(const std::string& text, bool ready) {
   revive_indicator_visible = !text.empty();
 }
 
-void VornHero::take_damage(float amount, VornEnemy* /*attacker*/) {
+void VornHero::take_damage(float amount, VornEnemy* attacker) {
   if (!active || _hurt_timer > 0.0f || !locally_controlled) return;
   if (!is_finite(amount)) return;
   if (combat_rng && dodge_chance > 0.0f && combat_rng->randf() < dodge_chance) {
@@ -258,6 +259,8 @@ void VornHero::take_damage(float amount, VornEnemy* /*attacker*/) {
     if (sfx_player) sfx_player("hurt");
     if (owner) owner->show_combat_hit(position, applied, true);
   }
+  // Thorns answer every hit that got through the grace, even one fully absorbed.
+  if (attacker && thorns_damage > 0.0f) attacker->take_damage(thorns_damage, this);
   _hurt_timer = 0.45f;
   if (health <= 0.0f) fall();
   queue_redraw();

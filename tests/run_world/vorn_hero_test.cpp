@@ -8,6 +8,7 @@
 #include "platform/physics/static_rect_body.h"
 #include "run/game_bootstrap.h"
 #include "abilities/upgrade_rarity.h"
+#include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 
 namespace vg {
@@ -306,6 +307,27 @@ TEST(HeroStats, InventoriesFollowTheOrderTaken) {
   EXPECT_EQ(h.active_inventory({"storm_arrows", "missing"}),
             (std::vector<std::string>{"union_b", "union_a", "storm_arrows"}));
   EXPECT_EQ(h.passive_inventory({"storm_arrows"}), (std::vector<std::string>{"basic_shot", "damage"}));
+}
+
+}  // namespace
+}  // namespace vg
+
+namespace vg {
+namespace {
+
+TEST(HeroThorns, TheAttackerTakesThornsEvenFromAnAbsorbedHit) {
+  VornHero h;
+  h.setup(1, "H", 0);
+  h.thorns_damage = 5;
+  h.armor = 100;  // absorbs the whole hit
+  VornEnemy attacker;
+  attacker.setup(1, 0.0);
+  const float before = attacker.health;
+  h.take_damage(10, &attacker);
+  EXPECT_FLOAT_EQ(h.health, 100.0f);
+  EXPECT_FLOAT_EQ(attacker.health, before - 5.0f);
+  h.take_damage(10, &attacker);  // grace: no hit, no thorns
+  EXPECT_FLOAT_EQ(attacker.health, before - 5.0f);
 }
 
 }  // namespace
