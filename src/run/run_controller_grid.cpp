@@ -36,6 +36,7 @@ bool read_point(const Record& value, Vec2& out) {
 void RunController::_build_arena_environment() {
   arena_environment = emplace_child<ArenaEnvironment>();
   environment = arena_environment;
+  arena_environment->set_resource_dir(services_.resource_dir);
   arena_environment->configure(ARENA_BOUNDS, selected_dungeon);
   arena_environment->set_physics_space(&physics_space);
 
