@@ -108,6 +108,10 @@ void RunController::start_up() {
   for (const auto* report : {&ExpeditionChapters::last_report(), &VornClassRegistry::last_report()}) {
     if (!report->ok) data_problems_.push_back(report->summary().empty() ? report->path + ": not loaded" : report->summary());
   }
+  if (services_.profile) {
+    const int heroes_known = std::max(1, static_cast<int>(HERO_DATA().size()));
+    selected_hero_kind = static_cast<int>(std::clamp<std::int64_t>(services_.profile->selected_hero(), 0, heroes_known - 1));
+  }
   // 3. The canvas comes before every builder: they read the layout.
   _configure_phone_canvas();
   // 4. Render quality, then its notification (before the game root connects its own).
@@ -688,6 +692,11 @@ void RunController::_on_camp_play_pressed() {
   _start_game(1, selected_hero_kind);
 }
 
+std::string RunController::_device_id() const {
+  if (services_.profile) return services_.profile->device_id();
+  return online_local_device_id.empty() ? std::string("local") : online_local_device_id;
+}
+
 void RunController::_clear_run() {
   if (tree()) {
     for (const char* group : {"heroes", "enemies", "projectiles", "essence", "loot", "ability_vfx", "debug_runtime"})
@@ -715,9 +724,10 @@ void RunController::_clear_run() {
   boss_result_receipt = Record::object();
   boss_pending_receipt = Record::object();
   const std::int64_t now_us = services_.clock ? services_.clock->unix_ms() * 1000 + services_.clock->monotonic_us() % 1000 : 0;
-  char run_id[96];
-  std::snprintf(run_id, sizeof run_id, "solo-%s-%lld%04x", online_local_device_id.empty() ? "local" : online_local_device_id.c_str(),
-                static_cast<long long>(now_us), services_.random.bounded(0x10000));
+  // Unique across launches: wall-clock microseconds plus random bits.
+  char run_id[128];
+  std::snprintf(run_id, sizeof run_id, "solo-%s-%lld%04x", _device_id().c_str(), static_cast<long long>(now_us),
+                services_.random.bounded(0x10000));
   boss_solo_run_id = run_id;
   boss_loot_flushed = false;
   boss_local_reward_effects = false;
@@ -782,7 +792,7 @@ void RunController::_reset_run_loot(std::uint64_t seed_value) {
   gold_event_serial = 0;
   const std::uint64_t us = services_.clock ? static_cast<std::uint64_t>(services_.clock->monotonic_us()) : 0;
   const std::uint32_t mixed =
-      static_cast<std::uint32_t>(us ^ string_hash(online_local_device_id) ^ services_.random.next_u32()) & 0x7FFFFFFFu;
+      static_cast<std::uint32_t>(us ^ string_hash(_device_id()) ^ services_.random.next_u32()) & 0x7FFFFFFFu;
   char nonce[16];
   std::snprintf(nonce, sizeof nonce, "%08x", mixed);
   gold_event_nonce = nonce;
@@ -811,12 +821,13 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   online_mode = false;
   build_menu_open = false;
   const int hero_count = static_cast<int>(HERO_DATA().size());
-  int kind = first_hero_kind < 0 ? selected_hero_kind : first_hero_kind;
+  int kind = first_hero_kind;
+  if (kind < 0) kind = services_.profile ? static_cast<int>(std::clamp<std::int64_t>(services_.profile->selected_hero(), 0, 64)) : 0;
   kind = std::clamp(kind, 0, std::max(0, hero_count - 1));
   _set_game_state("playing");
   _reset_run_counters(true);
   const std::uint64_t us = services_.clock ? static_cast<std::uint64_t>(services_.clock->unix_ms()) * 1000 : 0;
-  _reset_run_loot(us ^ string_hash(online_local_device_id));
+  _reset_run_loot(us ^ string_hash(_device_id()));
   _reset_online_level_state();
   enemy_registry.clear();
   enemy_grid.clear();

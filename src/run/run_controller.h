@@ -371,6 +371,7 @@ class RunController : public Node2D {
   void _on_phone_ui_node_added(Node* node);
   void _hide_every_layer();
   void _clear_run();
+  std::string _device_id() const;
   void _reset_run_counters(bool reset_clock);
   void _refresh_start_screen();
 
