@@ -893,8 +893,9 @@ void RunController::_close_debug_controls() {
   if (debug_mode && game_state == "playing" && tree()) tree()->set_paused(false);
 }
 
-void RunController::_close_tutorial(bool) {
+void RunController::_close_tutorial(bool completed) {
   if (tutorial_layer) tutorial_layer->hide();
+  _on_tutorial_dismissed(completed);
 }
 
 void RunController::_disable_touch_movement() { touch_gameplay_active = false; }

@@ -411,6 +411,8 @@ class RunController : public Node2D {
   bool _armory_comparison_open() const { return false; }
   void _dismiss_armory_comparison() {}
   void _close_tutorial(bool completed);
+  // The tutorial's dismissed notification; its follow-up belongs to the tutorial itself.
+  void _on_tutorial_dismissed(bool) {}
 
   // Handlers of the online client's notifications. Those whose behaviour
   // belongs to the online and economy systems are empty until they land.
