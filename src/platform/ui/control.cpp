@@ -87,9 +87,17 @@ Vec2 Control::global_position() const {
   return p;
 }
 
+std::uint64_t Control::layout_pass_ = 0;
+
 Vec2 Control::minimum_size() const {
+  if (layout_pass_ != 0 && min_cache_pass_ == layout_pass_) return min_cache_;
   const Vec2 c = content_minimum_size();
-  return Vec2(std::max(c.x, custom_minimum_size_.x), std::max(c.y, custom_minimum_size_.y));
+  const Vec2 m(std::max(c.x, custom_minimum_size_.x), std::max(c.y, custom_minimum_size_.y));
+  if (layout_pass_ != 0) {
+    min_cache_ = m;
+    min_cache_pass_ = layout_pass_;
+  }
+  return m;
 }
 
 Control* Control::parent_control() const { return dynamic_cast<Control*>(parent()); }

@@ -3,6 +3,7 @@
 // minimum size, size flags for containers, a pointer filter, focus settings
 // and theme lookups. Controls live on the scene tree; a UiRoot above them runs
 // layout, drawing, focus and event routing.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,6 +103,7 @@ class Control : public Node {
 
   void set_custom_minimum_size(Vec2 s) { custom_minimum_size_ = s; }
   Vec2 custom_minimum_size() const { return custom_minimum_size_; }
+  // Kept for the rest of a layout pass once computed.
   Vec2 minimum_size() const;
 
   void set_h_size_flags(int f) { h_flags_ = f; }
@@ -235,6 +237,9 @@ class Control : public Node {
   std::map<std::string, Color> color_overrides_;
   std::map<std::string, int> font_size_overrides_;
   std::map<std::string, float> constant_overrides_;
+  mutable Vec2 min_cache_;
+  mutable std::uint64_t min_cache_pass_ = 0;
+  static std::uint64_t layout_pass_;  // nonzero while a UiRoot lays out
 };
 
 // Containers lay children out; they ignore the pointer unless told otherwise.

@@ -56,7 +56,9 @@ std::vector<Control*> UiRoot::top_level_controls() const {
 
 void UiRoot::layout() {
   // Twice, so that heights depending on widths (wrapped text, flow grids) settle.
+  static std::uint64_t passes = 0;
   for (int pass = 0; pass < 2; ++pass) {
+    Control::layout_pass_ = ++passes;
     for (Control* c : top_level_controls()) {
       float x0 = c->anchor(kSideLeft) * viewport_.x + c->offset(kSideLeft);
       float y0 = c->anchor(kSideTop) * viewport_.y + c->offset(kSideTop);
@@ -68,6 +70,7 @@ void UiRoot::layout() {
       c->apply_rect(Rect2(x0, y0, x1 - x0, y1 - y0));
     }
   }
+  Control::layout_pass_ = 0;
   if (Control* f = pending_follow_.get()) {
     pending_follow_ = ControlRef();
     follow_focus(f);
