@@ -23,7 +23,7 @@ struct Menu {
   Menu() {
     root = tree.root()->emplace_child<vg::UiRoot>();
     root->set_text_metrics(&metrics);
-    auto* layer = root->emplace_child<vg::UiLayer>(1);
+    auto* layer = root->emplace_child<vg::UiLayer>();
     auto* col = layer->add<vg::VBox>();
     col->set_anchors_preset(vg::AnchorPreset::FullRect, 20);
     auto* header = col->add<vg::HBox>();

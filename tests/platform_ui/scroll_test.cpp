@@ -13,7 +13,7 @@ namespace {
 class ScrollTest : public UiFixture {
  protected:
   ScrollTest() {
-    auto* layer = root->emplace_child<UiLayer>(1);
+    auto* layer = root->emplace_child<UiLayer>();
     scroll = layer->add_named<ScrollArea>("PortraitCampScroll");
     scroll->set_position(Vec2(100, 100));
     scroll->set_size(Vec2(400, 300));

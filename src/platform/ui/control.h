@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/signal.h"
+#include "platform/render/scene_renderer.h"
 #include "platform/ui/style_box.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/ui_event.h"
@@ -58,7 +59,7 @@ enum class AnchorPreset {
   FullRect,
 };
 
-class Control : public Node {
+class Control : public Node, public ClipsChildren {
  public:
   Control();
 
@@ -187,10 +188,15 @@ class Control : public Node {
   // ---- for UiRoot and subclasses ----
   // Handles an event aimed at this control; returns true when it was used.
   virtual bool gui_input(const UiEvent&) { return false; }
-  // Draws this control (not its children) in screen coordinates. UiRoot calls
-  // it; Node::draw stays empty so a scene walker never paints a control twice.
+  // The scene renderer draws each control through draw(): its own look (not
+  // its children) in canvas coordinates, tinted by the controls' modulate.
+  void draw(Canvas& canvas) override;
   virtual void draw_control(Canvas& canvas);
-  virtual void draw_over(Canvas& canvas);  // after the children: focus ring
+  // The focus ring, drawn by the UiRoot above every layer while focused.
+  virtual void draw_focus(Canvas& canvas);
+  std::optional<Rect2> child_clip_rect() const override;
+  // This control's tint times its ancestors'.
+  Color effective_modulate() const;
   // Places the children inside this control's rect; containers override it.
   virtual void layout_children();
   // What the content needs, before custom_minimum_size is applied.

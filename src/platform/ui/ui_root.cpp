@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/scene/node_2d.h"
 #include "platform/ui/scroll_area.h"
 #include "platform/ui/ui_input_bridge.h"
 #include "platform/ui/ui_paint.h"
@@ -11,7 +10,8 @@
 
 namespace vg {
 
-UiLayer::UiLayer(int layer) : layer_(layer) {
+UiLayer::UiLayer() {
+  set_name("UiLayer");
   set_anchors_preset(AnchorPreset::FullRect);
   set_pointer_filter(PointerFilter::Ignore);
 }
@@ -26,7 +26,23 @@ Rect2 place_tooltip(Rect2 anchor, Vec2 pointer, Vec2 size, Vec2 viewport, float 
   return Rect2(x, y, size.x, size.y);
 }
 
-UiRoot::UiRoot() : Node("UiRoot") { set_pause_mode(PauseMode::Always); }
+namespace {
+// Paints the root's overlay from a canvas layer above every other.
+class UiOverlay : public Node {
+ public:
+  explicit UiOverlay(UiRoot* root) : Node("UiOverlayPainter"), root_(root) {}
+  void draw(Canvas& canvas) override { root_->draw_overlay(canvas); }
+
+ private:
+  UiRoot* root_;
+};
+}  // namespace
+
+UiRoot::UiRoot() : Node("UiRoot") {
+  set_pause_mode(PauseMode::Always);
+  auto* layer = emplace_child<CanvasLayer>("UiOverlay", kOverlayLayer);
+  layer->add_child(std::make_unique<UiOverlay>(this));
+}
 UiRoot::~UiRoot() = default;
 
 std::vector<Control*> UiRoot::top_level_controls() const {
@@ -43,9 +59,8 @@ std::vector<Control*> UiRoot::top_level_controls() const {
   };
   walk(this);
   std::stable_sort(out.begin(), out.end(), [](Control* a, Control* b) {
-    // A UiLayer's own number, else the nearest canvas layer's, else 0.
+    // The canvas layer's number, as the scene renderer stacks them.
     auto layer = [](Control* c) {
-      if (auto* l = dynamic_cast<UiLayer*>(c)) return l->layer();
       const CanvasLayer* cl = CanvasLayer::of(c);
       return cl ? cl->layer : 0;
     };
@@ -71,6 +86,7 @@ void UiRoot::layout() {
     }
   }
   Control::layout_pass_ = 0;
+  layout_since_update_ = true;
   if (Control* f = pending_follow_.get()) {
     pending_follow_ = ControlRef();
     follow_focus(f);
@@ -79,6 +95,7 @@ void UiRoot::layout() {
 
 void UiRoot::update(double dt) {
   if (std::isfinite(dt) && dt > 0) time_ += dt;
+  layout_since_update_ = false;
   if (Control* f = focus_.get(); f && !f->is_visible_in_tree()) set_focus(nullptr);
   if (!focus_.get() && text_input_active_) sync_text_input();
   modals_.erase(std::remove_if(modals_.begin(), modals_.end(), [](const ControlRef& r) { return !r.get(); }),
@@ -124,40 +141,20 @@ void UiRoot::hide_tooltip() {
 
 void UiRoot::draw_subtree(Canvas& canvas, Control* c) {
   if (!c->visible()) return;
+  c->draw(canvas);
   const bool clip = c->clip_contents();
   if (clip) ui_push_clip(canvas, c->global_rect());
-  const bool tinted = !(c->modulate() == Color(1, 1, 1, 1));
-  if (tinted) canvas.push_modulate(c->modulate());
-  c->draw_control(canvas);
-  bool moved = false;
   for (const auto& n : c->children()) {
-    if (auto* k = dynamic_cast<Control*>(n.get())) {
-      draw_subtree(canvas, k);
-    } else if (Node2D* n2 = n->as_node_2d()) {
-      // Sprites placed inside a control draw in that control's space, in tree order.
-      if (!moved) canvas.push_transform(Transform2D::translation(c->global_position()));
-      moved = true;
-      draw_node_2d(canvas, n2);
-    }
+    if (auto* k = dynamic_cast<Control*>(n.get())) draw_subtree(canvas, k);
   }
-  if (moved) canvas.pop_transform();
-  c->draw_over(canvas);
-  if (tinted) canvas.pop_modulate();
   if (clip) ui_pop_clip(canvas);
 }
 
-void UiRoot::draw_node_2d(Canvas& canvas, Node2D* n) {
-  if (!n->visible()) return;
-  canvas.push_transform(n->transform());
-  const bool tinted = !(n->modulate == Color(1, 1, 1, 1));
-  if (tinted) canvas.push_modulate(n->modulate);
-  n->draw(canvas);
-  n->clear_redraw_queued();
-  for (const auto& k : n->children()) {
-    if (Node2D* k2 = k->as_node_2d()) draw_node_2d(canvas, k2);
-  }
-  if (tinted) canvas.pop_modulate();
-  canvas.pop_transform();
+void UiRoot::layout_before_draw() {
+  const std::uint64_t frame = tree() ? tree()->frame_count() : 0;
+  if (drawn_layout_frame_ == frame && layout_since_update_) return;
+  drawn_layout_frame_ = frame;
+  layout();
 }
 
 CursorShape UiRoot::cursor_shape() const {
@@ -168,7 +165,24 @@ CursorShape UiRoot::cursor_shape() const {
 
 void UiRoot::draw_ui(Canvas& canvas) {
   layout();
+  layout_since_update_ = true;
+  drawn_layout_frame_ = tree() ? tree()->frame_count() : 0;
   for (Control* c : top_level_controls()) draw_subtree(canvas, c);
+  draw_overlay(canvas);
+}
+
+void UiRoot::draw_overlay(Canvas& canvas) {
+  if (Control* f = focus_.get(); f && f->is_visible_in_tree()) {
+    // The ring follows the clipping of the scroll areas around the control.
+    std::optional<Rect2> clip;
+    for (Control* c = f->parent_control(); c; c = c->parent_control()) {
+      if (!c->clip_contents()) continue;
+      clip = clip ? clip->intersection(c->global_rect()) : c->global_rect();
+    }
+    if (clip) ui_push_clip(canvas, *clip);
+    f->draw_focus(canvas);
+    if (clip) ui_pop_clip(canvas);
+  }
   if (auto p = popup_.lock()) p->draw_popup(canvas);
   if (tooltip_shown_) {
     const StyleBox* box = theme_ ? theme_->style("Tooltip", "panel") : nullptr;
