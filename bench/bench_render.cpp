@@ -7,6 +7,7 @@
 
 #include "platform/core/pcg32.h"
 #include "platform/render/canvas.h"
+#include "platform/render/instance_batch.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/texture.h"
 #include "platform/render/world_view.h"
@@ -109,5 +110,36 @@ void BM_CanvasQuadsOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CanvasQuadsOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// 10,000 animated instances of one atlas quad (the batched enemy path), into
+// a world-view-sized target at full scale.
+void BM_InstanceBatch(benchmark::State& state) {
+  SoftwareWindow win;
+  auto sheet = make_sheet(win.renderer);
+  vg::RenderTarget target(win.renderer, 1280, 720);
+  vg::InstanceBatch batch;
+  batch.set_texture(sheet.get());
+  batch.set_atlas_grid(4, 4);
+  batch.set_quad({-12, -12, 24, 24});
+  const std::vector<Sprite> sprites = scatter(static_cast<int>(state.range(0)), {1280, 720});
+  batch.resize(static_cast<int>(sprites.size()));
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    batch.instance(static_cast<int>(i)).transform = vg::Transform2D::translation(sprites[i].dest.center());
+    batch.instance(static_cast<int>(i)).custom[0] = static_cast<float>(sprites[i].cell);
+  }
+  vg::Canvas canvas(win.renderer, nullptr);
+  canvas.set_target(&target);
+  int frame = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < batch.instance_count(); ++i) batch.instance(i).custom[0] = static_cast<float>((i + frame) % 16);
+    ++frame;
+    canvas.clear(vg::Color{0, 0, 0, 1});
+    batch.draw(canvas);
+    canvas.flush();
+    SDL_RenderFlush(win.renderer);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_InstanceBatch)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

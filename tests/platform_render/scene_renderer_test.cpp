@@ -178,3 +178,44 @@ TEST(AppArguments, ParsesTheHeadlessOptions) {
 
 }  // namespace
 }  // namespace vg
+
+#include "platform/render/instance_batch.h"
+
+namespace vg {
+namespace {
+
+TEST(InstanceBatchDrawing, CellsTransformsAndVisibleCount) {
+  test::SoftwareRenderer sw;
+  Canvas c(sw.renderer, nullptr);
+  // 2 × 1 cells: red, then blue.
+  std::vector<uint8_t> px;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) px.insert(px.end(), {uint8_t(x < 8 ? 255 : 0), 0, uint8_t(x < 8 ? 0 : 255), 255});
+  auto tex = Texture::from_rgba(sw.renderer, 16, 8, px.data(), TextureFilter::Nearest);
+  InstanceBatch batch;
+  batch.set_texture(tex.get());
+  batch.set_atlas_grid(2, 1);
+  batch.set_quad({-4, -4, 8, 8});
+  batch.resize(3);
+  batch.instance(0).transform = Transform2D::translation({10, 10});
+  batch.instance(1).transform = Transform2D::translation({30, 10});
+  batch.instance(1).custom[0] = 1;
+  batch.instance(2).transform = Transform2D::translation({50, 10});
+  batch.instance(2).custom[0] = 99;  // clamped to the last cell
+  batch.set_visible_count(2);
+  c.clear(Color{0, 0, 0, 1});
+  c.take_batch_count();
+  batch.draw(c);
+  c.flush();
+  EXPECT_EQ(c.take_batch_count(), 1);
+  EXPECT_EQ(batch.mesh().indices.size(), 12u);
+  EXPECT_TRUE(near(sw.at(10, 10), 255, 0, 0));
+  EXPECT_TRUE(near(sw.at(30, 10), 0, 0, 255));
+  EXPECT_TRUE(near(sw.at(50, 10), 0, 0, 0));  // beyond the visible count
+  EXPECT_EQ(batch.source_for(batch.instance(2)), (Rect2{8, 0, 8, 8}));
+  batch.instance(2).custom[0] = NAN;
+  EXPECT_EQ(batch.source_for(batch.instance(2)), (Rect2{0, 0, 8, 8}));
+}
+
+}  // namespace
+}  // namespace vg
