@@ -52,6 +52,18 @@ TEST_F(FocusTest, TabOrderSkipsHiddenDisabledAndUnfocusableAndWraps) {
   }
 }
 
+TEST_F(FocusTest, TabFromAControlThatJustBecameDisabledGoesOnInOrder) {
+  b("C")->grab_focus();
+  b("C")->set_disabled(true);
+  key(UiKey::Tab);
+  EXPECT_EQ(focus_name(), "Quit");
+  b("C")->set_disabled(false);
+  b("C")->grab_focus();
+  b("C")->set_disabled(true);
+  key(UiKey::Tab, true);
+  EXPECT_EQ(focus_name(), "A");
+}
+
 TEST_F(FocusTest, ArrowsFollowTheLayout) {
   struct Case {
     const char* from;

@@ -472,13 +472,13 @@ void UiRoot::follow_focus(Control* c) {
   }
 }
 
-std::vector<Control*> UiRoot::focus_candidates(const Control* scope) {
+std::vector<Control*> UiRoot::focus_candidates(const Control* scope, const Control* keep) {
   std::vector<Control*> out;
   if (!scope || !scope->is_visible_in_tree()) return out;
   std::function<void(Control*)> walk = [&](Control* c) {
     if (!c->visible()) return;
     if (c != scope && c->is_window()) return;
-    if (c->focus_mode() == FocusMode::All && !c->is_disabled()) out.push_back(c);
+    if ((c->focus_mode() == FocusMode::All && !c->is_disabled()) || c == keep) out.push_back(c);
     for (const auto& n : c->children()) {
       if (auto* k = dynamic_cast<Control*>(n.get())) walk(k);
     }
@@ -487,19 +487,20 @@ std::vector<Control*> UiRoot::focus_candidates(const Control* scope) {
   return out;
 }
 
-std::vector<Control*> UiRoot::scope_candidates(Control* from) const {
-  if (Control* m = top_modal()) return focus_candidates(m);
+std::vector<Control*> UiRoot::scope_candidates(Control* from, bool keep_from) const {
+  const Control* keep = keep_from ? from : nullptr;
+  if (Control* m = top_modal()) return focus_candidates(m, keep);
   Control* top = from;
   for (Control* c = from; c; c = c->parent_control()) {
-    if (c->is_window()) return focus_candidates(c);
+    if (c->is_window()) return focus_candidates(c, keep);
     top = c;
   }
   Node* holder = top->parent();
-  if (!holder || holder == this || dynamic_cast<UiLayer*>(top)) return focus_candidates(top);
+  if (!holder || holder == this || dynamic_cast<UiLayer*>(top)) return focus_candidates(top, keep);
   std::vector<Control*> out;
   for (const auto& n : holder->children()) {
     if (auto* c = dynamic_cast<Control*>(n.get())) {
-      const auto part = focus_candidates(c);
+      const auto part = focus_candidates(c, keep);
       out.insert(out.end(), part.begin(), part.end());
     }
   }
@@ -527,15 +528,25 @@ float interval_gap(float a0, float a1, float b0, float b1) {
 Control* UiRoot::focus_target(Control* from, FocusDir dir) const {
   if (!from) return nullptr;
   if (Control* n = from->focus_neighbor(dir); n && n->can_take_keyboard_focus()) return n;
+  if (dir == FocusDir::Next || dir == FocusDir::Previous) {
+    // `from` keeps its place in the order even when it just became disabled.
+    auto order = scope_candidates(from, true);
+    auto it = std::find(order.begin(), order.end(), from);
+    if (it == order.end()) {
+      const auto cands = scope_candidates(from);
+      if (cands.empty()) return nullptr;
+      return dir == FocusDir::Next ? cands.front() : cands.back();
+    }
+    const std::size_t n = order.size();
+    const std::size_t i = static_cast<std::size_t>(it - order.begin());
+    for (std::size_t step = 1; step <= n; ++step) {
+      Control* c = order[dir == FocusDir::Next ? (i + step) % n : (i + n - step % n) % n];
+      if (c->can_take_keyboard_focus()) return c;
+    }
+    return nullptr;
+  }
   const auto cands = scope_candidates(from);
   if (cands.empty()) return nullptr;
-  if (dir == FocusDir::Next || dir == FocusDir::Previous) {
-    auto it = std::find(cands.begin(), cands.end(), from);
-    if (it == cands.end()) return dir == FocusDir::Next ? cands.front() : cands.back();
-    const std::size_t n = cands.size();
-    const std::size_t i = static_cast<std::size_t>(it - cands.begin());
-    return cands[dir == FocusDir::Next ? (i + 1) % n : (i + n - 1) % n];
-  }
   const Rect2 a = from->global_rect();
   const float ax0 = a.position.x, ax1 = a.position.x + a.size.x, ay0 = a.position.y, ay1 = a.position.y + a.size.y;
   Control* best = nullptr;

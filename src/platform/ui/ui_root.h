@@ -92,11 +92,12 @@ class UiRoot : public Node {
   Control* focus_target(Control* from, FocusDir dir) const;
   bool move_focus(FocusDir dir);
   // The controls Tab cycles through inside `scope`, in tree order.
-  static std::vector<Control*> focus_candidates(const Control* scope);
+  // `keep`, when given, is listed in its place even if it cannot take focus now.
+  static std::vector<Control*> focus_candidates(const Control* scope, const Control* keep = nullptr);
   // What Tab cycles through from `from`: an open modal window, else the window
   // holding `from`, else every control of its layer (the top-level controls that
   // share its canvas layer, or its own UiLayer).
-  std::vector<Control*> scope_candidates(Control* from) const;
+  std::vector<Control*> scope_candidates(Control* from, bool keep_from = false) const;
   // Links the controls into a ring in this order: next/down/right go to the
   // following one, previous/up/left to the one before, wrapping at both ends.
   static void link_focus_ring(const std::vector<Control*>& ring);
