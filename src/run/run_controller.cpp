@@ -273,7 +273,11 @@ void RunController::_select_dungeon(int chapter) {
 // ---------------------------------------------------------------- interface
 
 UiLayer* RunController::_add_layer(const char* name, int depth) {
-  auto* layer = ui_root_->emplace_child<UiLayer>(depth);
+  // A layer with a depth of its own sits in its own drawing layer above the
+  // interface's, so it draws over every layer without one and gets the pointer first.
+  Node* parent = ui_root_;
+  if (depth != 0) parent = ui_root_->emplace_child<CanvasLayer>(std::string(name) + "Stack", INTERFACE_DRAW_LAYER + depth);
+  auto* layer = parent->emplace_child<UiLayer>();
   layer->set_name(name);
   layer->set_anchors_preset(AnchorPreset::FullRect);
   layer->hide();  // shown by the run state and by navigation
@@ -281,7 +285,7 @@ UiLayer* RunController::_add_layer(const char* name, int depth) {
 }
 
 void RunController::_build_interface() {
-  interface_layer_ = emplace_child<CanvasLayer>("InterfaceLayer", 20);
+  interface_layer_ = emplace_child<CanvasLayer>("InterfaceLayer", INTERFACE_DRAW_LAYER);
   interface_layer_->set_pause_mode(PauseMode::Always);
   ui_root_ = interface_layer_->emplace_child<UiRoot>();
   ui_root_->set_name("UiRoot");
@@ -465,7 +469,7 @@ void RunController::_build_party_abandon_dialog() {
 void RunController::_build_version_gate() { version_gate_layer = _add_layer("VersionGateLayer", 500); }
 
 void RunController::_build_touch_movement_controller() {
-  touch_movement_controller_ = emplace_child<CanvasLayer>("TouchMovementController", 19);
+  touch_movement_controller_ = emplace_child<CanvasLayer>("TouchMovementController", TOUCH_DRAW_LAYER);
   touch_movement_controller_->set_pause_mode(PauseMode::Always);
 }
 
@@ -649,6 +653,11 @@ void RunController::_install_pwa_update_bridge() {
 }
 
 // ---------------------------------------------------------------- menus
+
+int RunController::layer_depth(const Node* layer) const {
+  const CanvasLayer* stack = layer ? CanvasLayer::of(const_cast<Node*>(layer)) : nullptr;
+  return stack ? stack->layer - INTERFACE_DRAW_LAYER : 0;
+}
 
 void RunController::_hide_every_layer() {
   for (UiLayer* layer : {menu_layer, hero_select_layer, online_layer, hud_layer, level_layer, build_layer,
@@ -870,7 +879,9 @@ void RunController::_close_build_menu() {
 
 void RunController::_open_settings() {
   if (!settings_layer) return;
+  if (ui_root_) settings_focus_return_ = ControlRef(ui_root_->focus_owner());
   settings_layer->show();
+  if (settings_render_quality) settings_render_quality->grab_focus();
   if (game_state == "playing" && !online_mode && tree() && !tree()->paused()) {
     settings_paused_run_ = true;
     tree()->set_paused(true);
@@ -879,6 +890,7 @@ void RunController::_open_settings() {
 
 void RunController::_close_settings() {
   if (settings_layer) settings_layer->hide();
+  if (ui_root_) ui_root_->restore_focus(settings_focus_return_);
   _refresh_start_screen();
   if (settings_paused_run_ && game_state == "playing" && !build_menu_open && tree()) tree()->set_paused(false);
   settings_paused_run_ = false;

@@ -49,6 +49,9 @@ class RunController : public Node2D {
   // Seconds between a chapter's boss time and an offline loss.
   static constexpr double FINALE_GRACE = 90.0;
   static constexpr double ELITE_INTERVAL = 55.0;
+  // Drawing layers: the touch stick under the interface.
+  static constexpr int INTERFACE_DRAW_LAYER = 20;
+  static constexpr int TOUCH_DRAW_LAYER = 19;
 
   // Loop periods.
   static constexpr double PERFORMANCE_PERIOD = 0.5;
@@ -155,6 +158,8 @@ class RunController : public Node2D {
   CanvasLayer* touch_movement_controller() const { return touch_movement_controller_; }
   bool tree_paused() const;
   bool layer_shows(const Node* layer) const { return layer && layer->visible(); }
+  // A layer's own depth over the interface (0 for layers drawn in building order).
+  int layer_depth(const Node* layer) const;
   // "notification -> handler" for every connection made at start-up, in order.
   const std::vector<std::string>& connected_notifications() const { return connected_notifications_; }
   // Problems with the data tables found at start-up, for the player to see.
@@ -470,6 +475,7 @@ class RunController : public Node2D {
   CanvasLayer* touch_movement_controller_ = nullptr;
   bool started_ = false;
   bool settings_paused_run_ = false;
+  ControlRef settings_focus_return_;
   bool tutorial_back_pressed_ = false;
   std::string online_status_message_;
 };
