@@ -12,8 +12,8 @@ namespace vg {
 
 class Theme {
  public:
+  // Text size of every control that sets none (the display font is the canvas's).
   int default_font_size = 20;
-  std::string default_font;  // font name handed to the canvas; empty = the canvas default
 
   void set_style(const std::string& kind, const std::string& name, StyleBox box);
   void set_color(const std::string& kind, const std::string& name, Color c);
