@@ -24,6 +24,12 @@ class EnemyAnimationSprite : public SheetSprite {
   void configure(int enemy_kind, float display_cell_height = DEFAULT_HEIGHT);
   void set_frame_index(int frame) { change_frame(frame, false); }
   void set_attack_frame(int frame) { change_frame(frame, true); }
+  // One tick of the enemy actor: an attack frame of -1 means walking.
+  void show_pose(int walk_frame, int attack_frame, bool facing_left) {
+    if (attack_frame >= 0) set_attack_frame(attack_frame);
+    else set_frame_index(walk_frame);
+    flip_h = facing_left;
+  }
 
   int kind() const { return kind_; }
   bool configured() const { return columns_ > 0; }

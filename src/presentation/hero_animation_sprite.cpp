@@ -281,6 +281,24 @@ void HeroAnimationSprite::update_equipment_frame() {
   }
 }
 
+void HeroAnimationSprite::show_pose(const HeroSpritePose& pose) {
+  if (pose.moving && pose.attacking) {
+    set_run_attack_frame(pose.walk_frame, pose.attack_frame, pose.leg_left, pose.aim_left);
+    set_upper_attack_pose(pose.upper_offset, pose.upper_twist);
+    return;
+  }
+  if (pose.attacking) {
+    set_attack_frame(pose.attack_frame);
+    set_facing(pose.aim_left);
+  } else if (pose.moving) {
+    set_walk_frame(pose.walk_frame);
+    set_facing(pose.leg_left);
+  } else {
+    set_idle();
+    set_facing(pose.leg_left);
+  }
+}
+
 void HeroAnimationSprite::play_preview_idle() {
   idle_on_ = true;
   idle_time_ = 0.0;

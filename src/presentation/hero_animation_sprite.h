@@ -18,6 +18,19 @@
 
 namespace vg {
 
+// One tick's pose as the hero actor knows it; `show_pose` turns it into the frame,
+// facing and split-pose calls.
+struct HeroSpritePose {
+  bool moving = false;
+  bool attacking = false;
+  int walk_frame = 0;
+  int attack_frame = 0;
+  bool leg_left = false;  // the direction of movement
+  bool aim_left = false;  // the direction of the shot
+  Vec2 upper_offset;      // the upper body's place and twist in the split pose
+  float upper_twist = 0.0f;
+};
+
 class HeroAnimationSprite : public SheetSprite {
  public:
   static constexpr int FRAMES_PER_ROW = 6;
@@ -52,6 +65,9 @@ class HeroAnimationSprite : public SheetSprite {
   void set_upper_attack_pose(Vec2 offset, float twist);
   void set_facing(bool left);
   void play_preview_idle();
+  // Running and attacking: the split pose; attacking: the attack row facing the aim;
+  // moving: the walk row facing the movement; otherwise walk frame 0.
+  void show_pose(const HeroSpritePose& pose);
 
   void process(double delta) override;
 

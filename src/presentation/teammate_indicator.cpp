@@ -7,7 +7,10 @@
 
 namespace vg {
 
-TeammateIndicator::TeammateIndicator(std::string name) : Node2D(std::move(name)) {}
+TeammateIndicator::TeammateIndicator(std::string name) : Node2D(std::move(name)) {
+  // It must notice a paused world (level-up, results) to hide itself.
+  set_pause_mode(PauseMode::Always);
+}
 
 Rect2 TeammateIndicator::safe_rect() const {
   const float w = std::max(0.0f, area_size.x - 2.0f * SIDE_MARGIN);

@@ -235,6 +235,31 @@ TEST_F(HeroSpriteTest, UpperPoseMovesEveryUpperLayer) {
   EXPECT_EQ(sprite.equipment_for("sunstring_bow")->upper->position, Vec2(3, -2));
 }
 
+TEST_F(HeroSpriteTest, ActorPoseChoosesSplitAttackWalkOrIdle) {
+  sprite.configure(0);
+  HeroSpritePose pose;
+  pose.moving = pose.attacking = true;
+  pose.walk_frame = 3;
+  pose.attack_frame = 2;
+  pose.leg_left = false;
+  pose.aim_left = true;
+  pose.upper_offset = {0, -4};
+  sprite.show_pose(pose);
+  EXPECT_TRUE(sprite.split_pose());
+  EXPECT_FALSE(sprite.flip_h);
+  EXPECT_TRUE(sprite.attack_upper()->flip_h);
+  EXPECT_EQ(sprite.attack_upper()->position, Vec2(0, -4));
+  pose.moving = false;
+  sprite.show_pose(pose);
+  EXPECT_FALSE(sprite.split_pose());
+  EXPECT_EQ(sprite.region(), cell(8));
+  EXPECT_TRUE(sprite.flip_h);  // a standing shot faces its aim
+  pose.attacking = false;
+  sprite.show_pose(pose);
+  EXPECT_EQ(sprite.region(), cell(0));
+  EXPECT_FALSE(sprite.flip_h);
+}
+
 TEST_F(HeroSpriteTest, ArmoryIdleBobsAroundItsAnchor) {
   sprite.configure(0, 210.0f);
   sprite.position = {100, 200};
