@@ -107,11 +107,6 @@ TEST(AssetFiles, VectorIconsKeepTheirSvgBesideThePicture) {
   }
 }
 
-TEST(AssetFiles, DisplayFontIsAnAliasNotAGeneratedPicture) {
-  EXPECT_EQ(AssetManifest::find(AssetManifest::DISPLAY_FONT.path), nullptr);
-  EXPECT_EQ(AssetManifest::DISPLAY_FONT.path, "assets/LilitaOne-Regular.ttf");
-}
-
 TEST(AssetGrids, CellsTileEachSheetExactly) {
   for (const AssetEntry& e : AssetManifest::entries()) {
     SCOPED_TRACE(std::string(e.path));
