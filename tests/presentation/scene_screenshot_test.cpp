@@ -1,5 +1,5 @@
 // Draws a scripted moment of a run with the real art on the software renderer and
-// saves it as <build>/presentation_scene.png: two dressed heroes (one walking, one
+// saves it as <build>/presentation_scene.png (and a close-up of the heroes beside it): two dressed heroes (one walking, one
 // in the split run-attack pose), every enemy kind on its own sprite and in batches,
 // both projectiles, damage numbers, a magnet sweep and the partner marker.
 #include <SDL.h>
@@ -189,6 +189,14 @@ TEST(SceneScreenshot, ScriptedRunMomentIsDrawnAndSaved) {
 
     const std::string out = std::string(VG_BINARY_DIR) + "/presentation_scene.png";
     EXPECT_EQ(IMG_SavePNG(surface, out.c_str()), 0) << IMG_GetError();
+
+    // A close-up of the two heroes (3×) to look at the overlays and the waist cut.
+    canvas.set_target(nullptr);
+    canvas.clear(Color(0, 0, 0, 1));
+    scene.draw(&root, canvas, Transform2D::translation({-1050, -915}) * Transform2D::scaling({3, 3}).translated({0, 0}));
+    canvas.flush();
+    const std::string zoom = std::string(VG_BINARY_DIR) + "/presentation_scene_heroes.png";
+    EXPECT_EQ(IMG_SavePNG(surface, zoom.c_str()), 0) << IMG_GetError();
     SpriteTextures::install(nullptr);
   }
   SDL_DestroyRenderer(renderer);
