@@ -184,6 +184,7 @@ void VornEnemy::mob_update(float delta) {
   // 5. Wander.
   const float bias = std::fabs(_wander_bias);
   _wander_phase += delta * (0.7f + 0.35f * bias);
+  if (_wander_phase >= TAU) _wander_phase -= TAU;  // same sine, no precision lost over a long run
   // 6. Steering, recomputed on a refresh or a new target.
   if (refresh || !_steering_ready || target != _steering_target) {
     const Vec2 seek = d > 0.0f ? to_target / d : Vec2{};
