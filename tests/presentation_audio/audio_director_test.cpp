@@ -208,6 +208,11 @@ TEST_F(AudioDirectorTest, ImportantSoundTakesTheEarliestImportantVoice) {
   EXPECT_DOUBLE_EQ(director->voice_start_time(12), double(clock.monotonic_ms()) / 1000.0);
   ASSERT_TRUE(director->play_sfx("defeat"));
   EXPECT_EQ(voice(13).clip, "defeat");  // the next earliest
+  // Interface sounds take over important voices too, never an ordinary one.
+  ASSERT_TRUE(director->play_sfx("ui_click"));
+  ASSERT_TRUE(director->play_sfx("ui_focus"));
+  EXPECT_EQ(voice(14).clip, "ui_click");
+  EXPECT_EQ(voice(15).clip, "ui_focus");
   for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(voice(i).starts, 0);
 }
 
