@@ -1,0 +1,590 @@
+#include "loot/profile_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "loot/vorn_gear_sale_value.h"
+#include "loot/vorn_item_factory.h"
+#include "platform/core/secure_random.h"
+
+namespace vg {
+
+namespace {
+
+constexpr double WHOLE_LIMIT = 9007199254740992.0;  // 2^53: every whole number a double holds exactly
+
+// A number of the file as a whole number, truncated; nullopt for non-numbers.
+std::optional<std::int64_t> whole(const Record* v) {
+  if (!v) return std::nullopt;
+  if (v->is_number_integer()) return v->get<std::int64_t>();
+  if (v->is_number_unsigned()) {
+    const auto u = v->get<std::uint64_t>();
+    return u > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(u);
+  }
+  auto n = as_number(*v);
+  if (!n) return std::nullopt;
+  return static_cast<std::int64_t>(std::clamp(std::trunc(*n), -WHOLE_LIMIT, WHOLE_LIMIT));
+}
+
+std::int64_t whole_or(const Record& record, std::string_view key, std::int64_t fallback) {
+  return whole(find_field(record, key)).value_or(fallback);
+}
+
+// A value as text: strings as they are, anything else as compact JSON.
+std::string text_of(const Record& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_null()) return "";
+  return dump_record(v);
+}
+
+std::string field_text(const Record& record, std::string_view key) {
+  const Record* f = find_field(record, key);
+  return f ? text_of(*f) : std::string();
+}
+
+Record default_loadouts() { return Record{{"0", Record::object()}, {"1", Record::object()}}; }
+Record default_dungeon_progress() { return Record{{"unlocked", 0}, {"clears", Record{0, 0, 0}}}; }
+
+bool read_text(const std::filesystem::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return false;
+  out = text.str();
+  return true;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool sync_folder(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool path_exists(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+}
+
+bool is_hex_device_id(const std::string& id) {
+  if (id.size() != 32) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+ProfileStore::ProfileStore(const Clock& clock, const std::filesystem::path& storage_dir,
+                           std::function<std::string()> new_device_id)
+    : clock_(clock),
+      storage_dir_(storage_dir),
+      storage_path_(storage_dir / PROFILE_FILE),
+      new_device_id_(std::move(new_device_id)) {
+  if (!new_device_id_) new_device_id_ = [] { return secure_hex(16); };
+}
+
+std::filesystem::path ProfileStore::temp_path() const { return storage_path_.string() + ".tmp"; }
+std::filesystem::path ProfileStore::backup_path() const { return storage_path_.string() + ".bak"; }
+
+void ProfileStore::restore(Record snapshot) { data_ = snapshot.is_object() ? std::move(snapshot) : Record::object(); }
+
+// ---- validity, defaults ---------------------------------------------------
+
+bool ProfileStore::valid_profile_snapshot(const Record& profile) {
+  if (!profile.is_object()) return false;
+  const Record* id = find_field(profile, "device_id");
+  if (!id || !is_hex_device_id(ascii_lower(text_of(*id)))) return false;
+  if (const Record* inv = find_field(profile, "inventory"); inv && !inv->is_array()) return false;
+  if (const Record* eq = find_field(profile, "equipped"); eq && !eq->is_object()) return false;
+  return true;
+}
+
+Record ProfileStore::default_profile(const std::string& device_id) {
+  return Record{{"device_id", device_id},
+                {"selected_hero", 0},
+                {"total_runs", 0},
+                {"victories", 0},
+                {"lifetime_kills", 0},
+                {"lifetime_damage", 0},
+                {"best_level", 1},
+                {"longest_run", 0.0},
+                {"gold", 0},
+                {"gold_earned_total", 0},
+                {"inventory", Record::array()},
+                {"equipped", default_loadouts()},
+                {"equipped_revision", 0},
+                {"equipped_dirty", false},
+                {"economy_item_locks", Record::object()},
+                {"gear_sale_receipts", Record::object()},
+                {"gear_sale_requests", Record::object()},
+                {"economy_profile_id", ""},
+                {"economy_auth_migrated", false},
+                {"quarantined_gear_sales", Record::array()},
+                {"guest_profile_archives", Record::array()},
+                {"boss_reward_receipts", Record::array()},
+                {"boss_reward_receipts_by_profile", Record::object()},
+                {"postboss_gold_outbox", Record::object()},
+                {"postboss_loot_finished_outbox", Record::object()},
+                {"checkpoint_runs", Record::object()},
+                {"dungeon_progress", default_dungeon_progress()}};
+}
+
+// ---- load -----------------------------------------------------------------
+
+Record ProfileStore::read_profile_dictionary(const std::filesystem::path& path) const {
+  std::string text;
+  if (!read_text(path, text)) return Record::object();
+  auto parsed = parse_object(text);
+  if (!parsed || !valid_profile_snapshot(*parsed)) return Record::object();
+  return *parsed;
+}
+
+bool ProfileStore::set_aside(const std::filesystem::path& path) const {
+  const std::string stem = path.string() + ".corrupt-" + std::to_string(clock_.unix_ms());
+  std::filesystem::path target = stem;
+  for (int n = 1; path_exists(target) && n < 1000; ++n) target = stem + "-" + std::to_string(n);
+  if (path_exists(target)) return false;
+  std::error_code ec;
+  std::filesystem::rename(path, target, ec);
+  return !ec;
+}
+
+void ProfileStore::load() {
+  economy_identity_generation_ += 1;
+  data_ = Record::object();
+
+  // The first valid file, in the order main, backup, temporary. A damaged file
+  // with content is set aside so that no later write replaces it.
+  const std::filesystem::path candidates[] = {storage_path_, backup_path(), temp_path()};
+  int source = -1;
+  for (int i = 0; i < 3; ++i) {
+    const auto& path = candidates[i];
+    if (!path_exists(path)) continue;
+    Record profile = read_profile_dictionary(path);
+    if (!profile.empty()) {
+      if (source < 0) {
+        data_ = std::move(profile);
+        source = i;
+      }
+      continue;
+    }
+    set_aside(path);
+  }
+
+  const bool fresh = source < 0;
+  if (fresh) data_ = default_profile(ascii_lower(new_device_id_()));
+  const bool saved = migrate_defaults();
+  // A profile from the backup or the temporary file puts a valid main file back.
+  if ((fresh || source > 0) && !saved) save();
+}
+
+bool ProfileStore::migrate_defaults() {
+  bool changed = false;
+  const Record defaults = default_profile("");
+  for (auto& [key, value] : defaults.items()) {
+    if (data_.contains(key)) continue;
+    data_[key] = key == "device_id" ? Record(ascii_lower(new_device_id_())) : value;
+    changed = true;
+  }
+  if (field_text(data_, "economy_profile_id").empty()) {
+    data_["economy_profile_id"] = text_of(data_["device_id"]);
+    changed = true;
+  }
+  const std::string before = dump_record(data_["inventory"]);
+  sanitise_economy();
+  if (dump_record(data_["inventory"]) != before) changed = true;
+  return changed && save();
+}
+
+void ProfileStore::sanitise_economy() {
+  // Inventory: only item maps, each graded by its base's catalogue rarity.
+  Record inventory = Record::array();
+  if (const Record* inv = get_array(data_, "inventory")) {
+    for (const auto& item : *inv)
+      if (item.is_object()) inventory.push_back(VornItemFactory::canonicalize_item_rarity(item));
+  }
+  data_["inventory"] = std::move(inventory);
+
+  if (!data_["equipped"].is_object()) data_["equipped"] = default_loadouts();
+  for (const char* hero : {"0", "1"}) {
+    auto it = data_["equipped"].find(hero);
+    if (it != data_["equipped"].end() && !it->is_object()) *it = Record::object();
+  }
+
+  data_["equipped_revision"] = std::max<std::int64_t>(0, whole_or(data_, "equipped_revision", 0));
+
+  Record& progress = data_["dungeon_progress"];
+  if (!progress.is_object()) progress = default_dungeon_progress();
+  if (!progress["clears"].is_array()) progress["clears"] = Record{0, 0, 0};
+  while (static_cast<std::int64_t>(progress["clears"].size()) < CHAPTER_COUNT) progress["clears"].push_back(0);
+
+  data_["gold"] = std::max<std::int64_t>(0, whole_or(data_, "gold", 0));
+  data_["gold_earned_total"] = std::max<std::int64_t>(0, whole_or(data_, "gold_earned_total", 0));
+
+  sanitise_gear_sale_state();
+
+  if (!data_["boss_reward_receipts"].is_array()) data_["boss_reward_receipts"] = Record::array();
+  for (const char* key : {"boss_reward_receipts_by_profile", "postboss_gold_outbox", "postboss_loot_finished_outbox"})
+    if (!data_[key].is_object()) data_[key] = Record::object();
+}
+
+void ProfileStore::sanitise_gear_sale_state() {
+  for (const char* key : {"economy_item_locks", "gear_sale_receipts", "gear_sale_requests"})
+    if (!data_[key].is_object()) data_[key] = Record::object();
+  for (const char* key : {"quarantined_gear_sales", "guest_profile_archives"})
+    if (!data_[key].is_array()) data_[key] = Record::array();
+
+  std::vector<std::string> owned;
+  if (const Record* inv = get_array(data_, "inventory"))
+    for (const auto& item : *inv)
+      if (item.is_object()) owned.push_back(field_text(item, "id"));
+  auto in_inventory = [&](const std::string& id) { return std::find(owned.begin(), owned.end(), id) != owned.end(); };
+
+  Record locks = Record::object();
+  for (auto& [item_id, lock] : data_["economy_item_locks"].items()) {
+    if (!in_inventory(item_id) || !lock.is_object()) continue;
+    const std::string kind = field_text(lock, "kind");
+    const std::string reference = field_text(lock, "reference_id");
+    if ((kind != "auction" && kind != "trade" && kind != "friend_trade") || reference.empty()) continue;
+    locks[item_id] = Record{{"kind", kind}, {"reference_id", reference}};
+  }
+  data_["economy_item_locks"] = std::move(locks);
+
+  Record receipts = Record::object();
+  std::vector<std::pair<std::string, const Record*>> settled;
+  const Record old_receipts = data_["gear_sale_receipts"];
+  std::int64_t pending = 0;
+  for (auto& [request_id, receipt] : old_receipts.items()) {
+    if (!valid_sale_request_id(request_id) || !receipt.is_object()) continue;
+    const Record* item = get_object(receipt, "item");
+    if (!item || field_text(*item, "id") != field_text(receipt, "item_id")) continue;
+    const Record* status = find_field(receipt, "status");
+    if (!status || text_of(*status) == "pending_sync") {
+      receipts[request_id] = receipt;
+      ++pending;
+    } else {
+      settled.emplace_back(request_id, &receipt);
+    }
+  }
+  const auto keep = static_cast<std::size_t>(std::max<std::int64_t>(0, MAX_LOCAL_GEAR_SALE_RECEIPTS - pending));
+  const std::size_t first = settled.size() > keep ? settled.size() - keep : 0;
+  for (std::size_t i = first; i < settled.size(); ++i) {
+    std::string key = field_text(*settled[i].second, "request_id");
+    if (key.empty()) key = settled[i].first;
+    receipts[key] = *settled[i].second;
+  }
+  data_["gear_sale_receipts"] = std::move(receipts);
+
+  Record requests = Record::object();
+  for (auto& [key, request] : data_["gear_sale_requests"].items()) {
+    if (!request.is_object()) continue;
+    std::string item_id = field_text(request, "item_id");
+    if (!find_field(request, "item_id")) item_id = key;
+    const std::string request_id = field_text(request, "request_id");
+    if (!in_inventory(item_id) || !valid_sale_request_id(request_id)) continue;
+    requests[item_id] = Record{
+        {"item_id", item_id}, {"request_id", request_id}, {"created_at", whole_or(request, "created_at", 0)}};
+  }
+  data_["gear_sale_requests"] = std::move(requests);
+}
+
+// ---- save -----------------------------------------------------------------
+
+bool ProfileStore::save() {
+  if (profile_install_in_progress_) return true;
+  const std::filesystem::path tmp = temp_path();
+  const std::filesystem::path bak = backup_path();
+  std::error_code ec;
+  std::filesystem::create_directories(storage_dir_, ec);
+
+  // 1-4: the temporary file, written, synced and read back.
+  const int fd = fault(SaveStep::OpenTemp) ? -1 : ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::string text = dump_record(data_);
+  bool written;
+  if (fault(SaveStep::WriteTemp)) {
+    write_all(fd, text.data(), text.size() / 2);
+    written = false;
+  } else {
+    written = write_all(fd, text.data(), text.size());
+  }
+  const bool synced = written && !fault(SaveStep::SyncTemp) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !synced || !closed) return false;
+  if (fault(SaveStep::VerifyTemp) || read_profile_dictionary(tmp).empty()) return false;
+
+  // 5-6: the last good main file becomes the backup; a damaged one is set aside.
+  const bool main_exists = path_exists(storage_path_);
+  const bool main_valid = main_exists && !read_profile_dictionary(storage_path_).empty();
+  if (main_exists) {
+    if (main_valid) {
+      if (fault(SaveStep::MoveMainToBackup)) return false;
+      std::filesystem::rename(storage_path_, bak, ec);
+      if (ec) return false;
+    } else {
+      if (fault(SaveStep::SetAsideMain) || !set_aside(storage_path_)) return false;
+    }
+  }
+
+  // 7: the new file takes the main name; on failure the backup goes back.
+  if (!fault(SaveStep::MoveTempToMain)) std::filesystem::rename(tmp, storage_path_, ec);
+  else ec = std::make_error_code(std::errc::io_error);
+  if (ec) {
+    if (main_valid && path_exists(bak) && !path_exists(storage_path_) && !fault(SaveStep::RestoreBackup)) {
+      std::filesystem::rename(bak, storage_path_, ec);
+      sync_folder(storage_dir_);
+    }
+    return false;
+  }
+
+  // 8: the renames reach the disk, and the main file reads back valid.
+  if (fault(SaveStep::SyncFolder) || !sync_folder(storage_dir_)) return false;
+  return !fault(SaveStep::VerifyMain) && !read_profile_dictionary(storage_path_).empty();
+}
+
+bool ProfileStore::transact(const std::function<bool(Record&)>& change) {
+  Record before = data_;
+  if (!change(data_) || !save()) {
+    data_ = std::move(before);
+    return false;
+  }
+  return true;
+}
+
+// ---- identity -------------------------------------------------------------
+
+std::string ProfileStore::device_id() const {
+  const Record* id = find_field(data_, "device_id");
+  return id ? text_of(*id) : "unknown";
+}
+
+std::string ProfileStore::short_device_id() const {
+  std::string id = device_id();
+  for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return id.substr(0, 6) + "-" + (id.size() > 6 ? id.substr(6, 6) : "");
+}
+
+// ---- reads ----------------------------------------------------------------
+
+std::string ProfileStore::hero_key(std::int64_t hero_kind) const {
+  return std::to_string(std::clamp<std::int64_t>(hero_kind, 0, 1));
+}
+
+std::int64_t ProfileStore::selected_hero() const {
+  return std::clamp<std::int64_t>(whole_or(data_, "selected_hero", 0), 0, 1);
+}
+
+std::int64_t ProfileStore::gold() const { return whole_or(data_, "gold", 0); }
+
+Record ProfileStore::inventory() const {
+  const Record* inv = get_array(data_, "inventory");
+  return inv ? *inv : Record::array();
+}
+
+Record ProfileStore::find_item(std::string_view item_id) const {
+  if (const Record* inv = get_array(data_, "inventory"))
+    for (const auto& item : *inv)
+      if (item.is_object() && field_text(item, "id") == item_id) return item;
+  return Record::object();
+}
+
+Record ProfileStore::equipped_for_hero(std::int64_t hero_kind) const {
+  if (const Record* eq = get_object(data_, "equipped"))
+    if (const Record* loadout = get_object(*eq, hero_key(hero_kind))) return *loadout;
+  return Record::object();
+}
+
+Record ProfileStore::equipped_items_for_hero(std::int64_t hero_kind) const {
+  Record items = Record::array();
+  const Record loadout = equipped_for_hero(hero_kind);
+  for (auto& [slot, id] : loadout.items()) {
+    (void)slot;
+    Record item = find_item(text_of(id));
+    if (!item.empty()) items.push_back(std::move(item));
+  }
+  return items;
+}
+
+std::int64_t ProfileStore::unlocked_dungeon() const {
+  const Record* progress = get_object(data_, "dungeon_progress");
+  if (!progress) return 0;
+  std::int64_t result = whole_or(*progress, "unlocked", 0);
+  if (const Record* clears = get_array(*progress, "clears")) {
+    const auto n = std::min<std::size_t>(clears->size(), static_cast<std::size_t>(CHAPTER_COUNT));
+    for (std::size_t i = 0; i < n; ++i)
+      if (whole(&(*clears)[i]).value_or(0) > 0) result = std::max(result, static_cast<std::int64_t>(i) + 1);
+  }
+  return std::clamp<std::int64_t>(result, 0, LAST_CHAPTER);
+}
+
+bool ProfileStore::has_meaningful_guest_progress() const {
+  for (const char* key : {"total_runs", "victories", "lifetime_kills", "lifetime_damage", "gold"})
+    if (whole_or(data_, key, 0) > 0) return true;
+  if (const Record* inv = get_array(data_, "inventory"); inv && !inv->empty()) return true;
+  if (const Record* progress = get_object(data_, "dungeon_progress")) {
+    if (whole_or(*progress, "unlocked", 0) > 0) return true;
+    if (const Record* clears = get_array(*progress, "clears"))
+      for (const auto& c : *clears)
+        if (whole(&c).value_or(0) > 0) return true;
+  }
+  return false;
+}
+
+// ---- changes --------------------------------------------------------------
+
+void ProfileStore::set_selected_hero(std::int64_t hero_kind) {
+  data_["selected_hero"] = std::clamp<std::int64_t>(hero_kind, 0, 1);
+  save();
+}
+
+void ProfileStore::record_run(const std::vector<HeroRunTotals>& heroes, double elapsed, std::int64_t level,
+                              bool victory) {
+  std::int64_t kills = 0;
+  std::int64_t damage = 0;
+  for (const auto& h : heroes) {
+    kills += std::max<std::int64_t>(0, h.kills);
+    if (std::isfinite(h.damage_done))
+      damage += static_cast<std::int64_t>(std::clamp(std::round(h.damage_done), 0.0, WHOLE_LIMIT));
+  }
+  data_["total_runs"] = whole_or(data_, "total_runs", 0) + 1;
+  if (victory) data_["victories"] = whole_or(data_, "victories", 0) + 1;
+  data_["best_level"] = std::max(whole_or(data_, "best_level", 1), level);
+  const double longest = number_or(data_, "longest_run", 0.0);
+  data_["longest_run"] = std::isfinite(elapsed) ? std::max(longest, elapsed) : longest;
+  data_["lifetime_kills"] = whole_or(data_, "lifetime_kills", 0) + kills;
+  data_["lifetime_damage"] = whole_or(data_, "lifetime_damage", 0) + damage;
+  save();
+}
+
+void ProfileStore::add_gold(std::int64_t amount, bool persist) {
+  const std::int64_t add = std::max<std::int64_t>(0, amount);
+  data_["gold"] = whole_or(data_, "gold", 0) + add;
+  data_["gold_earned_total"] = whole_or(data_, "gold_earned_total", 0) + add;
+  if (persist) save();
+}
+
+bool ProfileStore::add_item(const Record& item) {
+  if (!item.is_object()) return false;
+  const std::string id = field_text(item, "id");
+  if (id.empty() || !find_item(id).empty()) return false;
+  if (!data_["inventory"].is_array()) data_["inventory"] = Record::array();
+  data_["inventory"].push_back(item);
+  save();
+  return true;
+}
+
+void ProfileStore::complete_dungeon(std::int64_t chapter_index) {
+  const auto index = static_cast<std::size_t>(std::clamp<std::int64_t>(chapter_index, 0, LAST_CHAPTER));
+  Record progress = data_["dungeon_progress"].is_object() ? data_["dungeon_progress"] : default_dungeon_progress();
+  Record clears = progress["clears"].is_array() ? progress["clears"] : Record{0, 0, 0};
+  while (clears.size() <= index) clears.push_back(0);
+  clears[index] = whole(&clears[index]).value_or(0) + 1;
+  progress["clears"] = std::move(clears);
+  progress["unlocked"] = std::max(whole_or(progress, "unlocked", 0),
+                                  std::min<std::int64_t>(LAST_CHAPTER, static_cast<std::int64_t>(index) + 1));
+  data_["dungeon_progress"] = std::move(progress);
+  save();
+}
+
+bool ProfileStore::equip_item(std::string_view item_id, std::int64_t hero_kind) {
+  const Record item = find_item(item_id);
+  const std::string hero = hero_key(hero_kind);
+  if (item.empty() || !VornItemFactory::is_item_compatible_with_hero(item, std::clamp<std::int64_t>(hero_kind, 0, 1)))
+    return false;
+  if (!gear_sale_block_reason(item_id).empty()) return false;
+  const std::string slot = field_text(item, "slot");
+  if (slot.empty()) return false;
+  const std::string id(item_id);
+  return transact([&](Record& d) {
+    if (!d["equipped"].is_object()) d["equipped"] = default_loadouts();
+    if (!d["equipped"][hero].is_object()) d["equipped"][hero] = Record::object();
+    d["equipped"][hero][slot] = id;
+    d["equipped_dirty"] = true;
+    return true;
+  });
+}
+
+bool ProfileStore::unequip_slot(std::int64_t hero_kind, std::string_view slot) {
+  const std::string hero = hero_key(hero_kind);
+  Record loadout = equipped_for_hero(hero_kind);
+  loadout.erase(std::string(slot));
+  return transact([&](Record& d) {
+    if (!d["equipped"].is_object()) d["equipped"] = default_loadouts();
+    d["equipped"][hero] = loadout;
+    d["equipped_dirty"] = true;
+    return true;
+  });
+}
+
+bool ProfileStore::advance_equipped_revision_after_sync(std::int64_t revision) {
+  if (revision < whole_or(data_, "equipped_revision", 0)) return false;
+  return transact([&](Record& d) {
+    d["equipped_revision"] = revision;
+    return true;
+  });
+}
+
+// ---- gear sale ------------------------------------------------------------
+
+bool ProfileStore::valid_sale_request_id(std::string_view request_id) {
+  if (request_id.size() < 16 || request_id.size() > 80) return false;
+  return std::all_of(request_id.begin(), request_id.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+std::string ProfileStore::gear_sale_block_reason(std::string_view item_id) const {
+  if (const Record* eq = get_object(data_, "equipped")) {
+    for (const char* hero : {"0", "1"}) {
+      if (const Record* loadout = get_object(*eq, hero))
+        for (const auto& id : *loadout)
+          if (text_of(id) == item_id) return "Equipped items cannot be sold.";
+    }
+  }
+  if (const Record* locks = get_object(data_, "economy_item_locks")) {
+    if (const Record* lock = find_field(*locks, item_id)) {
+      const std::string kind = field_text(*lock, "kind");
+      if (kind == "auction") return "Auction-listed items cannot be sold.";
+      if (kind == "trade" || kind == "friend_trade") return "Trade-offered items cannot be sold.";
+    }
+  }
+  return "";
+}
+
+Record ProfileStore::get_gear_sale_preview(std::string_view item_id) const {
+  const Record item = find_item(item_id);
+  if (item.empty()) {
+    return Record{
+        {"ok", false}, {"can_sell", false}, {"item_id", std::string(item_id)}, {"reason", "Item not found in inventory."}};
+  }
+  Record preview = VornGearSaleValue::preview(item);
+  const std::string reason = gear_sale_block_reason(item_id);
+  preview["ok"] = true;
+  preview["can_sell"] = reason.empty();
+  preview["reason"] = reason;
+  preview["item_id"] = std::string(item_id);
+  return preview;
+}
+
+}  // namespace vg

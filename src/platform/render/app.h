@@ -1,0 +1,117 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/signal.h"
+#include "platform/input/input.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/window.h"
+
+namespace vg {
+
+class Canvas;
+class FontCache;
+class RenderTarget;
+class SceneTree;
+class SdlInput;
+class TextureCache;
+
+// How the logical canvas reaches the window's pixels.
+//   Drawing: every item is drawn at the window's pixel resolution, scaled
+//            from the canvas (sharp at any window size).
+//   Image:   the whole canvas is drawn at its logical size and the picture
+//            is scaled to the window (cheaper on large screens).
+//   Disabled: one canvas unit per window pixel.
+enum class ContentScaling { Disabled, Drawing, Image };
+
+struct AppOptions {
+  WindowOptions window;
+  int frames = 0;            // stop after this many frames (0: run until closed)
+  std::string screenshot;    // PNG of the last frame, with `frames`
+  int max_fps = 0;           // 0: no cap beyond vsync
+  std::string resource_dir;  // empty: VORNGLADE_RESOURCES, else "resources" beside the executable
+
+  // Reads --frames N, --screenshot PATH, --size WxH, --fps N, --no-vsync,
+  // --software, --resources DIR. On a bad argument returns nothing and sets `error`.
+  static std::optional<AppOptions> parse(int argc, const char* const* argv, std::string& error);
+};
+
+// The process's window, drawing services and main loop:
+//   events → input → tree.process_frame (frame update, then fixed ticks) →
+//   draw the tree → present, until closed or the frame count is reached.
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Starts SDL, opens the window and the drawing services. False on failure.
+  bool init();
+  // Runs the loop; returns the process exit code.
+  int run(SceneTree& tree);
+  void quit() { quit_ = true; }
+
+  Window& window() { return *window_; }
+  Canvas& canvas() { return *canvas_; }
+  FontCache& fonts() { return *fonts_; }
+  TextureCache& textures() { return *textures_; }
+  Input& input() { return input_; }
+  const std::string& resource_dir() const { return resource_dir_; }
+  const AppOptions& options() const { return options_; }
+
+  // Logical canvas: `base` grows along one axis to match the window's shape
+  // (the expand rule). With Disabled scaling the canvas is the window's pixels.
+  void set_canvas(Vec2 base, ContentScaling scaling);
+  void set_content_scaling(ContentScaling scaling) { scaling_ = scaling; }
+  ContentScaling content_scaling() const { return scaling_; }
+  Vec2 canvas_base() const { return canvas_base_; }
+  // The window's visible rectangle in canvas units.
+  Vec2 canvas_size() const;
+  Vec2 window_pixel_size() const;
+  // Canvas units → window pixels.
+  Transform2D canvas_to_pixels() const;
+
+  void set_max_fps(int fps) { options_.max_fps = fps < 0 ? 0 : fps; }
+  int max_fps() const { return options_.max_fps; }
+  bool set_vsync(bool on) { return window_ && window_->set_vsync(on); }
+  bool touch_screen_present() const;
+
+  std::uint64_t frames_drawn() const { return frames_; }
+  double frame_delta() const { return last_delta_; }
+
+  // Every input event of the frame, in order, before the tree's update.
+  Signal<const InputEvent&> input_event;
+  // The window's size (pixels) changed.
+  Signal<Vec2> window_resized;
+  // After the tree is drawn and before present: extra drawing on the window.
+  Signal<Canvas&> after_draw;
+
+ private:
+  void poll_events();
+  void draw(SceneTree& tree);
+  void update_input_geometry();
+
+  AppOptions options_;
+  std::string resource_dir_;
+  bool sdl_started_ = false;
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<FontCache> fonts_;
+  std::unique_ptr<TextureCache> textures_;
+  std::unique_ptr<Canvas> canvas_;
+  std::unique_ptr<RenderTarget> image_target_;
+  Input input_;
+  std::unique_ptr<SdlInput> sdl_input_;
+  SceneRenderer renderer_;
+  Vec2 canvas_base_{1280, 720};
+  ContentScaling scaling_ = ContentScaling::Drawing;
+  bool quit_ = false;
+  std::uint64_t frames_ = 0;
+  double last_delta_ = 0;
+  std::vector<InputEvent> events_;
+};
+
+}  // namespace vg

@@ -1,0 +1,53 @@
+#include "platform/ui/image_rect.h"
+
+#include <algorithm>
+
+#include "platform/ui/ui_paint.h"
+
+namespace vg {
+
+ImageRect::ImageRect() { set_pointer_filter(PointerFilter::Ignore); }
+
+Rect2 ImageRect::image_dest() const {
+  const Rect2 r = global_rect();
+  if (!image_.valid()) return r;
+  const Vec2 n = image_.source.size;
+  switch (stretch_) {
+    case ImageStretch::Scale: return r;
+    case ImageStretch::Center: return Rect2(r.center() - n * 0.5f, n);
+    case ImageStretch::Fit:
+    case ImageStretch::Cover: {
+      const float sx = r.size.x / n.x, sy = r.size.y / n.y;
+      const float s = stretch_ == ImageStretch::Fit ? std::min(sx, sy) : std::max(sx, sy);
+      const Vec2 size = n * s;
+      return Rect2(r.center() - size * 0.5f, size);
+    }
+  }
+  return r;
+}
+
+Vec2 ImageRect::content_minimum_size() const {
+  return expand_ || !image_.valid() ? Vec2() : image_.source.size;
+}
+
+void ImageRect::draw_control(Canvas& canvas) {
+  if (!image_.valid()) return;
+  const Rect2 dest = image_dest();
+  const Rect2 r = global_rect();
+  if (stretch_ == ImageStretch::Cover && !r.encloses(dest)) {
+    // Cut the source instead of clipping so the result stays one quad.
+    const Rect2 vis = dest.intersection(r);
+    const Vec2 scale = Vec2(image_.source.size.x / dest.size.x, image_.source.size.y / dest.size.y);
+    AtlasRegion part = image_;
+    part.source = Rect2(image_.source.position + (vis.position - dest.position) * scale, vis.size * scale);
+    ui_paint_image(canvas, part, vis, tint_);
+    return;
+  }
+  ui_paint_image(canvas, image_, dest, tint_);
+}
+
+void ColorRect::draw_control(Canvas& canvas) { ui_paint_rect(canvas, global_rect(), color_); }
+
+void GradientRect::draw_control(Canvas& canvas) { ui_paint_gradient(canvas, global_rect(), stops_, horizontal_); }
+
+}  // namespace vg

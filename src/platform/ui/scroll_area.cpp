@@ -1,0 +1,139 @@
+#include "platform/ui/scroll_area.h"
+
+#include <algorithm>
+
+#include "platform/ui/ui_paint.h"
+
+namespace vg {
+
+ScrollArea::ScrollArea() {
+  set_clip_contents(true);
+  set_pointer_filter(PointerFilter::Pass);
+}
+
+Control* ScrollArea::content() const {
+  const auto kids = child_controls();
+  return kids.empty() ? nullptr : kids.front();
+}
+
+float ScrollArea::max_scroll() const { return std::max(0.0f, content_height_ - size().y); }
+
+void ScrollArea::set_scroll(float y) {
+  const float v = std::clamp(y, 0.0f, max_scroll());
+  if (v == scroll_) return;
+  scroll_ = v;
+  if (Control* c = content()) {
+    Rect2 r = c->rect();
+    r.position.y = -scroll_;
+    c->apply_rect(r);
+  }
+  scrolled.emit(scroll_);
+}
+
+Vec2 ScrollArea::content_minimum_size() const {
+  // Only the width is needed; the height scrolls.
+  Control* c = content();
+  return c ? Vec2(c->minimum_size().x, 0) : Vec2();
+}
+
+void ScrollArea::layout_children() {
+  Control* c = content();
+  if (!c) {
+    content_height_ = 0;
+    scroll_ = 0;
+    return;
+  }
+  const Vec2 m = c->minimum_size();
+  const float w = std::max(m.x, size().x);
+  float h = m.y;
+  if (c->v_size_flags() & kSizeFill) h = std::max(h, size().y);
+  content_height_ = h;
+  scroll_ = std::clamp(scroll_, 0.0f, max_scroll());
+  c->apply_rect(Rect2(0, -scroll_, w, h));
+}
+
+void ScrollArea::ensure_visible(const Control* c) {
+  Control* body = content();
+  if (!body || !c) return;
+  const float top = c->global_position().y - body->global_position().y;
+  const float bottom = top + c->size().y;
+  float s = scroll_;
+  if (bottom + follow_margin_ > s + size().y) s = bottom + follow_margin_ - size().y;
+  if (top - follow_margin_ < s) s = top - follow_margin_;
+  set_scroll(s);
+}
+
+void ScrollArea::begin_drag(Vec2 at) {
+  dragging_ = true;
+  drag_origin_ = at;
+  drag_start_scroll_ = scroll_;
+}
+
+void ScrollArea::drag_to(Vec2 at) {
+  if (dragging_) set_scroll(drag_start_scroll_ - (at.y - drag_origin_.y));
+}
+
+bool ScrollArea::gui_input(const UiEvent& e) {
+  using T = UiEvent::Type;
+  switch (e.type) {
+    case T::Wheel: {
+      if (max_scroll() <= 0 || e.wheel.y == 0) return false;
+      const float before = scroll_;
+      set_scroll(scroll_ - e.wheel.y * wheel_step_);
+      // At either end the wheel goes on to an outer scroll area.
+      return scroll_ != before;
+    }
+    case T::PointerMove:
+    case T::TouchMove:
+      if (dragging_) {
+        drag_to(e.position);
+        return true;
+      }
+      return false;
+    case T::PointerUp:
+    case T::TouchUp:
+    case T::Cancel:
+      if (dragging_) {
+        end_drag();
+        return true;
+      }
+      return false;
+    case T::KeyDown: {
+      if (!has_focus()) return false;
+      const float page = page_step_ > 0 ? page_step_ : size().y;
+      float delta = 0;
+      if (e.key == UiKey::Up || e.key == UiKey::PadUp) delta = -key_step_;
+      if (e.key == UiKey::Down || e.key == UiKey::PadDown) delta = key_step_;
+      if (e.key == UiKey::PageUp) delta = -page;
+      if (e.key == UiKey::PageDown) delta = page;
+      if (e.key == UiKey::Home) delta = -scroll_;
+      if (e.key == UiKey::End) delta = max_scroll() - scroll_;
+      if (delta == 0) return false;
+      const float before = scroll_;
+      set_scroll(scroll_ + delta);
+      // At an end the key moves focus on as usual.
+      return scroll_ != before;
+    }
+    default:
+      return false;
+  }
+}
+
+void ScrollArea::draw_control(Canvas& canvas) {
+  if (const StyleBox* b = get_style("panel")) ui_paint_style(canvas, *b, global_rect());
+}
+
+void ScrollArea::draw_over(Canvas& canvas) {
+  Control::draw_over(canvas);
+  if (max_scroll() <= 0) return;
+  const Rect2 r = global_rect();
+  const float track_w = 6;
+  const Rect2 track(r.position.x + r.size.x - track_w - 2, r.position.y + 4, track_w, r.size.y - 8);
+  const float view = r.size.y / content_height_;
+  const float gh = std::max(24.0f, track.size.y * view);
+  const float gy = track.position.y + (track.size.y - gh) * (scroll_ / max_scroll());
+  if (const StyleBox* b = get_style("scrollbar")) ui_paint_style(canvas, *b, track);
+  if (const StyleBox* b = get_style("grabber")) ui_paint_style(canvas, *b, Rect2(track.position.x, gy, track_w, gh));
+}
+
+}  // namespace vg

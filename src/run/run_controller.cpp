@@ -1,0 +1,1030 @@
+#include "run/run_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "abilities/ability_catalog.h"
+#include "platform/core/hash.h"
+#include "platform/core/log.h"
+#include "platform/render/canvas.h"
+#include "platform/scene/scene_tree.h"
+#include "platform/ui/label.h"
+#include "platform/ui/style_box.h"
+#include "run/canvas_decision.h"
+#include "run/expedition_chapters.h"
+#include "run/render_quality_policy.h"
+#include "run/vorn_class_registry.h"
+#include "run/world_camera_node.h"
+#include "shell/start_screen.h"
+
+namespace vg {
+namespace {
+
+constexpr const char* PHONE_TEXT_SCALED = "phone_text_scaled";
+const char* const GROUND_TEXTURES[3] = {"ground/moss_light", "ground/frost_fen", "ground/vornheart"};
+// The plain colour of each ground until its picture is drawn over it.
+const Color GROUND_BASE[3] = {Color::from_rgba8(0x3c, 0x6b, 0x4c), Color::from_rgba8(0x4d, 0x76, 0x86),
+                              Color::from_rgba8(0x5a, 0x3a, 0x4e)};
+constexpr float GROUND_OUTER_MARGIN = 1500.0f;
+
+bool is_text_control(const Node* node) {
+  auto* c = dynamic_cast<const Control*>(node);
+  if (!c) return false;
+  const std::string kind = c->theme_kind();
+  return kind == "Label" || kind == "Button" || kind == "TextEntry" || kind == "NumberField";
+}
+
+Color chapter_color(const Record& row, const char* key, Color fallback) {
+  auto text = get_string(row, key);
+  if (!text) return fallback;
+  return Color::hex(*text, fallback);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- tables
+
+std::vector<Record> RunController::_chapter_definitions() {
+  std::vector<Record> out;
+  for (const auto& row : ExpeditionChapters::rows()) {
+    Record copy = row;
+    const int ground = static_cast<int>(std::clamp<std::int64_t>(int_or(row, "ground", 0), 0, 2));
+    copy["texture"] = GROUND_TEXTURES[ground];
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
+const Record& RunController::DUNGEONS() {
+  static const Record rows = [] {
+    Record r = Record::array();
+    for (auto& row : _chapter_definitions()) r.push_back(std::move(row));
+    return r;
+  }();
+  return rows;
+}
+
+const std::vector<Record>& RunController::HERO_DATA() {
+  static const std::vector<Record> rows = VornClassRegistry::hero_definitions();
+  return rows;
+}
+
+const std::vector<std::string>& RunController::ACTIVE_ABILITY_IDS() { return AbilityCatalog::ACTIVE_IDS(); }
+const std::vector<Record>& RunController::UPGRADES() { return AbilityCatalog::UPGRADES(); }
+const std::vector<Record>& RunController::FUSIONS() { return AbilityCatalog::FUSIONS(); }
+
+// ---------------------------------------------------------------- life
+
+RunController::RunController(Services& services) : Node2D("Main"), services_(services) {}
+
+RunController::~RunController() = default;
+
+void RunController::ready() {
+  if (!started_) start_up();
+}
+
+void RunController::process(double delta) { frame_update(delta); }
+void RunController::physics_process(double delta) { fixed_tick(delta); }
+
+bool RunController::tree_paused() const { return tree() && tree()->paused(); }
+
+void RunController::start_up() {
+  started_ = true;
+  // 1. The controller keeps running while the tree is paused.
+  set_pause_mode(PauseMode::Always);
+  // 2. Solo runs are not reproducible: the process-wide generator follows the clock.
+  if (services_.clock) {
+    const std::uint64_t now = static_cast<std::uint64_t>(services_.clock->monotonic_us()) ^
+                              static_cast<std::uint64_t>(services_.clock->unix_ms()) << 20;
+    services_.random.seed(now);
+    offer_rng.seed(now ^ 0x6f666665ULL);
+  }
+  for (const auto* report : {&ExpeditionChapters::last_report(), &VornClassRegistry::last_report()}) {
+    if (!report->ok) data_problems_.push_back(report->summary().empty() ? report->path + ": not loaded" : report->summary());
+  }
+  // 3. The canvas comes before every builder: they read the layout.
+  _configure_phone_canvas();
+  // 4. Render quality, then its notification (before the game root connects its own).
+  _apply_render_quality();
+  if (services_.settings)
+    link(services_.settings->setting_changed, "setting_changed", "_on_render_setting_changed",
+         [this](std::string key, Record value) { _on_render_setting_changed(key, value); });
+  // 5-6.
+  _build_world();
+  _build_interface();
+  // 7. Phones: enlarge the built interface's text, and everything added later.
+  if (portrait_phone_layout) {
+    _apply_phone_text_readability(ui_root_);
+    if (tree()) {
+      link(tree()->node_added, "node_added", "_on_phone_ui_node_added",
+           [this](Node* node) { _on_phone_ui_node_added(node); });
+    }
+  }
+  // 8.
+  _connect_online_client();
+  // 9.
+  if (services_.settings)
+    link(services_.settings->show_performance_monitor_changed, "show_performance_monitor_changed",
+         "_on_performance_setting_changed", [this](bool enabled) { _on_performance_setting_changed(enabled); });
+  // 10.
+  _install_pwa_update_bridge();
+  // 11.
+  performance_visible = services_.settings && services_.settings->is_performance_monitor_enabled();
+  // 12.
+  show_menu();
+  // 13. Last, so the answer finds every handler connected.
+  if (services_.online) services_.online->check_client_version();
+}
+
+// ---------------------------------------------------------------- canvas and quality
+
+void RunController::_configure_phone_canvas() {
+  const auto& platform = services_.platform;
+  const int w = services_.display ? services_.display->pixel_width() : 0;
+  const int h = services_.display ? services_.display->pixel_height() : 0;
+  portrait_phone_layout = CanvasDecision::portrait(platform.has_feature(CanvasDecision::PORTRAIT_FEATURE_TAG),
+                                                   platform.get_env(CanvasDecision::FORCE_PORTRAIT_ENV), w, h);
+  if (portrait_phone_layout && services_.display) {
+    services_.display->set_canvas(CanvasDecision::PORTRAIT_WIDTH, CanvasDecision::PORTRAIT_HEIGHT);
+    services_.display->set_content_scaling(DisplaySurface::ContentScaling::Drawing);
+  }
+}
+
+bool RunController::_touch_input_available() const {
+  const auto& p = services_.platform;
+  for (const char* tag : {"android", "ios", "web_android", "web_ios"})
+    if (p.has_feature(tag)) return true;
+  return services_.display && services_.display->touch_screen_present();
+}
+
+void RunController::_apply_render_quality() {
+  std::string quality = "auto";
+  if (services_.settings) {
+    Record value = services_.settings->get_setting(SettingsStore::KEY_RENDER_QUALITY, "auto");
+    quality = value.is_string() ? value.get<std::string>() : std::string();
+  }
+  const bool touch = _touch_input_available();
+  const auto policy = RenderQualityPolicy::for_quality(quality, touch);
+  SettingsStore::reduced_visuals = policy.reduced_visuals;
+  if (services_.display) {
+    services_.display->set_content_scaling(policy.content_scaling == RenderQualityPolicy::ContentScaling::Image
+                                               ? DisplaySurface::ContentScaling::Image
+                                               : DisplaySurface::ContentScaling::Drawing);
+    if (touch) services_.display->set_frame_cap(60);  // never lifted again
+  }
+  _redraw_reduced_visual_nodes();
+  fixed_ticks_per_second = policy.ticks_per_second;
+  fixed_max_catch_up_steps = policy.max_catch_up_steps;
+  if (tree()) tree()->set_physics_rate(policy.ticks_per_second, policy.max_catch_up_steps);
+}
+
+void RunController::_redraw_reduced_visual_nodes() {
+  if (!tree()) return;
+  for (const char* group : {"enemies", "loot"}) {
+    tree()->call_group(group, [](Node& n) {
+      if (auto* n2 = n.as_node_2d()) n2->queue_redraw();
+    });
+  }
+}
+
+void RunController::_on_render_setting_changed(const std::string& key, const Record&) {
+  if (key == SettingsStore::KEY_RENDER_QUALITY) _apply_render_quality();
+}
+
+Vec2 RunController::_portrait_view_size() const {
+  Vec2 size = services_.display ? services_.display->visible_size() : Vec2(1280, 720);
+  if (portrait_phone_layout && size.x > size.y) return PORTRAIT_CANVAS_SIZE;
+  return size;
+}
+
+// ---------------------------------------------------------------- world
+
+void RunController::_build_world() {
+  environment = emplace_child<Node2D>("ArenaEnvironment");
+  environment->z_index = -110;
+
+  mob_batch_renderer = emplace_child<Node2D>("MobBatchRenderer");
+
+  combat_feedback = emplace_child<Node2D>("CombatFeedback");
+  combat_feedback->z_index = 12;
+  combat_feedback->set_pause_mode(PauseMode::Stop);
+
+  world_background = emplace_child<Node2D>("WorldBackground");
+  world_background->z_index = -100;
+  world_background->set_draw_callback([this](Canvas& canvas) {
+    const Rect2 arena = ARENA_BOUNDS;
+    const Rect2 outer(arena.position.x - GROUND_OUTER_MARGIN, arena.position.y - GROUND_OUTER_MARGIN,
+                      arena.size.x + 2 * GROUND_OUTER_MARGIN, arena.size.y + 2 * GROUND_OUTER_MARGIN);
+    const Color base = GROUND_BASE[std::clamp(ground_index, 0, 2)];
+    const Color tinted(base.r * ground_tint.r, base.g * ground_tint.g, base.b * ground_tint.b, 1.0f);
+    canvas.fill_rect(outer, Color(tinted.r * 0.55f, tinted.g * 0.55f, tinted.b * 0.55f, 1.0f));
+    canvas.fill_rect(arena, tinted);
+    // A faint lattice so movement over the empty ground reads.
+    const Color line(tinted.r * 1.12f, tinted.g * 1.12f, tinted.b * 1.12f, 0.35f);
+    for (float x = arena.position.x; x <= arena.position.x + arena.size.x; x += 200.0f)
+      canvas.line(Vec2(x, arena.position.y), Vec2(x, arena.position.y + arena.size.y), line, 2.0f);
+    for (float y = arena.position.y; y <= arena.position.y + arena.size.y; y += 200.0f)
+      canvas.line(Vec2(arena.position.x, y), Vec2(arena.position.x + arena.size.x, y), line, 2.0f);
+  });
+  _apply_dungeon_visual();
+
+  world_veil = emplace_child<Node2D>("Veil");
+  world_veil->z_index = -90;
+  world_veil->set_draw_callback([](Canvas& canvas) {
+    const Rect2 a = ARENA_BOUNDS;
+    const Vec2 corners[4] = {a.position, Vec2(a.position.x + a.size.x, a.position.y), a.position + a.size,
+                             Vec2(a.position.x, a.position.y + a.size.y)};
+    canvas.fill_polygon(corners, Color(0.02f, 0.12f, 0.15f, 0.12f));
+  });
+
+  auto* camera = emplace_child<WorldCameraNode>("WorldCamera");
+  camera_zoom = portrait_phone_layout ? 1.03 : 1.03 / LANDSCAPE_VIEW_SCALE;
+  camera->camera.set_smoothing(true, 6.0f);
+  camera->camera.set_zoom(static_cast<float>(camera_zoom));
+  world_camera = camera;
+}
+
+void RunController::_apply_dungeon_visual() {
+  if (!world_background) return;
+  const int chapter = ExpeditionChapters::clamp_index(selected_dungeon);
+  const Record& row = ExpeditionChapters::definition(chapter);
+  ground_index = static_cast<int>(std::clamp<std::int64_t>(int_or(row, "ground", 0), 0, 2));
+  ground_tint = chapter_color(row, "tint", Color(1, 1, 1, 1));
+  world_background->queue_redraw();
+  if (services_.audio) services_.audio->set_chapter(chapter);
+}
+
+void RunController::_select_dungeon(int chapter) {
+  selected_dungeon = ExpeditionChapters::clamp_index(chapter);
+  _apply_dungeon_visual();
+  _refresh_start_screen();
+}
+
+// ---------------------------------------------------------------- interface
+
+UiLayer* RunController::_add_layer(const char* name, int depth) {
+  auto* layer = ui_root_->emplace_child<UiLayer>(depth);
+  layer->set_name(name);
+  layer->set_anchors_preset(AnchorPreset::FullRect);
+  return layer;
+}
+
+void RunController::_build_interface() {
+  interface_layer_ = emplace_child<CanvasLayer>("InterfaceLayer", 20);
+  interface_layer_->set_pause_mode(PauseMode::Always);
+  ui_root_ = interface_layer_->emplace_child<UiRoot>();
+  ui_root_->set_name("UiRoot");
+  ui_root_->set_viewport_size(services_.display ? services_.display->visible_size() : Vec2(1280, 720));
+  auto theme = Theme::make_default();
+  theme->default_font_size = 20;
+  for (const char* kind : {"Label", "Button", "TextEntry", "NumberField"}) theme->set_color(kind, "font_color", CREAM);
+  theme->set_color("Button", "font_disabled_color", Color::hex("6f8d8a"));
+  for (const char* kind : {"TextEntry", "NumberField"}) {
+    theme->set_color(kind, "placeholder_color", Color::hex("72948f"));
+    StyleBox field(Color::hex("071f29e8"));
+    field.set_border(1, Color::hex("55998788")).set_corner_radius_all(9).set_content_margin_all(10);
+    theme->set_style(kind, "normal", field);
+    StyleBox focused(Color::hex("0b2934f8"));
+    focused.set_border(2, GOLD).set_corner_radius_all(9).set_content_margin_all(10);
+    theme->set_style(kind, "focus", focused);
+  }
+  ui_root_->set_theme(theme);
+
+  _build_menu();
+  _build_hero_selection();
+  _build_online_lobby();
+  _build_hud();
+  teammate_indicator = hud_layer->add_child(std::make_unique<Node>("TeammateDirection"));
+  _build_level_panel();
+  _build_build_menu();
+  _build_result_panel();
+  _build_performance_overlay();
+  _build_settings_panel();
+  _build_armory_panel();
+  _build_social_panel();
+  _build_persistent_party_panel();
+  _build_party_abandon_dialog();
+  _build_version_gate();
+  _build_touch_movement_controller();
+  _build_tutorial();
+  _build_menu_help();
+  _build_hero_details();
+}
+
+void RunController::_build_menu() {
+  menu_layer = _add_layer("MenuLayer");
+  StartScreen::Texts texts;
+  texts.problems = data_problems_;
+  start_screen = menu_layer->add<StartScreen>(texts);
+  start_screen->set_anchors_preset(AnchorPreset::FullRect);
+  connections_ += start_screen->play_pressed.connect([this] { _on_camp_play_pressed(); });
+  connections_ += start_screen->chapter_chosen.connect([this](int chapter) { _select_dungeon(chapter); });
+  _refresh_start_screen();
+}
+
+void RunController::_build_hero_selection() { hero_select_layer = _add_layer("HeroSelectLayer"); }
+void RunController::_build_online_lobby() { online_layer = _add_layer("OnlineLayer"); }
+void RunController::_build_hud() {
+  hud_layer = _add_layer("HudLayer");
+  hud_layer->set_pointer_filter(PointerFilter::Ignore);
+}
+void RunController::_build_level_panel() { level_layer = _add_layer("LevelLayer"); }
+void RunController::_build_build_menu() { build_layer = _add_layer("BuildLayer"); }
+void RunController::_build_result_panel() {
+  result_layer = _add_layer("ResultLayer");
+  StartScreen::build_result_panel(*result_layer, [this] { show_menu(); });
+}
+
+void RunController::_build_performance_overlay() {
+  auto* label = ui_root_->emplace_child<Label>();
+  label->set_name("PerformanceLabel");
+  label->set_font_size(14);
+  label->set_color(MINT);
+  label->set_outline(4, INK);
+  label->set_pointer_filter(PointerFilter::Ignore);
+  if (portrait_phone_layout) {
+    label->set_anchors_preset(AnchorPreset::BottomRight);
+    label->set_offsets(-700, -72, -12, -12);
+    label->set_align(HAlign::Right, VAlign::Bottom);
+  } else {
+    label->set_position(Vec2(890, 682));
+    label->set_size(Vec2(365, 28));
+  }
+  performance_label = label;
+  _update_performance_overlay();
+}
+
+void RunController::_build_settings_panel() { settings_layer = _add_layer("SettingsLayer", 100); }
+void RunController::_build_armory_panel() { armory_layer = _add_layer("ArmoryLayer"); }
+void RunController::_build_social_panel() { social_layer = _add_layer("SocialLayer"); }
+void RunController::_build_persistent_party_panel() {
+  persistent_party_panel = _add_layer("PersistentPartyPanel", 450);
+}
+void RunController::_build_party_abandon_dialog() {
+  party_abandon_dialog = _add_layer("PartyAbandonConfirmation");
+}
+void RunController::_build_version_gate() { version_gate_layer = _add_layer("VersionGateLayer", 500); }
+
+void RunController::_build_touch_movement_controller() {
+  touch_movement_controller_ = emplace_child<CanvasLayer>("TouchMovementController", 19);
+  touch_movement_controller_->set_pause_mode(PauseMode::Always);
+}
+
+void RunController::_build_tutorial() { tutorial_layer = _add_layer("TutorialLayer", 600); }
+void RunController::_build_menu_help() { menu_help = _add_layer("MenuHelp", 200); }
+void RunController::_build_hero_details() { hero_details = _add_layer("HeroDetails", 220); }
+
+void RunController::_apply_phone_text_readability(Node* root) {
+  if (!portrait_phone_layout || !root || root->is_queued_for_deletion() || !ui_root_) return;
+  const bool under_ui = root == ui_root_ || ui_root_->is_ancestor_of(root);
+  if (under_ui && is_text_control(root)) {
+    auto* control = static_cast<Control*>(root);
+    if (!control->has_mark(PHONE_TEXT_SCALED)) {
+      const bool in_hud = hud_layer && (root == hud_layer || hud_layer->is_ancestor_of(root));
+      const int limit = in_hud ? 22 : 24;
+      const int grown = static_cast<int>(std::ceil(control->font_size() * 1.18 - 1e-9));
+      control->set_font_size(std::max(limit, grown));
+      control->set_mark(PHONE_TEXT_SCALED);
+    }
+  }
+  for (const auto& child : root->children()) _apply_phone_text_readability(child.get());
+}
+
+void RunController::_on_phone_ui_node_added(Node* node) {
+  if (!portrait_phone_layout || !node || !tree() || !ui_root_) return;
+  if (!ui_root_->is_ancestor_of(node)) return;
+  // At the end of the frame, so the builder has set its own sizes first.
+  NodeRef<Node> ref(node);
+  tree()->call_deferred(*node, [this, ref] {
+    if (Node* n = ref.get()) _apply_phone_text_readability(n);
+  });
+}
+
+// ---------------------------------------------------------------- online client
+
+void RunController::_connect_online_client() {
+  if (!services_.online) return;
+  OnlineClient& o = *services_.online;
+  link(o.lobby_list_received, "lobby_list_received", "_on_lobby_list_received",
+       [this](Record r) { _on_lobby_list_received(r); });
+  link(o.lobby_changed, "lobby_changed", "_on_online_lobby_changed", [this](Record r) { _on_online_lobby_changed(r); });
+  link(o.connection_status_changed, "connection_status_changed", "_on_online_status_changed",
+       [this](std::string m, bool e) { _on_online_status_changed(m, e); });
+  link(o.match_started, "match_started", "_on_online_match_started",
+       [this](Record p, std::int64_t s, std::string h) { _on_online_match_started(p, s, h); });
+  link(o.match_resumed, "match_resumed", "_on_online_match_resumed", [this](Record r) { _on_online_match_resumed(r); });
+  link(o.boss_state_received, "boss_state_received", "_on_boss_state_received",
+       [this](Record r) { _on_boss_state_received(r); });
+  link(o.boss_victory_received, "boss_victory_received", "_on_boss_victory_received",
+       [this](Record r) { _on_boss_victory_received(r); });
+  link(o.boss_defeat_received, "boss_defeat_received", "_on_boss_defeat_received",
+       [this](Record r) { _on_boss_defeat_received(r); });
+  link(o.match_connection_changed, "match_connection_changed", "_on_match_connection_changed",
+       [this](bool c) { _on_match_connection_changed(c); });
+  link(o.economy_profile_received, "economy_profile_received", "_on_boss_profile_received",
+       [this](Record r) { _on_boss_profile_received(r); });
+  link(o.boss_loot_state_received, "boss_loot_state_received", "_on_post_boss_loot_state",
+       [this](Record r) { _on_post_boss_loot_state(r); });
+  link(o.remote_input_received, "remote_input_received", "_on_remote_input_received",
+       [this](std::string d, Vec2 m, Vec2 p, double h) { _on_remote_input_received(d, m, p, h); });
+  link(o.remote_view_received, "remote_view_received", "_on_remote_view_received",
+       [this](std::string d, Vec2 c, Vec2 h) { _on_remote_view_received(d, c, h); });
+  link(o.local_position_corrected, "local_position_corrected", "_on_local_position_corrected",
+       [this](Vec2 p) { _on_local_position_corrected(p); });
+  link(o.local_position_reconciled, "local_position_reconciled", "_on_local_position_reconciled",
+       [this](Vec2 p) { _on_local_position_reconciled(p); });
+  link(o.revive_approved, "revive_approved", "_on_revive_approved",
+       [this](std::string s, std::string t) { _on_revive_approved(s, t); });
+  link(o.remote_level_up_started, "remote_level_up_started", "_on_remote_level_up_started",
+       [this](std::string d, int r) { _on_remote_level_up_started(d, r); });
+  link(o.remote_upgrade_received, "remote_upgrade_received", "_on_remote_upgrade_received",
+       [this](std::string d, std::string u, int r, std::string q) { _on_remote_upgrade_received(d, u, r, q); });
+  link(o.remote_gold_collected, "remote_gold_collected", "_on_remote_gold_collected",
+       [this](std::string d, std::string e, std::int64_t a) { _on_remote_gold_collected(d, e, a); });
+  link(o.remote_burst_received, "remote_burst_received", "_on_remote_burst_received",
+       [this](std::string d) { _on_remote_burst_received(d); });
+  link(o.economy_profile_received, "economy_profile_received", "_on_economy_profile_received",
+       [this](Record r) { _on_economy_profile_received(r); });
+  link(o.auction_list_received, "auction_list_received", "_on_auction_list_received",
+       [this](Record r) { _on_auction_list_received(r); });
+  link(o.trade_list_received, "trade_list_received", "_on_trade_list_received",
+       [this](Record r) { _on_trade_list_received(r); });
+  link(o.economy_action_completed, "economy_action_completed", "_on_economy_action_completed",
+       [this](std::string a, std::string m, bool s) { _on_economy_action_completed(a, m, s); });
+  link(o.gear_sale_preview_received, "gear_sale_preview_received", "_on_gear_sale_preview_received",
+       [this](Record r) { _on_gear_sale_preview_received(r); });
+  link(o.gear_sale_completed, "gear_sale_completed", "_on_gear_sale_completed",
+       [this](Record r) { _on_gear_sale_completed(r); });
+  link(o.version_status_changed, "version_status_changed", "_on_version_status_changed",
+       [this](Record r) { _on_version_status_changed(r); });
+  link(o.auth_state_changed, "auth_state_changed", "_on_main_auth_state_changed",
+       [this](Record r) { _on_main_auth_state_changed(r); });
+  link(o.party_state_changed, "party_state_changed", "_on_party_state_changed",
+       [this](Record r) { _on_party_state_changed(r); });
+  link(o.party_action_completed, "party_action_completed", "_on_party_action_completed",
+       [this](std::string a, std::string m, bool s) { _on_party_action_completed(a, m, s); });
+  link(o.loot_staged, "loot_staged", "checkpoint_on_stage_ack",
+       [this](Record a, Record s) { checkpoint_on_stage_ack(a, s); });
+  link(o.loot_checkpoint_saved, "loot_checkpoint_saved", "checkpoint_on_commit_ack",
+       [this](Record r, Record p) { checkpoint_on_commit_ack(r, p); });
+  link(o.loot_checkpoint_state_received, "loot_checkpoint_state_received", "_on_loot_checkpoint_state_received",
+       [this](Record s, Record p) { _on_loot_checkpoint_state_received(s, p); });
+  link(o.world_enemy_spawned, "world_enemy_spawned", "_on_world_enemy_spawned",
+       [this](Record r) { _on_world_enemy_spawned(r); });
+  link(o.world_enemy_positions_received, "world_enemy_positions_received", "_on_world_enemy_positions_received",
+       [this](Record r) { _on_world_enemy_positions_received(r); });
+  link(o.world_enemy_health_received, "world_enemy_health_received", "_on_world_enemy_health_received",
+       [this](Record r) { _on_world_enemy_health_received(r); });
+  link(o.world_enemy_died, "world_enemy_died", "_on_world_enemy_died", [this](Record r) { _on_world_enemy_died(r); });
+  link(o.world_pickup_spawned, "world_pickup_spawned", "_on_world_pickup_spawned",
+       [this](Record r) { _on_world_pickup_spawned(r); });
+  link(o.world_pickup_collected, "world_pickup_collected", "_on_world_pickup_collected",
+       [this](Record r) { _on_world_pickup_collected(r); });
+  link(o.world_snapshot_received, "world_snapshot_received", "_on_world_snapshot_received",
+       [this](Record r) { _on_world_snapshot_received(r); });
+  link(o.world_action_rejected, "world_action_rejected", "_on_world_action_rejected",
+       [this](Record r) { _on_world_action_rejected(r); });
+  link(o.world_enemy_attacked, "world_enemy_attacked", "_on_world_enemy_attacked",
+       [this](Record r) { _on_world_enemy_attacked(r); });
+  link(o.world_enemy_effect_received, "world_enemy_effect_received", "_on_world_enemy_effect_received",
+       [this](Record r) { _on_world_enemy_effect_received(r); });
+}
+
+void RunController::_on_online_status_changed(const std::string& message, bool) {
+  online_status_message_ = message;
+}
+
+void RunController::_on_version_status_changed(const Record& status) {
+  version_status = status;
+  _refresh_start_screen();
+}
+
+void RunController::_on_performance_setting_changed(bool enabled) {
+  performance_visible = enabled;
+  _update_performance_overlay();
+}
+
+// ---------------------------------------------------------------- run state
+
+bool RunController::_state_pauses_tree() const {
+  if (game_state == "playing") return !online_mode && (build_menu_open || layer_shows(settings_layer));
+  return game_state == "level_up" || game_state == "boss_settling" || game_state == "post_boss_saving" ||
+         game_state == "result";
+}
+
+void RunController::_set_game_state(const std::string& state) {
+  game_state = state;
+  if (tree()) tree()->set_paused(_state_pauses_tree());
+  _notify_pwa_gameplay_state();
+}
+
+std::string RunController::_gameplay_word() const {
+  if (game_state == "menu") return layer_shows(online_layer) ? "lobby" : "camp";
+  if (game_state == "result") return "result";
+  if (game_state == "post_boss_loot") return "postbossloot";
+  if (game_state == "boss_settling" || game_state == "post_boss_saving") return "saving";
+  if (game_state == "playing") {
+    if (online_mode && boss_server_paused) return "reconnecting";
+    if (tree_paused() || build_menu_open || layer_shows(settings_layer)) return "paused";
+    if (online_mode && _local_hero_down()) return "downed";
+    if (boss_spawned) return "bossfight";
+    return "playing";
+  }
+  return "paused";
+}
+
+void RunController::_notify_pwa_gameplay_state() {
+  if (!services_.web || !services_.web->update_bridge_available()) return;
+  const std::string word = _gameplay_word();
+  if (word == _pwa_gameplay_state_last) return;
+  _pwa_gameplay_state_last = word;
+  services_.web->set_gameplay_state(word);
+}
+
+void RunController::_install_pwa_update_bridge() {
+  if (!services_.web || !services_.web->update_bridge_available()) return;
+  services_.web->set_before_reload([this] {
+    if (services_.save_profile) services_.save_profile();
+  });
+  _notify_pwa_gameplay_state();
+}
+
+// ---------------------------------------------------------------- menus
+
+void RunController::_hide_every_layer() {
+  for (UiLayer* layer : {menu_layer, hero_select_layer, online_layer, hud_layer, level_layer, build_layer,
+                         result_layer, settings_layer, armory_layer, social_layer, persistent_party_panel,
+                         version_gate_layer, tutorial_layer, debug_setup_layer, debug_controls_layer, menu_help,
+                         hero_details, party_abandon_dialog})
+    if (layer) layer->hide();
+}
+
+void RunController::show_menu() {
+  if (party_match_active && game_state != "menu" && game_state != "result") return;
+  if (hero_details) hero_details->hide();
+  if (menu_help) menu_help->hide();
+  _disable_touch_movement();
+  if (services_.save_profile) services_.save_profile();
+  _refresh_start_screen();
+  abandoned_party_result = false;
+  build_menu_open = false;
+  debug_mode = false;
+  online_mode = false;
+  settings_paused_run_ = false;
+  _set_game_state("menu");
+  if (tree()) tree()->set_paused(false);
+  _hide_every_layer();
+  if (menu_layer) menu_layer->show();
+  _update_performance_overlay();
+}
+
+void RunController::_refresh_start_screen() {
+  if (!start_screen) return;
+  start_screen->set_chapter(selected_dungeon, ExpeditionChapters::definition(selected_dungeon));
+  const auto& heroes_rows = HERO_DATA();
+  const int kind = std::clamp(selected_hero_kind, 0, std::max(0, int(heroes_rows.size()) - 1));
+  start_screen->set_hero(kind < int(heroes_rows.size()) ? heroes_rows[std::size_t(kind)] : Record::object());
+  start_screen->set_status(string_or(version_status, "message", ""));
+  start_screen->set_play_enabled(data_problems_.empty() || ExpeditionChapters::loaded());
+}
+
+void RunController::_on_camp_play_pressed() {
+  if (!ExpeditionChapters::loaded()) return;  // no chapter to play
+  _start_game(1, selected_hero_kind);
+}
+
+void RunController::_clear_run() {
+  if (tree()) {
+    for (const char* group : {"heroes", "enemies", "projectiles", "essence", "loot", "ability_vfx", "debug_runtime"})
+      tree()->call_group(group, [](Node& n) { n.queue_free(); });
+  }
+  heroes.clear();
+  enemy_registry.clear();
+  enemy_grid.clear();
+  post_boss_remaining = POST_BOSS_LOOT_SECONDS;
+  post_boss_server_time_known = false;
+  post_boss_server_revision = -1;
+  post_boss_server_finished = false;
+  post_boss_exit_sync_started = false;
+  post_boss_gold_credited = 0;
+  checkpoint_postboss_gold = 0;
+  checkpoint_postboss_items = Record::array();
+  post_boss_retry_timer = 0.0;
+  active_boss.reset();
+  online_match_id.clear();
+  online_host_device_id.clear();
+  boss_server_revision = -1;
+  boss_server_status = "pending";
+  boss_server_paused = false;
+  boss_server_remaining = FINALE_GRACE;
+  boss_result_receipt = Record::object();
+  boss_pending_receipt = Record::object();
+  const std::int64_t now_us = services_.clock ? services_.clock->unix_ms() * 1000 + services_.clock->monotonic_us() % 1000 : 0;
+  char run_id[96];
+  std::snprintf(run_id, sizeof run_id, "solo-%s-%lld%04x", online_local_device_id.empty() ? "local" : online_local_device_id.c_str(),
+                static_cast<long long>(now_us), services_.random.bounded(0x10000));
+  boss_solo_run_id = run_id;
+  boss_loot_flushed = false;
+  boss_local_reward_effects = false;
+  boss_damage_credited = 0.0;
+  boss_network_timer = boss_motion_timer = boss_settlement_retry = 0.0;
+  world_enemy_by_id.clear();
+  world_pickup_by_id.clear();
+  world_pending_spawn_since_ms.clear();
+  world_last_sent_positions.clear();
+  world_peer_views = Record::object();
+  world_applied_deaths.clear();
+  world_death_pending_items = Record::object();
+  world_applied_collections.clear();
+  world_collected_pickup_ids.clear();
+  world_pending_collections.clear();
+  world_claimed_pickups.clear();
+  world_pickup_first_elapsed.clear();
+  world_complete_collection_seqs.clear();
+  world_complete_death_seqs.clear();
+  world_applied_attacks.clear();
+  world_enemy_serial = world_pickup_serial = world_last_position_seq = 0;
+  world_collection_retry_after_msec = world_collection_ack_floor = world_death_ack_floor = 0;
+  world_position_timer = world_spawn_reconcile_timer = 0.0;
+  online_hero_by_device.clear();
+  active_party_special = Record::object();
+  _special_contact_was_touching = false;
+  personal_item_factories.clear();
+  applied_gold_events.clear();
+  defeated_elapsed_by_player.clear();
+  revive_request_cooldown_by_player.clear();
+}
+
+void RunController::_reset_run_counters(bool reset_clock) {
+  if (reset_clock) {
+    elapsed = 0.0;
+    online_authoritative_elapsed = -1.0;
+  }
+  spawn_timer = 0.0;
+  next_elite_at = ELITE_INTERVAL;
+  team_level = 1;
+  team_essence = 0.0;
+  essence_needed = 10.0;
+  focus_energy = 0.0;
+  bloom_burst_cooldown = 0.0;
+  hud_update_timer = 0.0;
+  enemy_grid_timer = 0.0;
+  profile_save_timer = PROFILE_SAVE_PERIOD;
+  total_enemies_defeated = 0;
+  run_gold_collected = run_items_collected = 0;
+  director_phase = -1;
+  midboss_events.clear();
+  completed_level_round = 0;
+  if (services_.clock) offer_rng.seed(static_cast<std::uint64_t>(services_.clock->monotonic_us()) ^ 0x4f464652ULL);
+  boss_spawned = boss_defeated = false;
+}
+
+void RunController::_reset_run_loot(std::uint64_t seed_value) {
+  run_loot_seed = seed_value == 0 ? 1 : seed_value;
+  magnet_rng.seed(run_loot_seed ^ 0x4D41474EULL);
+  magnet_next_at = -600.0 * std::log(std::max(0.000001, 1.0 - magnet_rng.randd()));
+  personal_item_factories.clear();
+  gold_event_serial = 0;
+  const std::uint64_t us = services_.clock ? static_cast<std::uint64_t>(services_.clock->monotonic_us()) : 0;
+  const std::uint32_t mixed =
+      static_cast<std::uint32_t>(us ^ string_hash(online_local_device_id) ^ services_.random.next_u32()) & 0x7FFFFFFFu;
+  char nonce[16];
+  std::snprintf(nonce, sizeof nonce, "%08x", mixed);
+  gold_event_nonce = nonce;
+  applied_gold_events.clear();
+}
+
+void RunController::_reset_online_level_state() {
+  received_upgrade_rounds.clear();
+  online_level_round = 0;
+  online_level_elapsed = 0.0;
+  online_local_upgrade_selected = online_remote_upgrade_selected = false;
+}
+
+void RunController::_spawn_run_heroes(int, int, bool, const std::string&) {
+  // Heroes join the run here once their bodies exist.
+}
+
+void RunController::_start_game(int player_count, int first_hero_kind, bool sandbox, const std::string& starter) {
+  if (hero_details) hero_details->hide();
+  if (menu_help) menu_help->hide();
+  if (version_gate_layer) version_gate_layer->hide();
+  _clear_run();
+  debug_mode = sandbox;
+  if (debug_controls_layer) debug_controls_layer->set_visible(false);
+  abandoned_party_result = false;
+  online_mode = false;
+  build_menu_open = false;
+  const int hero_count = static_cast<int>(HERO_DATA().size());
+  int kind = first_hero_kind < 0 ? selected_hero_kind : first_hero_kind;
+  kind = std::clamp(kind, 0, std::max(0, hero_count - 1));
+  _set_game_state("playing");
+  _reset_run_counters(true);
+  const std::uint64_t us = services_.clock ? static_cast<std::uint64_t>(services_.clock->unix_ms()) * 1000 : 0;
+  _reset_run_loot(us ^ string_hash(online_local_device_id));
+  _reset_online_level_state();
+  enemy_registry.clear();
+  enemy_grid.clear();
+  _apply_dungeon_visual();
+  for (UiLayer* layer : {menu_layer, hero_select_layer, result_layer, social_layer})
+    if (layer) layer->hide();
+  if (hud_layer) hud_layer->show();
+  _spawn_run_heroes(player_count, kind, sandbox, starter);
+  _configure_party_special();
+  _update_hud();
+  _update_performance_overlay();
+}
+
+void RunController::_end_run(bool victory) {
+  if (game_state == "result") return;  // a run ends once
+  build_menu_open = false;
+  if (build_layer) build_layer->hide();
+  if (settings_layer) settings_layer->hide();
+  _disable_touch_movement();
+  _set_game_state("result");
+  if (hud_layer) hud_layer->hide();
+  StartScreen::show_result(result_layer, victory, ExpeditionChapters::definition(selected_dungeon), elapsed);
+  if (result_layer) result_layer->show();
+  _update_performance_overlay();
+}
+
+void RunController::_open_build_menu() {
+  if (game_state != "playing" || build_menu_open) return;
+  _disable_touch_movement();
+  build_menu_open = true;
+  if (!online_mode && tree()) tree()->set_paused(true);
+  if (build_layer) build_layer->show();
+}
+
+void RunController::_close_build_menu() {
+  build_menu_open = false;
+  if (build_layer) build_layer->hide();
+  if (game_state == "playing" && tree()) tree()->set_paused(_state_pauses_tree());
+}
+
+void RunController::_open_settings() {
+  if (!settings_layer) return;
+  settings_layer->show();
+  if (game_state == "playing" && !online_mode && tree() && !tree()->paused()) {
+    settings_paused_run_ = true;
+    tree()->set_paused(true);
+  }
+}
+
+void RunController::_close_settings() {
+  if (settings_layer) settings_layer->hide();
+  _refresh_start_screen();
+  if (settings_paused_run_ && game_state == "playing" && !build_menu_open && tree()) tree()->set_paused(false);
+  settings_paused_run_ = false;
+}
+
+void RunController::_close_version_gate() {
+  if (version_gate_layer) version_gate_layer->hide();
+}
+
+void RunController::_close_debug_controls() {
+  if (debug_controls_layer) debug_controls_layer->hide();
+  if (debug_mode && game_state == "playing" && tree()) tree()->set_paused(false);
+}
+
+void RunController::_close_tutorial(bool) {
+  if (tutorial_layer) tutorial_layer->hide();
+}
+
+void RunController::_disable_touch_movement() { touch_gameplay_active = false; }
+
+bool RunController::_persistent_party_dismiss() {
+  if (!layer_shows(persistent_party_panel)) return false;
+  persistent_party_panel->hide();
+  return true;
+}
+
+std::vector<Rect2> RunController::_touch_movement_blocked_rects() const {
+  std::vector<Rect2> rects;
+  // The post-boss panel, the HUD's top panel, the ability dock and the in-run
+  // buttons join this list as they are built.
+  if (auto* panel = dynamic_cast<Control*>(post_boss_panel.get()); panel && panel->is_visible_in_tree())
+    rects.push_back(panel->global_rect());
+  return rects;
+}
+
+void RunController::_update_performance_overlay() {
+  auto* label = dynamic_cast<Label*>(performance_label);
+  if (!label) return;
+  const bool shows = performance_visible && game_state == "playing";
+  label->set_visible(shows);
+  if (!shows) return;
+  const double fps = services_.display ? services_.display->frames_per_second() : 0.0;
+  const double frame_ms = 1000.0 / std::max(1.0, fps);
+  const std::size_t mobs = enemy_registry.size();
+  const std::size_t shots = tree() ? tree()->group_size("projectiles") : 0;
+  const std::size_t nodes = Node::live_count();
+  char text[256];
+  if (portrait_phone_layout) {
+    std::snprintf(text, sizeof text, "%d FPS \u2022 %.1fms \u2022 %zu mobs \u2022 %zu shots \u2022 %zu nodes", int(fps),
+                  frame_ms, mobs, shots, nodes);
+    char second[160];
+    const Vec2 view = _portrait_view_size();
+    std::snprintf(second, sizeof second, "\nWORLD %d\u00d7%d \u2022 %d Hz \u2022 %.1f ms physics \u2022 %.0f MB graphics",
+                  int(view.x), int(view.y), fixed_ticks_per_second, tree() ? tree()->last_physics_step_ms() : 0.0,
+                  0.0);
+    label->set_text(std::string(text) + second);
+  } else {
+    std::snprintf(text, sizeof text,
+                  "%d FPS  \u2022  %.1f ms  \u2022  %zu mobs  \u2022  %zu shots  \u2022  %zu nodes  [F3 / SETTINGS]",
+                  int(fps), frame_ms, mobs, shots, nodes);
+    label->set_text(text);
+  }
+  label->set_color(fps >= 100 ? MINT : fps >= 55 ? GOLD : Color::hex("ff7890"));
+}
+
+// ---------------------------------------------------------------- loops
+
+void RunController::frame_update(double delta) {
+  const Input* input = services_.input;
+  auto fresh = [input](const char* action) { return input && input->is_action_just_pressed(action); };
+
+  trace("web_gameplay_state");
+  _notify_pwa_gameplay_state();
+  trace("world_collections_retry");
+  _retry_pending_world_collections();
+  trace("party_menu_available");
+  _set_party_menu_available(game_state == "menu");
+  trace("armory_tooltip");
+  _tick_armory_comparison_tooltip(delta);
+  trace("boss_network");
+  _tick_boss_network(delta);
+  trace("audio_context");
+  if (services_.audio) services_.audio->update_context(game_state, _boss_active(), _overlay_open());
+  trace("tutorial_offer");
+  _offer_tutorial_if_ready();
+  if (layer_shows(tutorial_layer)) {
+    trace("tutorial_focus");
+    if (fresh("toggle_build_menu")) _close_tutorial(false);
+    return;
+  }
+  trace("focus_trap");
+  _trap_overlay_focus();
+  trace("touch_gating");
+  touch_blocked_rects = _touch_movement_blocked_rects();
+  touch_gameplay_active = (game_state == "playing" || game_state == "post_boss_loot") && !build_menu_open &&
+                          !layer_shows(level_layer) && !layer_shows(settings_layer) &&
+                          (!online_mode || !_local_hero_down());
+  if (online_mode && game_state == "level_up") {
+    trace("online_level_up");
+    _update_online_level_up(delta);
+  }
+  if (fresh("toggle_build_menu")) {
+    trace("back_action");
+    _back_action();
+  }
+  if (fresh("toggle_performance") && services_.settings) {
+    trace("performance_toggle");
+    services_.settings->toggle_performance_monitor();
+  }
+  trace("performance_timer");
+  if (countdown(performance_update_timer, delta, PERFORMANCE_PERIOD)) _update_performance_overlay();
+}
+
+bool RunController::_back_action() {
+  if (_persistent_party_dismiss()) return true;
+  if (layer_shows(debug_controls_layer)) {
+    _close_debug_controls();
+    return true;
+  }
+  if (layer_shows(debug_setup_layer)) {
+    debug_setup_layer->hide();
+    return true;
+  }
+  if (layer_shows(version_gate_layer)) {
+    _close_version_gate();
+    return true;
+  }
+  if (layer_shows(hero_details)) {
+    hero_details->hide();
+    return true;
+  }
+  if (layer_shows(menu_help)) {
+    menu_help->hide();
+    return true;
+  }
+  if (_account_dismiss_help()) return true;
+  if (_social_dismiss_help()) return true;
+  if (layer_shows(settings_layer)) {
+    _close_settings();
+    return true;
+  }
+  if (layer_shows(social_layer)) {
+    show_menu();
+    return true;
+  }
+  if (layer_shows(armory_layer) && _armory_comparison_open()) {
+    _dismiss_armory_comparison();
+    return true;
+  }
+  if (layer_shows(armory_layer) || layer_shows(hero_select_layer) || layer_shows(online_layer)) {
+    show_menu();
+    return true;
+  }
+  if (build_menu_open) {
+    _close_build_menu();
+    return true;
+  }
+  if (game_state == "playing") {
+    _open_build_menu();
+    return true;
+  }
+  return false;
+}
+
+void RunController::fixed_tick(double delta) {
+  if (game_state == "post_boss_loot") {
+    trace("post_boss_movement");
+    _update_post_boss_movement(delta);
+    return;
+  }
+  if (game_state != "playing") return;
+  if (!online_mode && build_menu_open) return;
+  // A paused tree (settings, sandbox controls) freezes the run completely.
+  if (tree_paused()) return;
+  _advance_run(delta);
+  if (!debug_mode) {
+    trace("checkpoint_tick");
+    checkpoint_tick();
+  }
+  if (online_mode && countdown(online_input_timer, delta, ONLINE_INPUT_PERIOD)) {
+    trace("online_input");
+    _send_online_input();
+  }
+  const bool host = online_mode && services_.online && services_.online->world_rules_enabled() &&
+                    online_host_device_id == online_local_device_id;
+  if (host && !boss_server_paused) {
+    if (countdown(world_spawn_reconcile_timer, delta, WORLD_SPAWN_RECONCILE_PERIOD)) {
+      trace("world_spawn_reconcile");
+      _expire_pending_world_spawns();
+    }
+    if (countdown(world_position_timer, delta, WORLD_POSITION_PERIOD)) {
+      trace("world_positions");
+      _send_world_enemy_positions();
+    }
+  }
+  if (countdown(enemy_grid_timer, delta, ENEMY_GRID_PERIOD)) {
+    trace("enemy_grid");
+    _rebuild_enemy_grid();
+  }
+  trace("arena_clamp");
+  _keep_heroes_inside_arena();
+}
+
+void RunController::_advance_run(double delta) {
+  if (game_state != "playing") return;
+  if (online_mode && boss_server_paused) return;
+  trace("run_clock");
+  const std::int64_t rules =
+      services_.online ? int_or(services_.online->current_match_metadata(), "match_rules", 0) : 0;
+  if (online_mode && online_authoritative_elapsed >= 0.0 && rules >= 10) {
+    elapsed = std::min(elapsed + delta, online_authoritative_elapsed + 1.25);
+  } else {
+    elapsed += delta;
+  }
+  if (!online_mode) {
+    trace("solo_magnet");
+    _maybe_spawn_solo_magnet();
+  }
+  bloom_burst_cooldown = std::max(0.0, bloom_burst_cooldown - delta);
+  trace("coop_revives");
+  _update_coop_revives(delta);
+  trace("director_phase");
+  _update_director_phase();
+  const bool host = online_mode && services_.online && services_.online->world_rules_enabled() &&
+                    online_host_device_id == online_local_device_id;
+  const bool shared_guest = online_mode && services_.online && services_.online->world_rules_enabled() && !host;
+  if (!shared_guest) {
+    trace("director_spawns");
+    _run_director_spawns(delta);
+  }
+  trace("party_focus");
+  _update_party_focus(delta);
+  profile_save_timer -= delta;
+  if (profile_save_timer <= 0.0 && !debug_mode) {
+    profile_save_timer = PROFILE_SAVE_PERIOD;
+    trace("profile_save");
+    if (services_.save_profile) services_.save_profile();
+  }
+  trace("camera");
+  _update_camera();
+  if (countdown(hud_update_timer, delta, HUD_PERIOD)) {
+    trace("hud");
+    _update_hud();
+  }
+  if (!online_mode) {
+    if (boss_defeated) {
+      _end_run(true);
+    } else if (elapsed >= ExpeditionChapters::duration(selected_dungeon) + FINALE_GRACE) {
+      _end_run(false);
+    }
+  }
+}
+
+}  // namespace vg

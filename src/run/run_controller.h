@@ -1,0 +1,468 @@
+#pragma once
+// The root object of the main scene ("Main"): it owns the run, its actors,
+// the world objects and the whole interface, and drives everything through
+// its per-frame update and its fixed-rate tick.
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/pcg32.h"
+#include "platform/core/record.h"
+#include "platform/core/signal.h"
+#include "platform/scene/canvas_layer.h"
+#include "platform/scene/node_2d.h"
+#include "platform/ui/ui_root.h"
+#include "run/services.h"
+
+namespace vg {
+
+class VornHero;
+class VornEnemy;
+class StartScreen;
+
+class RunController : public Node2D {
+ public:
+  // ---- constants ----
+  static constexpr Rect2 ARENA_BOUNDS{-1100.0f, -1800.0f, 2200.0f, 3600.0f};
+  static constexpr float ARENA_HERO_INSET = 35.0f;
+  static constexpr double LANDSCAPE_VIEW_SCALE = 1.12;
+  static constexpr double POST_BOSS_LOOT_SECONDS = 60.0;
+  static constexpr double ENEMY_GRID_CELL_SIZE = 180.0;
+  static constexpr double ENEMY_SPAWN_MARGIN = 90.0;
+  static constexpr int MAX_ESSENCE_DROPS = 120;
+  static constexpr double ONLINE_LEVEL_UP_TIMEOUT = 30.0;
+  static constexpr double COOP_REVIVE_DELAY = 30.0;
+  static constexpr double COOP_REVIVE_TOUCH_DISTANCE = 64.0;
+  static constexpr Vec2 PORTRAIT_CANVAS_SIZE{720.0f, 1280.0f};
+  static constexpr double PORTRAIT_SIDE_MARGIN = 20.0;
+  static constexpr int MAX_ACTIVE_ABILITIES = 5;
+  static constexpr int MAX_PASSIVE_ABILITIES = 5;
+  static constexpr double ARMORY_TOOLTIP_HANDOFF_DELAY = 0.4;
+  // Seconds between a chapter's boss time and an offline loss.
+  static constexpr double FINALE_GRACE = 90.0;
+  static constexpr double ELITE_INTERVAL = 55.0;
+
+  // Loop periods.
+  static constexpr double PERFORMANCE_PERIOD = 0.5;
+  static constexpr double HUD_PERIOD = 0.1;
+  static constexpr double PROFILE_SAVE_PERIOD = 10.0;
+  static constexpr double ONLINE_INPUT_PERIOD = 0.05;
+  static constexpr double WORLD_SPAWN_RECONCILE_PERIOD = 0.5;
+  static constexpr double WORLD_POSITION_PERIOD = 0.12;
+  static constexpr double ENEMY_GRID_PERIOD = 0.05;
+
+  // Palette.
+  static constexpr Color GOLD = Color::from_rgba8(0xff, 0xcf, 0x5c);
+  static constexpr Color CREAM = Color::from_rgba8(0xff, 0xf6, 0xdb);
+  static constexpr Color INK = Color::from_rgba8(0x10, 0x2e, 0x38);
+  static constexpr Color MINT = Color::from_rgba8(0x8f, 0xe1, 0xbd);
+  static constexpr Color PANEL_DARK = Color::from_rgba8(0x0b, 0x29, 0x34, 0xf2);
+  static constexpr Color PANEL_MID = Color::from_rgba8(0x12, 0x3b, 0x43, 0xf5);
+  static constexpr Color PANEL_LIGHT = Color::from_rgba8(0x1b, 0x4c, 0x50, 0xf4);
+  static constexpr Color MUTED = Color::from_rgba8(0xa9, 0xc9, 0xc3);
+  static constexpr Color CORAL = Color::from_rgba8(0xff, 0x78, 0x95);
+  static constexpr Color VIOLET = Color::from_rgba8(0xbd, 0x8c, 0xff);
+  static constexpr Color SKY = Color::from_rgba8(0x6d, 0xcd, 0xf4);
+  static constexpr Color LIME = Color::from_rgba8(0xc4, 0xef, 0x6f);
+  static constexpr Color TANGERINE = Color::from_rgba8(0xff, 0x9f, 0x59);
+
+  // A countdown field: counts down by `delta` and, at 0 or less, is re-armed
+  // to `period` and answers true.
+  static bool countdown(double& timer, double delta, double period) {
+    timer -= delta;
+    if (timer > 0.0) return false;
+    timer = period;
+    return true;
+  }
+
+  // The chapter rows with their ground picture added, built once per process.
+  static const Record& DUNGEONS();
+  static std::vector<Record> _chapter_definitions();
+  // The hero rows; a hero's kind is its position.
+  static const std::vector<Record>& HERO_DATA();
+  static const std::vector<std::string>& ACTIVE_ABILITY_IDS();
+  static const std::vector<Record>& UPGRADES();
+  static const std::vector<Record>& FUSIONS();
+
+  explicit RunController(Services& services);
+  ~RunController() override;
+
+  // ---- scene hooks ----
+  void ready() override;
+  void process(double delta) override;
+  void physics_process(double delta) override;
+
+  // The numbered start-up; ready() runs it once when the root adds the scene.
+  void start_up();
+  // The per-frame update and the fixed-rate tick.
+  void frame_update(double delta);
+  void fixed_tick(double delta);
+  void _advance_run(double delta);
+
+  // ---- canvas and render quality ----
+  void _configure_phone_canvas();
+  bool is_portrait_phone_layout() const { return portrait_phone_layout; }
+  bool _touch_input_available() const;
+  void _apply_render_quality();
+  void _on_render_setting_changed(const std::string& key, const Record& value);
+  Vec2 _portrait_view_size() const;
+
+  // ---- run state ----
+  // Sets the run state, pauses or runs the tree as the state table says and
+  // tells the web page the new gameplay word.
+  void _set_game_state(const std::string& state);
+  // The tree's pause state the table gives for the current run state.
+  bool _state_pauses_tree() const;
+  std::string _gameplay_word() const;
+  void _notify_pwa_gameplay_state();
+  void _install_pwa_update_bridge();
+
+  // ---- menus and overlays ----
+  void show_menu();
+  void _on_camp_play_pressed();
+  void _start_game(int player_count, int first_hero_kind = -1, bool sandbox = false,
+                   const std::string& starter_ability_id = "");
+  void _end_run(bool victory);
+  void _open_build_menu();
+  void _close_build_menu();
+  void _open_settings();
+  void _close_settings();
+  void _close_version_gate();
+  void _close_debug_controls();
+  void _disable_touch_movement();
+  void _update_performance_overlay();
+  void _apply_dungeon_visual();
+  void _select_dungeon(int chapter);
+  std::vector<Rect2> _touch_movement_blocked_rects() const;
+  bool _back_action();
+
+  // ---- queries used by the game root and the tests ----
+  Services& services() { return services_; }
+  CanvasLayer* interface_layer() const { return interface_layer_; }
+  UiRoot* ui_root() const { return ui_root_; }
+  CanvasLayer* touch_movement_controller() const { return touch_movement_controller_; }
+  bool tree_paused() const;
+  bool layer_shows(const Node* layer) const { return layer && layer->visible(); }
+  // "notification -> handler" for every connection made at start-up, in order.
+  const std::vector<std::string>& connected_notifications() const { return connected_notifications_; }
+  // Problems with the data tables found at start-up, for the player to see.
+  const std::vector<std::string>& data_problems() const { return data_problems_; }
+  // Reports each loop step by name as it runs (tests, diagnostics).
+  std::function<void(std::string_view)> step_observer;
+
+  // ---- state fields ----
+  // run
+  std::string game_state = "menu";
+  std::vector<VornHero*> heroes;
+  double elapsed = 0.0;
+  double spawn_timer = 0.0;
+  double next_elite_at = ELITE_INTERVAL;
+  int director_phase = -1;
+  std::map<double, bool> midboss_events;
+  int selected_dungeon = 0;
+  bool debug_mode = false;
+  bool online_mode = false;
+  bool build_menu_open = false;
+  int total_enemies_defeated = 0;
+  // team progression
+  int team_level = 1;
+  double team_essence = 0.0;
+  double essence_needed = 10.0;
+  std::vector<VornHero*> upgrade_queue;
+  Record current_upgrade_choices = Record::array();
+  Pcg32 offer_rng;
+  int completed_level_round = 0;
+  std::map<std::string, bool> received_upgrade_rounds;
+  // party special
+  double focus_energy = 0.0;
+  double bloom_burst_cooldown = 0.0;
+  Record active_party_special = Record::object();
+  bool _special_contact_was_touching = false;
+  // enemies
+  std::map<ObjectId, VornEnemy*> enemy_registry;
+  std::map<std::int64_t, std::vector<VornEnemy*>> enemy_grid;
+  // shared world
+  std::map<std::string, VornEnemy*> world_enemy_by_id;
+  std::map<std::string, NodeRef<Node>> world_pickup_by_id;
+  std::map<std::string, std::int64_t> world_pending_spawn_since_ms;
+  std::map<std::string, std::int64_t> world_last_sent_positions;
+  Record world_peer_views = Record::object();
+  std::map<std::string, std::int64_t> world_applied_deaths;
+  Record world_death_pending_items = Record::object();
+  std::map<std::string, bool> world_applied_collections;
+  std::map<std::string, bool> world_collected_pickup_ids;
+  std::map<std::int64_t, Record> world_pending_collections;
+  std::map<std::string, std::int64_t> world_claimed_pickups;
+  std::map<std::string, double> world_pickup_first_elapsed;
+  std::map<std::int64_t, bool> world_complete_collection_seqs;
+  std::map<std::int64_t, bool> world_complete_death_seqs;
+  std::map<std::string, bool> world_applied_attacks;
+  std::int64_t world_enemy_serial = 0;
+  std::int64_t world_pickup_serial = 0;
+  std::int64_t world_last_position_seq = 0;
+  std::int64_t world_collection_retry_after_msec = 0;
+  std::int64_t world_collection_ack_floor = 0;
+  std::int64_t world_death_ack_floor = 0;
+  double world_position_timer = 0.0;
+  double world_spawn_reconcile_timer = 0.0;
+  // run loot
+  std::int64_t run_gold_collected = 0;
+  std::int64_t run_items_collected = 0;
+  std::int64_t checkpoint_last_saved_index = 0;
+  std::int64_t checkpoint_retry_after_msec = 0;
+  std::int64_t checkpoint_postboss_gold = 0;
+  Record checkpoint_postboss_items = Record::array();
+  std::map<std::string, Record> personal_item_factories;
+  std::uint64_t run_loot_seed = 1;
+  Pcg32 magnet_rng;
+  double magnet_next_at = std::numeric_limits<double>::infinity();
+  std::int64_t gold_event_serial = 0;
+  std::string gold_event_nonce;
+  std::map<std::string, bool> applied_gold_events;
+  // boss
+  bool boss_spawned = false;
+  bool boss_defeated = false;
+  NodeRef<Node> active_boss;
+  std::string online_match_id;
+  double online_authoritative_elapsed = -1.0;
+  std::string online_host_device_id;
+  std::int64_t boss_server_revision = -1;
+  std::string boss_server_status = "pending";
+  bool boss_server_paused = false;
+  double boss_server_remaining = FINALE_GRACE;
+  std::int64_t boss_owner_generation = -1;
+  std::string boss_owner_id;
+  double boss_network_timer = 0.0;
+  double boss_motion_timer = 0.0;
+  Record boss_result_receipt = Record::object();
+  Record boss_pending_receipt = Record::object();
+  std::string boss_solo_run_id;
+  double boss_settlement_retry = 0.0;
+  NodeRef<Node> boss_settlement_label;
+  bool boss_loot_flushed = false;
+  bool boss_local_reward_effects = false;
+  double boss_damage_credited = 0.0;
+  // post-boss
+  double post_boss_remaining = POST_BOSS_LOOT_SECONDS;
+  bool post_boss_server_time_known = false;
+  std::int64_t post_boss_server_revision = -1;
+  bool post_boss_server_finished = false;
+  bool post_boss_exit_sync_started = false;
+  std::int64_t post_boss_gold_credited = 0;
+  NodeRef<Node> post_boss_panel;
+  NodeRef<Node> post_boss_countdown;
+  NodeRef<Node> post_boss_feedback;
+  double post_boss_retry_timer = 0.0;
+  // co-op
+  std::map<std::string, double> defeated_elapsed_by_player;
+  std::map<std::string, double> revive_request_cooldown_by_player;
+  // online
+  std::string online_local_device_id;
+  std::map<std::string, VornHero*> online_hero_by_device;
+  double online_input_timer = 0.0;
+  int online_level_round = 0;
+  double online_level_elapsed = 0.0;
+  bool online_local_upgrade_selected = false;
+  bool online_remote_upgrade_selected = false;
+  bool party_match_active = false;
+  bool game_leave_pending = false;
+  bool abandoned_party_result = false;
+  // timers
+  double hud_update_timer = 0.0;
+  double enemy_grid_timer = 0.0;
+  double profile_save_timer = PROFILE_SAVE_PERIOD;
+  double performance_update_timer = 0.0;
+  bool performance_visible = false;
+  // world objects
+  Node2D* environment = nullptr;
+  Node2D* mob_batch_renderer = nullptr;
+  Node2D* combat_feedback = nullptr;
+  Node2D* world_background = nullptr;
+  Node2D* world_veil = nullptr;
+  Node2D* world_camera = nullptr;
+  double camera_zoom = 1.03;
+  Color ground_tint{1, 1, 1, 1};
+  int ground_index = 0;
+  // interface
+  UiLayer* menu_layer = nullptr;
+  UiLayer* hero_select_layer = nullptr;
+  UiLayer* online_layer = nullptr;
+  UiLayer* hud_layer = nullptr;
+  UiLayer* level_layer = nullptr;
+  UiLayer* build_layer = nullptr;
+  UiLayer* result_layer = nullptr;
+  UiLayer* settings_layer = nullptr;
+  UiLayer* armory_layer = nullptr;
+  UiLayer* social_layer = nullptr;
+  UiLayer* persistent_party_panel = nullptr;
+  UiLayer* version_gate_layer = nullptr;
+  UiLayer* tutorial_layer = nullptr;
+  UiLayer* debug_setup_layer = nullptr;
+  UiLayer* debug_controls_layer = nullptr;
+  UiLayer* menu_help = nullptr;
+  UiLayer* hero_details = nullptr;
+  UiLayer* party_abandon_dialog = nullptr;
+  Control* performance_label = nullptr;
+  Node* teammate_indicator = nullptr;
+  StartScreen* start_screen = nullptr;
+  bool tutorial_pending = true;
+  bool tutorial_was_paused = false;
+  int selected_hero_kind = 0;
+  bool portrait_phone_layout = false;
+  std::string settings_render_quality = "auto";
+  std::string armory_view = "loadout";
+  std::string armory_class_filter = "all";
+  std::string armory_input_modality = "mouse";
+  std::int64_t armory_last_touch_msec = -100000;
+  Record version_status = Record::object();
+  Record held_version_status;
+  std::string _pwa_gameplay_state_last;
+  bool touch_gameplay_active = false;
+  std::vector<Rect2> touch_blocked_rects;
+  int fixed_ticks_per_second = 60;
+  int fixed_max_catch_up_steps = 8;
+
+ private:
+  void trace(std::string_view step) {
+    if (step_observer) step_observer(step);
+  }
+  template <class... A, class F>
+  void link(Signal<A...>& signal, const char* notification, const char* handler, F fn) {
+    connections_ += signal.connect(std::move(fn));
+    connected_notifications_.push_back(std::string(notification) + " -> " + handler);
+  }
+
+  void _build_world();
+  void _build_interface();
+  UiLayer* _add_layer(const char* name, int depth = 0);
+  void _build_menu();
+  void _build_hero_selection();
+  void _build_online_lobby();
+  void _build_hud();
+  void _build_level_panel();
+  void _build_build_menu();
+  void _build_result_panel();
+  void _build_performance_overlay();
+  void _build_settings_panel();
+  void _build_armory_panel();
+  void _build_social_panel();
+  void _build_persistent_party_panel();
+  void _build_party_abandon_dialog();
+  void _build_version_gate();
+  void _build_touch_movement_controller();
+  void _build_tutorial();
+  void _build_menu_help();
+  void _build_hero_details();
+  void _connect_online_client();
+  void _apply_phone_text_readability(Node* root);
+  void _on_phone_ui_node_added(Node* node);
+  void _hide_every_layer();
+  void _clear_run();
+  void _reset_run_counters(bool reset_clock);
+  void _refresh_start_screen();
+
+  // Hooks of the later systems, called in loop order. Empty until those land.
+  void _retry_pending_world_collections() {}
+  void _set_party_menu_available(bool) {}
+  void _tick_armory_comparison_tooltip(double) {}
+  void _tick_boss_network(double) {}
+  void _offer_tutorial_if_ready() {}
+  void _trap_overlay_focus() {}
+  void _update_online_level_up(double) {}
+  void _update_post_boss_movement(double) {}
+  void checkpoint_tick() {}
+  void _send_online_input() {}
+  void _expire_pending_world_spawns() {}
+  void _send_world_enemy_positions() {}
+  void _rebuild_enemy_grid() {}
+  void _keep_heroes_inside_arena() {}
+  void _maybe_spawn_solo_magnet() {}
+  void _update_coop_revives(double) {}
+  void _update_director_phase() {}
+  void _run_director_spawns(double) {}
+  void _update_party_focus(double) {}
+  void _update_camera() {}
+  void _update_hud() {}
+  void _reset_run_loot(std::uint64_t seed_value);
+  void _reset_online_level_state();
+  void _spawn_run_heroes(int player_count, int first_hero_kind, bool sandbox, const std::string& starter);
+  void _configure_party_special() {}
+  void _redraw_reduced_visual_nodes();
+  bool _boss_active() const { return boss_spawned && !boss_defeated; }
+  bool _overlay_open() const { return build_menu_open || layer_shows(settings_layer); }
+  bool _local_hero_down() const { return false; }
+  bool _persistent_party_dismiss();
+  bool _account_dismiss_help() { return false; }
+  bool _social_dismiss_help() { return false; }
+  bool _armory_comparison_open() const { return false; }
+  void _dismiss_armory_comparison() {}
+  void _close_tutorial(bool completed);
+
+  // Handlers of the online client's notifications. Those whose behaviour
+  // belongs to the online and economy systems are empty until they land.
+  void _on_lobby_list_received(const Record&) {}
+  void _on_online_lobby_changed(const Record&) {}
+  void _on_online_status_changed(const std::string& message, bool is_error);
+  void _on_online_match_started(const Record&, std::int64_t, const std::string&) {}
+  void _on_online_match_resumed(const Record&) {}
+  void _on_boss_state_received(const Record&) {}
+  void _on_boss_victory_received(const Record&) {}
+  void _on_boss_defeat_received(const Record&) {}
+  void _on_match_connection_changed(bool) {}
+  void _on_boss_profile_received(const Record&) {}
+  void _on_post_boss_loot_state(const Record&) {}
+  void _on_remote_input_received(const std::string&, Vec2, Vec2, double) {}
+  void _on_remote_view_received(const std::string&, Vec2, Vec2) {}
+  void _on_local_position_corrected(Vec2) {}
+  void _on_local_position_reconciled(Vec2) {}
+  void _on_revive_approved(const std::string&, const std::string&) {}
+  void _on_remote_level_up_started(const std::string&, int) {}
+  void _on_remote_upgrade_received(const std::string&, const std::string&, int, const std::string&) {}
+  void _on_remote_gold_collected(const std::string&, const std::string&, std::int64_t) {}
+  void _on_remote_burst_received(const std::string&) {}
+  void _on_economy_profile_received(const Record&) {}
+  void _on_auction_list_received(const Record&) {}
+  void _on_trade_list_received(const Record&) {}
+  void _on_economy_action_completed(const std::string&, const std::string&, bool) {}
+  void _on_gear_sale_preview_received(const Record&) {}
+  void _on_gear_sale_completed(const Record&) {}
+  void _on_version_status_changed(const Record& status);
+  void _on_main_auth_state_changed(const Record&) { tutorial_pending = true; }
+  void _on_party_state_changed(const Record&) {}
+  void _on_party_action_completed(const std::string&, const std::string&, bool) {}
+  void checkpoint_on_stage_ack(const Record&, const Record&) {}
+  void checkpoint_on_commit_ack(const Record&, const Record&) {}
+  void _on_loot_checkpoint_state_received(const Record&, const Record&) {}
+  void _on_world_enemy_spawned(const Record&) {}
+  void _on_world_enemy_positions_received(const Record&) {}
+  void _on_world_enemy_health_received(const Record&) {}
+  void _on_world_enemy_died(const Record&) {}
+  void _on_world_pickup_spawned(const Record&) {}
+  void _on_world_pickup_collected(const Record&) {}
+  void _on_world_snapshot_received(const Record&) {}
+  void _on_world_action_rejected(const Record&) {}
+  void _on_world_enemy_attacked(const Record&) {}
+  void _on_world_enemy_effect_received(const Record&) {}
+  void _on_performance_setting_changed(bool enabled);
+
+  Services& services_;
+  ConnectionSet connections_;
+  std::vector<std::string> connected_notifications_;
+  std::vector<std::string> data_problems_;
+  CanvasLayer* interface_layer_ = nullptr;
+  UiRoot* ui_root_ = nullptr;
+  CanvasLayer* touch_movement_controller_ = nullptr;
+  bool started_ = false;
+  bool settings_paused_run_ = false;
+  bool tutorial_back_pressed_ = false;
+  std::string online_status_message_;
+};
+
+}  // namespace vg

@@ -1,0 +1,308 @@
+#include "run/vorn_hero.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/record.h"
+#include "platform/render/canvas.h"
+#include "run/actor_owner.h"
+#include "run/vorn_class_registry.h"
+
+namespace vg {
+
+namespace {
+
+const Color WHITE{1.0f, 1.0f, 1.0f, 1.0f};
+const Color HURT_TINT{1.0f, 0.55f, 0.55f, 1.0f};
+const Color SLOW_TINT{0.48f, 0.72f, 1.0f, 1.0f};
+const Color FALLEN_TINT{0.42f, 0.48f, 0.52f, 0.8f};
+constexpr int FALLEN_ATTACK_FRAME = 5;
+
+Vec2 finite_or_zero(Vec2 v) { return v.is_finite() ? v : Vec2{}; }
+
+}  // namespace
+
+VornHero::VornHero() : Node2D("VornHero"), body_(&position, HERO_COLLISION_RADIUS) {
+  body_.set_shape_offset(HITBOX_OFFSET);
+  body_.set_collision_layer(HERO_COLLISION_LAYER);
+  body_.set_collision_mask(HERO_COLLISION_LAYER | OBSTACLE_COLLISION_LAYER);
+  previous_position_ = position;
+}
+
+VornHero::~VornHero() = default;
+
+void VornHero::setup(int id, const std::string& display_name, int sprite_row) {
+  player_id = id;
+  hero_name = display_name;
+  hero_kind = std::max(0, sprite_row);
+  hero_id = string_or(VornClassRegistry::hero_by_kind(hero_kind), "id", "");
+  class_id = VornClassRegistry::class_id_for_hero(hero_kind);
+  char prefix[24];
+  std::snprintf(prefix, sizeof prefix, "p%d_", player_id);
+  input_prefix = prefix;
+  if (!upgrade_levels.count("basic_shot")) upgrade_order.push_back("basic_shot");
+  upgrade_levels["basic_shot"] = 1;
+
+  if (is_rivuvovu_signature()) {
+    damage = 24.0f;
+    attack_cooldown = 1.02f;
+    attack_range = 440.0f;
+  } else {
+    attack_range = 390.0f;
+  }
+
+  set_pause_mode(PauseMode::Inherit);
+  body_.set_collision_layer(HERO_COLLISION_LAYER);
+  body_.set_collision_mask(HERO_COLLISION_LAYER | OBSTACLE_COLLISION_LAYER);
+  body_.set_radius(HERO_COLLISION_RADIUS);
+  body_.set_shape_offset(HITBOX_OFFSET);
+
+  revive_indicator_text.clear();
+  revive_indicator_color = Color::hex("fff6db");
+  revive_indicator_visible = false;
+
+  add_to_group("heroes");
+  queue_redraw();
+}
+
+void VornHero::configure_online_control(bool is_local) {
+  locally_controlled = is_local;
+  if (is_local) {
+    input_prefix = "p1_";
+    return;
+  }
+  // A teammate's replica neither blocks nor is blocked.
+  body_.set_collision_layer(0);
+  body_.set_collision_mask(0);
+}
+
+void VornHero::configure_debug_ai(bool enabled) {
+  debug_ai_controlled = enabled;
+  debug_ai_movement = {};
+}
+
+void VornHero::set_physics_space(PhysicsSpace* space) { body_.set_space(space); }
+
+void VornHero::reset_physics_interpolation() {
+  previous_position_ = position;
+  ++interpolation_resets_;
+}
+
+Vec2 VornHero::movement_input() const {
+  if (debug_ai_controlled) return finite_or_zero(debug_ai_movement).limit_length(1.0f);
+  if (locally_controlled) {
+    if (!movement_reader) return {};
+    const Vec2 v = movement_reader(input_prefix + "left", input_prefix + "right", input_prefix + "up",
+                                   input_prefix + "down");
+    return finite_or_zero(v).limit_length(1.0f);
+  }
+  return remote_movement;
+}
+
+void VornHero::physics_process(double delta_seconds) {
+  const float dt = static_cast<float>(delta_seconds);
+  if (!is_finite(dt) || dt < 0.0f) return;
+  if (!active) {
+    body_.velocity = {};
+    return;
+  }
+  previous_position_ = position;
+
+  if (regeneration > 0.0f && health < max_health) health = std::min(max_health, health + regeneration * dt);
+
+  _movement_slow_timer = std::max(0.0f, _movement_slow_timer - dt);
+  if (_movement_slow_timer == 0.0f) _movement_slow_multiplier = 1.0f;
+
+  const Vec2 m = movement_input();
+
+  if (debug_ai_controlled || locally_controlled) {
+    body_.velocity = m * speed * _movement_slow_multiplier;
+    body_.move_and_slide(dt);
+  } else {
+    body_.velocity = {};
+    if (has_remote_position) {
+      remote_snapshot_age += dt;
+      const float e = std::min(remote_snapshot_age, REMOTE_MAX_EXTRAPOLATION);
+      const Vec2 desired = remote_position_target + remote_movement * speed * e;
+      if (position.distance_to(desired) > REMOTE_SNAP_DISTANCE) {
+        position = desired;
+        reset_physics_interpolation();
+      } else {
+        position += (desired - position) * (1.0f - std::exp(-REMOTE_GLIDE_RATE * dt));
+      }
+    }
+  }
+
+  _movement_vector = m;
+  if (m.length_squared() > 0.01f) {
+    _walk_timer += dt;
+    _walk_frame = static_cast<int>(_walk_timer / WALK_FRAME_DURATION) % 6;
+    if (std::fabs(m.x) > 0.05f) _leg_facing_left = m.x < 0.0f;
+    if (_attack_animation <= 0.0f) {
+      pose = Pose::Walk;
+      pose_frame = _walk_frame;
+    }
+  } else {
+    _walk_timer = 0.0f;
+    _walk_frame = 0;
+    if (_attack_animation <= 0.0f) {
+      pose = Pose::Idle;
+      pose_frame = 0;
+    }
+  }
+
+  _hurt_timer = std::max(0.0f, _hurt_timer - dt);
+  if (_hurt_timer > 0.0f) {
+    tint = HURT_TINT;
+  } else if (_movement_slow_timer > 0.0f) {
+    tint = SLOW_TINT;
+  } else {
+    tint = WHITE;
+  }
+}
+
+void VornHero::set_remote_state(Vec2 movement, Vec2 target_position, float remote_health) {
+  // A teammate's numbers are taken only when they are usable.
+  if (movement.is_finite()) remote_movement = movement.limit_length(1.0f);
+  if (target_position.is_finite()) {
+    remote_position_target = target_position;
+    has_remote_position = true;
+    remote_snapshot_age = 0.0f;
+  }
+  if (!is_finite(remote_health) || remote_health < 0.0f) return;
+  health = clampf(remote_health, 0.0f, std::max(0.0f, max_health));
+  const bool was_active = active;
+  active = health > 0.0f;
+  if (active != was_active) {
+    body_.velocity = {};
+    if (active) {
+      tint = WHITE;
+      pose = Pose::Idle;
+      pose_frame = 0;
+    } else {
+      cancel_basic_attack();
+      pose = Pose::Attack;
+      pose_frame = FALLEN_ATTACK_FRAME;
+      tint = FALLEN_TINT;
+      defeated.emit(this);
+    }
+  }
+  queue_redraw();
+}
+
+void VornHero::apply_movement_slow(float strength, float duration) {
+  if (!is_finite(strength) || !is_finite(duration)) return;
+  _movement_slow_multiplier = std::min(_movement_slow_multiplier, 1.0f - clampf(strength, 0.0f, 0.75f));
+  _movement_slow_timer = std::max(_movement_slow_timer, duration);
+}
+
+void VornHero::apply_server_position_correction(Vec2 target_position) {
+  apply_server_position_offset(target_position - position);
+}
+
+void VornHero::apply_server_position_offset(Vec2 offset) {
+  if (!locally_controlled || !offset.is_finite()) return;
+  position += offset;
+  if (offset.length() > CORRECTION_SNAP_DISTANCE) reset_physics_interpolation();
+}
+
+void VornHero::fall() {
+  active = false;
+  body_.velocity = {};
+  cancel_basic_attack();
+  pose = Pose::Attack;
+  pose_frame = FALLEN_ATTACK_FRAME;
+  tint = FALLEN_TINT;
+  defeated.emit(this);
+}
+
+void VornHero::revive(float health_fraction) {
+  if (active) return;
+  if (sfx_player) sfx_player("revive");
+  if (!is_finite(health_fraction)) health_fraction = 0.4f;
+  health = std::max(1.0f, max_health * clampf(health_fraction, 0.05f, 1.0f));
+  active = true;
+  body_.velocity = {};
+  _hurt_timer = 1.25f;
+  tint = WHITE;
+  pose = Pose::Idle;
+  pose_frame = 0;
+  revive_indicator_text.clear();
+  revive_indicator_visible = false;
+  queue_redraw();
+}
+
+void VornHero::set_revive_indicator(const std::string& text, bool ready) {
+  revive_indicator_text = text;
+  revive_indicator_color = Color::hex(ready ? "8fe1bd" : "fff6db");
+  revive_indicator_visible = !text.empty();
+}
+
+void VornHero::take_damage(float amount, VornEnemy* /*attacker*/) {
+  if (!active || _hurt_timer > 0.0f || !locally_controlled) return;
+  if (!is_finite(amount)) return;
+  if (combat_rng && dodge_chance > 0.0f && combat_rng->randf() < dodge_chance) {
+    _hurt_timer = 0.18f;
+    return;
+  }
+  const float mitigated = std::max(0.0f, amount - armor) * (1.0f - damage_reduction);
+  const float applied = std::min(health, mitigated);
+  health = std::max(0.0f, health - applied);
+  damage_taken += applied;
+  if (applied > 0.0f) {
+    if (sfx_player) sfx_player("hurt");
+    if (owner) owner->show_combat_hit(position, applied, true);
+  }
+  _hurt_timer = 0.45f;
+  if (health <= 0.0f) fall();
+  queue_redraw();
+}
+
+void VornHero::heal(float amount) {
+  if (!active || !is_finite(amount)) return;
+  health = std::min(max_health, health + std::max(0.0f, amount));
+  queue_redraw();
+}
+
+void VornHero::heal_full() {
+  health = max_health;
+  queue_redraw();
+}
+
+void VornHero::record_damage(float amount) {
+  if (!is_finite(amount)) return;
+  damage_done += std::max(0.0f, amount);
+  if (lifesteal > 0.0f && active) health = std::min(max_health, health + amount * lifesteal);
+}
+
+int VornHero::get_upgrade_level(const std::string& upgrade_id) const {
+  const auto it = upgrade_levels.find(upgrade_id);
+  return it == upgrade_levels.end() ? 0 : it->second;
+}
+
+void VornHero::cancel_basic_attack() {
+  _attack_animation = 0.0f;
+  _attack_fired = false;
+}
+
+void VornHero::set_basic_attack_enabled(bool enabled) {
+  basic_attack_enabled = enabled;
+  if (!enabled) cancel_basic_attack();
+}
+
+void VornHero::draw(Canvas& canvas) {
+  std::array<Vec2, 24> shadow;
+  for (std::size_t i = 0; i < shadow.size(); ++i) {
+    const float a = TAU * static_cast<float>(i) / static_cast<float>(shadow.size());
+    shadow[i] = Vec2{std::cos(a) * 31.0f, 14.0f + std::sin(a) * 12.0f};
+  }
+  canvas.fill_polygon(shadow, Color{0.02f, 0.08f, 0.1f, 0.34f});
+  canvas.fill_rect({-29, -81, 58, 7}, Color{0.05f, 0.12f, 0.14f, 0.85f});
+  const float fraction = max_health > 0.0f ? clampf(health / max_health, 0.0f, 1.0f) : 0.0f;
+  canvas.fill_rect({-28, -80, 56 * fraction, 5}, Color::hex("79e2a6"));
+  if (player_id == 2) canvas.stroke_circle({}, 36.0f, Color::hex("ffcf5c"), 3.0f, 40);
+}
+
+}  // namespace vg

@@ -1,0 +1,55 @@
+#pragma once
+// A plain camp screen: the chosen chapter and hero, and a play button. It
+// stands in the camp layer until the full camp is built.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/record.h"
+#include "platform/core/signal.h"
+#include "platform/ui/control.h"
+
+namespace vg {
+
+class Button;
+class Label;
+class UiLayer;
+
+class StartScreen : public Control {
+ public:
+  struct Texts {
+    // Data-table problems found at start-up, shown so the player knows why play is off.
+    std::vector<std::string> problems;
+  };
+
+  explicit StartScreen(Texts texts);
+
+  void set_chapter(int index, const Record& chapter);
+  void set_hero(const Record& hero);
+  void set_status(const std::string& text);
+  void set_play_enabled(bool enabled);
+
+  Button* play_button() const { return play_; }
+  Label* chapter_label() const { return chapter_; }
+  Label* status_label() const { return status_; }
+  Label* problems_label() const { return problems_; }
+
+  Signal<> play_pressed;
+  Signal<int> chapter_chosen;
+
+  // The result layer's stand-in: a title, a line and a way back to the camp.
+  static void build_result_panel(UiLayer& layer, std::function<void()> on_return);
+  static void show_result(UiLayer* layer, bool victory, const Record& chapter, double elapsed_seconds);
+
+ private:
+  ConnectionSet connections_;
+  int chapter_index_ = 0;
+  Label* chapter_ = nullptr;
+  Label* story_ = nullptr;
+  Label* hero_ = nullptr;
+  Label* status_ = nullptr;
+  Label* problems_ = nullptr;
+  Button* play_ = nullptr;
+};
+
+}  // namespace vg
