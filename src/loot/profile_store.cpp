@@ -1,18 +1,12 @@
 #include "loot/profile_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "loot/vorn_gear_sale_value.h"
 #include "loot/vorn_item_factory.h"
 #include "platform/core/secure_random.h"
+#include "platform/storage/file_system.h"
 
 namespace vg {
 
@@ -52,42 +46,6 @@ std::string field_text(const Record& record, std::string_view key) {
 Record default_loadouts() { return Record{{"0", Record::object()}, {"1", Record::object()}}; }
 Record default_dungeon_progress() { return Record{{"unlocked", 0}, {"clears", Record{0, 0, 0}}}; }
 
-bool read_text(const std::filesystem::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  out = text.str();
-  return true;
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool sync_folder(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-bool path_exists(const std::filesystem::path& p) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
-}
-
 bool is_hex_device_id(const std::string& id) {
   if (id.size() != 32) return false;
   return std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
@@ -97,15 +55,17 @@ bool is_hex_device_id(const std::string& id) {
 
 ProfileStore::ProfileStore(const Clock& clock, const std::filesystem::path& storage_dir,
                            std::function<std::string()> new_device_id)
-    : clock_(clock),
-      storage_dir_(storage_dir),
-      storage_path_(storage_dir / PROFILE_FILE),
-      new_device_id_(std::move(new_device_id)) {
+    : clock_(clock), file_(storage_dir / PROFILE_FILE), new_device_id_(std::move(new_device_id)) {
   if (!new_device_id_) new_device_id_ = [] { return secure_hex(16); };
+  file_.set_clock(&clock_);
+  // Bytes this store produced from a valid document, or the main file as last
+  // read or written, need no second parse: the same bytes give the same verdict.
+  file_.set_validator([this](std::string_view text) {
+    if (!saving_text_.empty() && text == saving_text_) return true;
+    if (!main_text_.empty() && text == main_text_) return true;
+    return valid_profile_text(text);
+  });
 }
-
-std::filesystem::path ProfileStore::temp_path() const { return storage_path_.string() + ".tmp"; }
-std::filesystem::path ProfileStore::backup_path() const { return storage_path_.string() + ".bak"; }
 
 void ProfileStore::restore(Record snapshot) { data_ = snapshot.is_object() ? std::move(snapshot) : Record::object(); }
 
@@ -152,51 +112,31 @@ Record ProfileStore::default_profile(const std::string& device_id) {
 
 // ---- load -----------------------------------------------------------------
 
-Record ProfileStore::read_profile_dictionary(const std::filesystem::path& path) const {
-  std::string text;
-  if (!read_text(path, text)) return Record::object();
+bool ProfileStore::valid_profile_text(std::string_view text) {
   auto parsed = parse_object(text);
-  if (!parsed || !valid_profile_snapshot(*parsed)) return Record::object();
-  return *parsed;
-}
-
-bool ProfileStore::set_aside(const std::filesystem::path& path) const {
-  const std::string stem = path.string() + ".corrupt-" + std::to_string(clock_.unix_ms());
-  std::filesystem::path target = stem;
-  for (int n = 1; path_exists(target) && n < 1000; ++n) target = stem + "-" + std::to_string(n);
-  if (path_exists(target)) return false;
-  std::error_code ec;
-  std::filesystem::rename(path, target, ec);
-  return !ec;
+  return parsed && valid_profile_snapshot(*parsed);
 }
 
 void ProfileStore::load() {
   economy_identity_generation_ += 1;
   data_ = Record::object();
 
-  // The first valid file, in the order main, backup, temporary. A damaged file
-  // with content is set aside so that no later write replaces it.
-  const std::filesystem::path candidates[] = {storage_path_, backup_path(), temp_path()};
-  int source = -1;
-  for (int i = 0; i < 3; ++i) {
-    const auto& path = candidates[i];
-    if (!path_exists(path)) continue;
-    Record profile = read_profile_dictionary(path);
-    if (!profile.empty()) {
-      if (source < 0) {
-        data_ = std::move(profile);
-        source = i;
-      }
-      continue;
-    }
-    set_aside(path);
+  // The first valid file of main, backup, temporary; damaged ones on the way are set aside.
+  main_text_.clear();
+  const LoadResult loaded = file_.load();
+  if (loaded.ok()) data_ = parse_object(loaded.text).value_or(Record::object());
+  if (loaded.source == LoadSource::Main) main_text_ = loaded.text;
+  // A damaged backup behind a good main file is kept too: the next save would replace it.
+  if (loaded.source == LoadSource::Main && FileSystem::exists(backup_path())) {
+    const auto backup = FileSystem::read_text(backup_path());
+    if (!backup || !valid_profile_text(*backup)) FileSystem::set_aside(backup_path(), clock_.unix_ms());
   }
 
-  const bool fresh = source < 0;
+  const bool fresh = !loaded.ok() || !data_.is_object() || data_.empty();
   if (fresh) data_ = default_profile(ascii_lower(new_device_id_()));
   const bool saved = migrate_defaults();
   // A profile from the backup or the temporary file puts a valid main file back.
-  if ((fresh || source > 0) && !saved) save();
+  if ((fresh || loaded.source != LoadSource::Main) && !saved) save();
 }
 
 bool ProfileStore::migrate_defaults() {
@@ -313,54 +253,13 @@ void ProfileStore::sanitise_gear_sale_state() {
 
 bool ProfileStore::save() {
   if (profile_install_in_progress_) return true;
-  const std::filesystem::path tmp = temp_path();
-  const std::filesystem::path bak = backup_path();
-  std::error_code ec;
-  std::filesystem::create_directories(storage_dir_, ec);
-
-  // 1-4: the temporary file, written, synced and read back.
-  const int fd = fault(SaveStep::OpenTemp) ? -1 : ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const std::string text = dump_record(data_);
-  bool written;
-  if (fault(SaveStep::WriteTemp)) {
-    write_all(fd, text.data(), text.size() / 2);
-    written = false;
-  } else {
-    written = write_all(fd, text.data(), text.size());
-  }
-  const bool synced = written && !fault(SaveStep::SyncTemp) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !synced || !closed) return false;
-  if (fault(SaveStep::VerifyTemp) || read_profile_dictionary(tmp).empty()) return false;
-
-  // 5-6: the last good main file becomes the backup; a damaged one is set aside.
-  const bool main_exists = path_exists(storage_path_);
-  const bool main_valid = main_exists && !read_profile_dictionary(storage_path_).empty();
-  if (main_exists) {
-    if (main_valid) {
-      if (fault(SaveStep::MoveMainToBackup)) return false;
-      std::filesystem::rename(storage_path_, bak, ec);
-      if (ec) return false;
-    } else {
-      if (fault(SaveStep::SetAsideMain) || !set_aside(storage_path_)) return false;
-    }
-  }
-
-  // 7: the new file takes the main name; on failure the backup goes back.
-  if (!fault(SaveStep::MoveTempToMain)) std::filesystem::rename(tmp, storage_path_, ec);
-  else ec = std::make_error_code(std::errc::io_error);
-  if (ec) {
-    if (main_valid && path_exists(bak) && !path_exists(storage_path_) && !fault(SaveStep::RestoreBackup)) {
-      std::filesystem::rename(bak, storage_path_, ec);
-      sync_folder(storage_dir_);
-    }
-    return false;
-  }
-
-  // 8: the renames reach the disk, and the main file reads back valid.
-  if (fault(SaveStep::SyncFolder) || !sync_folder(storage_dir_)) return false;
-  return !fault(SaveStep::VerifyMain) && !read_profile_dictionary(storage_path_).empty();
+  // A document that fails the check would fail the read-back of its file too.
+  if (!valid_profile_snapshot(data_)) return false;
+  saving_text_ = dump_record(data_);
+  const bool ok = file_.save(saving_text_);
+  if (ok) main_text_ = std::move(saving_text_);
+  saving_text_.clear();
+  return ok;
 }
 
 bool ProfileStore::transact(const std::function<bool(Record&)>& change) {
@@ -478,7 +377,7 @@ void ProfileStore::record_run(const std::vector<HeroRunTotals>& heroes, double e
 }
 
 void ProfileStore::add_gold(std::int64_t amount, bool persist) {
-  const std::int64_t add = std::max<std::int64_t>(0, amount);
+  const std::int64_t add = std::clamp<std::int64_t>(amount, 0, static_cast<std::int64_t>(WHOLE_LIMIT));
   data_["gold"] = whole_or(data_, "gold", 0) + add;
   data_["gold_earned_total"] = whole_or(data_, "gold_earned_total", 0) + add;
   if (persist) save();

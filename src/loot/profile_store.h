@@ -2,6 +2,11 @@
 // The local player profile: one JSON document in memory, mirrored in
 // "vornglade_profile.json" in the per-user storage folder.
 //
+// Saves go through AtomicFile: temporary file, flushed and read back, the last
+// good file kept as "<name>.bak", one rename, the folder flushed. Loading takes
+// main, backup, then temporary file; a damaged file is set aside, never
+// deleted and never replaced by a fresh profile.
+//
 // Every changing operation follows one pattern: take a deep copy, change,
 // save, and put the copy back when the save fails. Reads hand out copies, so a
 // caller never holds a reference into a profile that a failed save may have
@@ -15,6 +20,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/record.h"
+#include "platform/storage/atomic_file.h"
 
 namespace vg {
 
@@ -26,23 +32,6 @@ class ProfileStore {
   static constexpr std::int64_t CHAPTER_COUNT = 5;
   static constexpr std::int64_t LAST_CHAPTER = CHAPTER_COUNT - 1;
 
-  // Where a save may fail; the fault hook of the tests names them.
-  enum class SaveStep {
-    OpenTemp,
-    WriteTemp,  // a failure here leaves half the text in the temporary file
-    SyncTemp,
-    VerifyTemp,
-    MoveMainToBackup,
-    SetAsideMain,
-    MoveTempToMain,
-    RestoreBackup,
-    SyncFolder,
-    VerifyMain,
-  };
-  static constexpr int SAVE_STEP_COUNT = 10;
-  // Returns true to make that step fail.
-  using FaultHook = std::function<bool(SaveStep)>;
-
   // Per-run totals of one hero that still exists at the end of the run.
   struct HeroRunTotals {
     std::int64_t kills = 0;
@@ -53,6 +42,8 @@ class ProfileStore {
   // `new_device_id` draws the id of a new profile (default: 16 secure random bytes).
   ProfileStore(const Clock& clock, const std::filesystem::path& storage_dir,
                std::function<std::string()> new_device_id = {});
+  ProfileStore(const ProfileStore&) = delete;
+  ProfileStore& operator=(const ProfileStore&) = delete;
 
   // Start-up hook: loads main, backup, then temporary file; builds a new
   // profile when none is valid. Damaged files are set aside, never replaced.
@@ -64,9 +55,9 @@ class ProfileStore {
   // Puts back a snapshot taken before a change whose save failed (no save).
   void restore(Record snapshot);
 
-  const std::filesystem::path& storage_path() const { return storage_path_; }
-  std::filesystem::path temp_path() const;
-  std::filesystem::path backup_path() const;
+  const std::filesystem::path& storage_path() const { return file_.main_path(); }
+  std::filesystem::path temp_path() const { return file_.temp_path(); }
+  std::filesystem::path backup_path() const { return file_.backup_path(); }
 
   // Writes the document atomically: true when the main file holds it and reads
   // back valid (or during an identity install, when nothing is written).
@@ -117,25 +108,23 @@ class ProfileStore {
   static Record default_profile(const std::string& device_id);
 
   // Tests: make chosen save steps fail.
-  void set_fault_hook(FaultHook hook) { fault_hook_ = std::move(hook); }
+  void set_fault_hook(FaultHook hook) { file_.set_fault_hook(std::move(hook)); }
 
  private:
-  bool fault(SaveStep step) const { return fault_hook_ && fault_hook_(step); }
-  Record read_profile_dictionary(const std::filesystem::path& path) const;
-  bool set_aside(const std::filesystem::path& path) const;
+  static bool valid_profile_text(std::string_view text);
   // Adds missing keys and repairs; true when that made it save, successfully.
   bool migrate_defaults();
   void sanitise_economy();
   std::string hero_key(std::int64_t hero_kind) const;
 
   const Clock& clock_;
-  std::filesystem::path storage_dir_;
-  std::filesystem::path storage_path_;
+  AtomicFile file_;
   std::function<std::string()> new_device_id_;
   Record data_ = Record::object();
   std::int64_t economy_identity_generation_ = 0;
   bool profile_install_in_progress_ = false;
-  FaultHook fault_hook_;
+  std::string saving_text_;  // the text of the save under way
+  std::string main_text_;    // what the main file held after the last load or save
 };
 
 }  // namespace vg

@@ -1,23 +1,21 @@
 #include "loot/vorn_item_catalog.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "loot/vorn_item_factory.h"
 #include "platform/core/log.h"
+#include "platform/storage/storage_paths.h"
 
 namespace vg {
 
 namespace loot_detail {
 
 const BaseDef* Tables::base(std::string_view base_id) const {
-  for (const auto& b : bases)
-    if (b.base_id == base_id) return &b;
-  return nullptr;
+  auto it = base_index.find(base_id);
+  return it == base_index.end() ? nullptr : &bases[it->second];
 }
 
 const SourceDef* Tables::source(std::string_view family) const {
@@ -87,6 +85,7 @@ std::unique_ptr<Tables> build_tables(Record gear, Record hero_classes) {
       b.class_ids = string_list(row, "class_ids");
       b.affix_pool = string_list(row, "affix_pool");
       b.row = row;
+      t->base_index.emplace(b.base_id, t->bases.size());
       t->bases.push_back(std::move(b));
     }
   }
@@ -113,6 +112,20 @@ std::unique_ptr<Tables> build_tables(Record gear, Record hero_classes) {
       s.guaranteed_items = object_or_empty(row, "guaranteed_items");
       s.item_chance = object_or_empty(row, "item_chance");
       s.bonus_item_chance = object_or_empty(row, "bonus_item_chance");
+      auto resolve = [&](const std::vector<std::string>& ids) {
+        std::vector<std::size_t> out;
+        for (const auto& id : ids)
+          if (auto it = t->base_index.find(id); it != t->base_index.end()) out.push_back(it->second);
+        return out;
+      };
+      s.general_pool = resolve(s.base_ids);
+      std::vector<std::string> all = s.base_ids;
+      for (const auto& [rank, ids] : s.rank_base_ids) {
+        s.rank_pools.emplace_back(rank, resolve(ids));
+        for (const auto& id : ids)
+          if (std::find(all.begin(), all.end(), id) == all.end()) all.push_back(id);
+      }
+      s.all_ranks_pool = resolve(all);
       t->sources.push_back(std::move(s));
     }
   }
@@ -181,14 +194,6 @@ std::optional<Record> read_object_file(const std::filesystem::path& path, std::s
   return parsed;
 }
 
-std::filesystem::path default_resource_dir() {
-  if (const char* env = std::getenv("VORNGLADE_RESOURCES"); env && *env) return env;
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return exe.parent_path() / "resources";
-  return "resources";
-}
-
 }  // namespace
 
 bool VornItemCatalog::load(const std::filesystem::path& resource_dir) {
@@ -219,7 +224,7 @@ void VornItemCatalog::install(Record gear_catalog, Record hero_classes) {
 bool VornItemCatalog::is_loaded() { return table_slot() != nullptr; }
 
 const loot_detail::Tables& VornItemCatalog::tables() {
-  if (!table_slot()) load(default_resource_dir());
+  if (!table_slot()) load(StoragePaths::resource_dir());
   return *table_slot();
 }
 

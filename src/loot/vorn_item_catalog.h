@@ -7,6 +7,7 @@
 // itself uses the parsed view through tables().
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ struct SourceDef {
   Record guaranteed_items = Record::object();
   Record item_chance = Record::object();
   Record bonus_item_chance = Record::object();
+  // The pools resolved to indices of Tables::bases (ids missing from the catalogue skipped).
+  std::vector<std::size_t> general_pool;
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> rank_pools;
+  std::vector<std::size_t> all_ranks_pool;  // general pool, then each rank's ids not yet in it
 };
 
 struct HeroDef {
@@ -74,6 +79,7 @@ struct Tables {
   std::vector<AffixDef> affixes;           // in file order
   std::vector<HeroDef> heroes;             // in file order
   std::vector<ClassDef> classes;           // in file order
+  std::map<std::string, std::size_t, std::less<>> base_index;  // base id -> first row with it
 
   const BaseDef* base(std::string_view base_id) const;
   const SourceDef* source(std::string_view family) const;
@@ -103,8 +109,8 @@ class VornItemCatalog {
   // Hero rows of the hero-class table, copies, in kind order.
   static Record heroes();
 
-  // The parsed table; loads lazily from VORNGLADE_RESOURCES or the folder
-  // beside the executable when nothing was loaded yet.
+  // The parsed table; loads lazily from the resource folder when nothing was
+  // loaded yet.
   static const loot_detail::Tables& tables();
 };
 

@@ -52,34 +52,18 @@ const VornItemFactory::DropProfile* drop_profile(std::string_view rank) {
   return nullptr;
 }
 
-void append_bases(const Tables& t, const std::vector<std::string>& ids, std::vector<const BaseDef*>& out) {
-  for (const auto& id : ids)
-    if (const BaseDef* b = t.base(id)) out.push_back(b);
+std::vector<const BaseDef*> to_bases(const Tables& t, const std::vector<std::size_t>& pool) {
+  std::vector<const BaseDef*> out;
+  out.reserve(pool.size());
+  for (std::size_t i : pool) out.push_back(&t.bases[i]);
+  return out;
 }
 
+// The rank's own pool when the table has one, else the general pool.
 std::vector<const BaseDef*> pool_for_rank(const Tables& t, const SourceDef& source, std::string_view rank) {
-  std::vector<const BaseDef*> out;
-  for (const auto& [r, ids] : source.rank_base_ids) {
-    if (r == rank) {
-      append_bases(t, ids, out);
-      return out;
-    }
-  }
-  append_bases(t, source.base_ids, out);
-  return out;
-}
-
-// Every base of a table: the general pool, then each rank's ids not yet listed.
-std::vector<const BaseDef*> pool_all_ranks(const Tables& t, const SourceDef& source) {
-  std::vector<std::string> ids = source.base_ids;
-  for (const auto& [rank, rank_ids] : source.rank_base_ids) {
-    (void)rank;
-    for (const auto& id : rank_ids)
-      if (!contains(ids, id)) ids.push_back(id);
-  }
-  std::vector<const BaseDef*> out;
-  append_bases(t, ids, out);
-  return out;
+  for (const auto& [r, pool] : source.rank_pools)
+    if (r == rank) return to_bases(t, pool);
+  return to_bases(t, source.general_pool);
 }
 
 const HeroDef* home_hero(const Tables& t, const BaseDef& base) {
@@ -441,7 +425,7 @@ bool VornItemFactory::is_item_from_source_table(const Record& item) {
   auto slot = get_string(item, "slot");
   auto hero = get_string(item, "required_hero");
   if (!base_id || !name || !slot || !hero) return false;
-  for (const BaseDef* b : pool_all_ranks(t, *source))
+  for (const BaseDef* b : to_bases(t, source->all_ranks_pool))
     if (b->base_id == *base_id && b->name == *name && b->slot == *slot && b->required_hero == *hero) return true;
   return false;
 }

@@ -69,6 +69,10 @@ class VornItemFactory {
                                   std::string_view enemy_rank = "auto", std::string_view forced_rarity = "",
                                   std::string_view forced_hero = "", std::string_view forced_slot = "");
 
+  // Every chance below is one randf() draw of the main generator (the crystal
+  // size: one randf() of the variant generator); counts and amounts are
+  // range_int() draws. Changing either changes every seeded drop.
+  //
   // Shared drops of one kill: "xp", "gold", "heart", each at most once, in that order.
   Record roll_shared_drops(std::string_view mob_family, std::int64_t dungeon_tier = 1,
                            std::string_view enemy_rank = "auto", double gold_find_multiplier = 1.0,
