@@ -8,6 +8,7 @@
 #include "platform/core/record.h"
 #include "platform/render/canvas.h"
 #include "run/actor_owner.h"
+#include "run/vorn_enemy.h"
 #include "run/vorn_class_registry.h"
 
 namespace vg {
@@ -161,6 +162,8 @@ void VornHero::physics_process(double delta_seconds) {
   } else {
     tint = WHITE;
   }
+
+  _update_basic_attack(dt);
 }
 
 void VornHero::set_remote_state(Vec2 movement, Vec2 target_position, float remote_health) {
@@ -240,7 +243,7 @@ void VornHero::set_revive_indicator(const std::string& text, bool ready) {
   revive_indicator_visible = !text.empty();
 }
 
-void VornHero::take_damage(float amount, VornEnemy* /*attacker*/) {
+void VornHero::take_damage(float amount, VornEnemy* attacker) {
   if (!active || _hurt_timer > 0.0f || !locally_controlled) return;
   if (!is_finite(amount)) return;
   if (combat_rng && dodge_chance > 0.0f && combat_rng->randf() < dodge_chance) {
@@ -255,6 +258,8 @@ void VornHero::take_damage(float amount, VornEnemy* /*attacker*/) {
     if (sfx_player) sfx_player("hurt");
     if (owner) owner->show_combat_hit(position, applied, true);
   }
+  // Thorns strike back even when the hit was fully absorbed, and on a lethal hit.
+  if (attacker && thorns_damage > 0.0f) attacker->take_damage(thorns_damage, this);
   _hurt_timer = 0.45f;
   if (health <= 0.0f) fall();
   queue_redraw();
@@ -274,7 +279,7 @@ void VornHero::heal_full() {
 void VornHero::record_damage(float amount) {
   if (!is_finite(amount)) return;
   damage_done += std::max(0.0f, amount);
-  if (lifesteal > 0.0f && active) health = std::min(max_health, health + amount * lifesteal);
+  if (lifesteal > 0.0f && active) health = std::min(max_health, health + std::max(0.0f, amount) * lifesteal);
 }
 
 int VornHero::get_upgrade_level(const std::string& upgrade_id) const {
@@ -282,12 +287,10 @@ int VornHero::get_upgrade_level(const std::string& upgrade_id) const {
   return it == upgrade_levels.end() ? 0 : it->second;
 }
 
-void VornHero::cancel_basic_attack() {
-  _attack_animation = 0.0f;
-  _attack_fired = false;
-}
+void VornHero::cancel_basic_attack() { _reset_attack_cycle(); }
 
 void VornHero::set_basic_attack_enabled(bool enabled) {
+  if (enabled == basic_attack_enabled) return;
   basic_attack_enabled = enabled;
   if (!enabled) cancel_basic_attack();
 }
@@ -299,6 +302,7 @@ void VornHero::draw(Canvas& canvas) {
     shadow[i] = Vec2{std::cos(a) * 31.0f, 14.0f + std::sin(a) * 12.0f};
   }
   canvas.fill_polygon(shadow, Color{0.02f, 0.08f, 0.1f, 0.34f});
+  HeroAttackCycle::draw_cue(canvas, *this);
   canvas.fill_rect({-29, -81, 58, 7}, Color{0.05f, 0.12f, 0.14f, 0.85f});
   const float fraction = max_health > 0.0f ? clampf(health / max_health, 0.0f, 1.0f) : 0.0f;
   canvas.fill_rect({-28, -80, 56 * fraction, 5}, Color::hex("79e2a6"));

@@ -20,14 +20,17 @@
 #include "platform/core/signal.h"
 #include "platform/physics/kinematic_circle_body.h"
 #include "platform/scene/node_2d.h"
+#include "abilities/ability_hero.h"
+#include "run/hero_attack_cycle.h"
 
 namespace vg {
 
 class ActorOwner;
 class PhysicsSpace;
 class VornEnemy;
+class HeroAbilityHooks;
 
-class VornHero : public Node2D {
+class VornHero : public Node2D, public AbilityHero {
  public:
   static constexpr float WALK_FRAME_DURATION = 0.095f;
   static constexpr float HERO_COLLISION_RADIUS = 26.0f;
@@ -113,6 +116,7 @@ class VornHero : public Node2D {
   std::vector<std::string> upgrade_order;  // ids in the order first taken
   std::set<std::string> consumed_abilities;
   std::map<std::string, int> fusion_levels;
+  std::vector<std::string> fusion_order;  // fusion ids in the order unlocked
   std::map<std::string, float> fusion_rarity_bonus;
   float offer_luck = 0.0f;
   float offer_hero_bonus = 0.0f;
@@ -127,6 +131,15 @@ class VornHero : public Node2D {
   Vec2 _attack_direction{1.0f, 0.0f};
   int projectile_attack_style = 0;
   int projectile_attack_cast_id = 0;
+  int _basic_attacks_fired = 0;
+  int _attack_stage = 0;
+  int _attack_special_style = 0;
+  int _rapid_arrows_remaining = 0;
+  float _rapid_arrow_timer = 0.0f;
+  Vec2 _rapid_arrow_direction{1.0f, 0.0f};
+  int _spore_cast_id = 0;
+  NodeRef<VornEnemy> _current_target;
+  HeroAttackPose attack_pose;
 
   // --- body and look ---
   float _walk_timer = 0.0f;
@@ -155,6 +168,8 @@ class VornHero : public Node2D {
   std::function<void(std::string_view)> sfx_player;
   // Draws of the hero's own combat chances (dodge); none means never.
   Pcg32* combat_rng = nullptr;
+  // The ability controller and spore bloom layer; none skips their calls.
+  HeroAbilityHooks* ability_hooks = nullptr;
 
   // --- operations ---
   // Builds the hero; works outside any world.
@@ -183,6 +198,43 @@ class VornHero : public Node2D {
   // Stops the auto-attack cycle; also clears effects bound to it.
   void cancel_basic_attack();
   void set_basic_attack_enabled(bool enabled);
+
+  // --- attack cycle (vorn_hero_attack.cpp) ---
+  // The last step of the fixed-rate tick: rapid arrows, the running animation,
+  // recovery and the start of the next attack.
+  void _update_basic_attack(float delta);
+  void _start_basic_attack();
+  void _advance_attack_animation(float delta);
+  void _release_basic_attack();
+  void _reset_attack_pose();
+  // The full cancel: cycle back to attack number 1, timer 0.25 s, spore effects cleared.
+  void _reset_attack_cycle();
+  VornEnemy* _find_attack_target();
+  void _request_shots(Vec2 direction, float shot_damage, int count, int style, int cast_id = 0);
+  void spore_bloom_impact(VornEnemy* enemy, int attack_style, int cast_id, Vec2 impact);
+
+  // --- stats and build (vorn_hero_stats.cpp) ---
+  void apply_gear(const std::vector<Record>& items);
+  void apply_visual_gear(const std::vector<std::string>& base_ids);
+  bool apply_upgrade(const std::string& upgrade_id, const std::string& rarity = "common");
+  bool apply_fusion(const std::string& fusion_id, const Record& requirements);
+  bool debug_unlock_fusion(const std::string& fusion_id, const Record& requirements);
+  bool is_ability_consumed(const std::string& ability_id) const override;
+  bool has_fusion(const std::string& fusion_id) const override;
+  std::vector<std::string> active_inventory(const std::vector<std::string>& active_ids) const override;
+  std::vector<std::string> passive_inventory(const std::vector<std::string>& active_ids) const override;
+  double ability_power(const std::string& ability_id) const override;
+  double damage_multiplier() const override;
+  // One projectile hit: close range, execute, then a critical roll from `rng`.
+  float calculate_hit_damage(float base_damage, VornEnemy* enemy, Pcg32& rng) const;
+  // The same with the hero's own combat generator (no critical roll without one).
+  float calculate_hit_damage(float base_damage, VornEnemy* enemy) const;
+  std::string hero_class_id() const override { return class_id; }
+  bool has_rivuvovu_signature() const override { return is_rivuvovu_signature(); }
+  double stat_value(std::string_view stat_name) const override;
+  bool has_synergy(const std::string& union_id) const override;
+  // Overlay base ids of the last apply_gear / apply_visual_gear.
+  std::vector<std::string> equipment_overlays;
 
   // The physics body: joins `space` (nullptr leaves it).
   void set_physics_space(PhysicsSpace* space);

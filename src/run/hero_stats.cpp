@@ -1,0 +1,232 @@
+#include "run/hero_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "abilities/upgrade_rarity.h"
+#include "run/vorn_hero.h"
+
+namespace vg {
+
+namespace {
+
+using Field = float VornHero::*;
+
+// Same order as UpgradeRarity::SCALAR_STATS.
+constexpr std::array<std::pair<std::string_view, Field>, HeroStats::SCALAR_STAT_COUNT> SCALAR_FIELDS{{
+    {"damage", &VornHero::damage},
+    {"attack_cooldown", &VornHero::attack_cooldown},
+    {"speed", &VornHero::speed},
+    {"max_health", &VornHero::max_health},
+    {"attack_range", &VornHero::attack_range},
+    {"pickup_radius", &VornHero::pickup_radius},
+    {"armor", &VornHero::armor},
+    {"regeneration", &VornHero::regeneration},
+    {"projectile_speed_multiplier", &VornHero::projectile_speed_multiplier},
+    {"crit_chance", &VornHero::crit_chance},
+    {"crit_multiplier", &VornHero::crit_multiplier},
+    {"dodge_chance", &VornHero::dodge_chance},
+    {"lifesteal", &VornHero::lifesteal},
+    {"area_multiplier", &VornHero::area_multiplier},
+    {"duration_multiplier", &VornHero::duration_multiplier},
+    {"cooldown_multiplier", &VornHero::cooldown_multiplier},
+    {"thorns_damage", &VornHero::thorns_damage},
+    {"execute_threshold", &VornHero::execute_threshold},
+    {"echo_chance", &VornHero::echo_chance},
+    {"slow_strength", &VornHero::slow_strength},
+    {"focus_gain_multiplier", &VornHero::focus_gain_multiplier},
+    {"damage_reduction", &VornHero::damage_reduction},
+    {"xp_multiplier", &VornHero::xp_multiplier},
+    {"close_damage_bonus", &VornHero::close_damage_bonus},
+}};
+
+Field field_for(std::string_view name) {
+  for (const auto& [stat, field] : SCALAR_FIELDS)
+    if (stat == name) return field;
+  return nullptr;
+}
+
+float as_f(double v) { return static_cast<float>(v); }
+
+}  // namespace
+
+float* HeroStats::scalar_field(VornHero& hero, std::string_view name) {
+  const Field f = field_for(name);
+  return f ? &(hero.*f) : nullptr;
+}
+
+const float* HeroStats::scalar_field(const VornHero& hero, std::string_view name) {
+  const Field f = field_for(name);
+  return f ? &(hero.*f) : nullptr;
+}
+
+HeroStats::Snapshot HeroStats::snapshot(const VornHero& hero) {
+  Snapshot values{};
+  for (std::size_t i = 0; i < SCALAR_FIELDS.size(); ++i) values[i] = hero.*(SCALAR_FIELDS[i].second);
+  return values;
+}
+
+float HeroStats::mitigated_damage(float amount, float armor, float damage_reduction) {
+  return std::max(0.0f, amount - armor) * (1.0f - damage_reduction);
+}
+
+void HeroStats::apply_gear_affix(VornHero& hero, std::string_view id, double v) {
+  if (!std::isfinite(v)) return;
+  const double pct = v / 100.0;
+  if (id == "damage_percent") {
+    hero.damage = as_f(hero.damage * (1.0 + pct));
+  } else if (id == "max_health") {
+    hero.max_health = as_f(hero.max_health + v);
+  } else if (id == "armor") {
+    hero.armor = as_f(hero.armor + v);
+  } else if (id == "move_speed_percent") {
+    hero.speed = as_f(hero.speed * (1.0 + pct));
+  } else if (id == "cooldown_reduction_percent") {
+    const double m = std::max(static_cast<double>(GEAR_COOLDOWN_FACTOR_FLOOR), 1.0 - pct);
+    hero.attack_cooldown = as_f(hero.attack_cooldown * m);
+    hero.cooldown_multiplier = as_f(hero.cooldown_multiplier * m);
+  } else if (id == "crit_chance_percent") {
+    hero.crit_chance = as_f(hero.crit_chance + pct);
+  } else if (id == "pickup_radius") {
+    hero.pickup_radius = as_f(hero.pickup_radius + v);
+  } else if (id == "area_percent") {
+    hero.area_multiplier = as_f(hero.area_multiplier * (1.0 + pct));
+  } else if (id == "duration_percent") {
+    hero.duration_multiplier = as_f(hero.duration_multiplier * (1.0 + pct));
+  } else if (id == "gold_find_percent") {
+    hero.gold_find_multiplier = as_f(hero.gold_find_multiplier * (1.0 + pct));
+  } else if (id == "item_find_percent") {
+    hero.item_find_multiplier = as_f(hero.item_find_multiplier * (1.0 + pct));
+    hero.offer_luck = as_f(hero.offer_luck + pct);
+  } else if (id == "health_regen") {
+    hero.regeneration = as_f(hero.regeneration + v);
+  }
+}
+
+void HeroStats::apply_gear_intrinsic(VornHero& hero, std::string_view m, double v) {
+  if (!std::isfinite(v)) return;
+  auto grow = [v](float& field) { field = as_f(field * (1.0 + v)); };
+  auto add = [v](float& field) { field = as_f(field + v); };
+  auto add_up_to = [v](float& field, float limit) { field = std::min(limit, as_f(field + v)); };
+  if (m == "projectile_speed_multiplier") {
+    grow(hero.projectile_speed_multiplier);
+  } else if (m == "duration_multiplier") {
+    grow(hero.duration_multiplier);
+  } else if (m == "projectile_pierce") {
+    // Whole enemies only; a value too large for a count changes nothing.
+    const double whole = std::trunc(v);
+    if (std::fabs(whole) < 1.0e6) hero.projectile_pierce += static_cast<int>(whole);
+  } else if (m == "lifesteal") {
+    add_up_to(hero.lifesteal, GEAR_LIFESTEAL_LIMIT);
+  } else if (m == "echo_chance") {
+    add_up_to(hero.echo_chance, GEAR_ECHO_LIMIT);
+  } else if (m == "area_multiplier") {
+    grow(hero.area_multiplier);
+  } else if (m == "attack_range") {
+    add(hero.attack_range);
+  } else if (m == "max_health") {
+    add(hero.max_health);
+  } else if (m == "pickup_radius") {
+    add(hero.pickup_radius);
+  } else if (m == "damage_reduction") {
+    add_up_to(hero.damage_reduction, GEAR_REDUCTION_LIMIT);
+  } else if (m == "dodge_chance") {
+    add_up_to(hero.dodge_chance, GEAR_DODGE_LIMIT);
+  } else if (m == "focus_gain_multiplier") {
+    grow(hero.focus_gain_multiplier);
+  } else if (m == "close_damage_bonus") {
+    add(hero.close_damage_bonus);
+  } else if (m == "armor") {
+    add(hero.armor);
+  } else if (m == "slow_strength") {
+    add_up_to(hero.slow_strength, GEAR_SLOW_LIMIT);
+  } else if (m == "thorns_damage") {
+    add(hero.thorns_damage);
+  } else if (m == "regeneration") {
+    add(hero.regeneration);
+  } else if (m == "crit_multiplier") {
+    add(hero.crit_multiplier);
+  } else if (m == "xp_multiplier") {
+    grow(hero.xp_multiplier);
+  } else if (m == "speed") {
+    grow(hero.speed);
+  }
+}
+
+void HeroStats::apply_raw_upgrade_step(VornHero& h, const std::string& id) {
+  if (id == "basic_shot") {
+    h.damage *= 1.12f;
+    h.attack_cooldown = std::max(BASIC_SHOT_COOLDOWN_FLOOR, h.attack_cooldown * 0.94f);
+    const int rank = h.get_upgrade_level(id);
+    if (rank == 3 || rank == 5) h.projectile_count += 1;
+  } else if (id == "damage") {
+    h.damage *= 1.18f;
+  } else if (id == "cooldown") {
+    h.attack_cooldown = std::max(COOLDOWN_FLOOR, h.attack_cooldown * 0.9f);
+    h.cooldown_multiplier *= 0.9f;
+  } else if (id == "speed") {
+    h.speed *= 1.1f;
+  } else if (id == "health") {
+    h.max_health *= 1.18f;
+  } else if (id == "projectile") {
+    h.projectile_count += 1;
+  } else if (id == "range") {
+    h.attack_range *= 1.2f;
+  } else if (id == "magnet") {
+    h.pickup_radius += 45.0f;
+  } else if (id == "armor") {
+    h.armor += 1.5f;
+  } else if (id == "regen") {
+    h.regeneration += 0.45f;
+  } else if (id == "projectile_speed") {
+    h.projectile_speed_multiplier *= 1.14f;
+  } else if (id == "pierce") {
+    h.projectile_pierce += 1;
+  } else if (id == "crit") {
+    h.crit_chance += 0.08f;
+  } else if (id == "crit_power") {
+    h.crit_multiplier += 0.35f;
+  } else if (id == "dodge") {
+    h.dodge_chance = std::min(0.45f, h.dodge_chance + 0.07f);
+  } else if (id == "lifesteal") {
+    h.lifesteal += 0.012f;
+  } else if (id == "area") {
+    h.area_multiplier *= 1.14f;
+  } else if (id == "duration") {
+    h.duration_multiplier *= 1.15f;
+  } else if (id == "thorns") {
+    h.thorns_damage += 7.0f;
+  } else if (id == "execution") {
+    h.execute_threshold += 0.035f;
+  } else if (id == "echo") {
+    h.echo_chance = std::min(0.65f, h.echo_chance + 0.1f);
+  } else if (id == "slow") {
+    h.slow_strength = std::min(0.6f, h.slow_strength + 0.1f);
+  } else if (id == "focus") {
+    h.focus_gain_multiplier += 0.18f;
+  } else if (id == "vitality") {
+    h.damage_reduction = std::min(0.45f, h.damage_reduction + 0.06f);
+  } else if (id == "overcharge") {
+    h.damage *= 1.22f;
+    h.speed *= 0.98f;
+  } else if (id == "xp_gain") {
+    h.xp_multiplier += 0.12f;
+  } else if (id == "close_damage") {
+    h.close_damage_bonus += 0.16f;
+  }
+  // "recovery_burst" heals after scaling; the ability ranks change no stat.
+}
+
+void HeroStats::scale_and_cap(VornHero& hero, const Snapshot& remembered, double power, bool keep_speed) {
+  for (std::size_t i = 0; i < SCALAR_FIELDS.size(); ++i) {
+    const auto& [name, field] = SCALAR_FIELDS[i];
+    float& value = hero.*field;
+    const double scale = (keep_speed && name == "speed") ? 1.0 : power;
+    value = as_f(UpgradeRarity::scaled_stat(name, remembered[i], value, scale));
+  }
+  hero.attack_cooldown = std::max(COOLDOWN_FLOOR, hero.attack_cooldown);
+  hero.cooldown_multiplier = std::max(COOLDOWN_FLOOR, hero.cooldown_multiplier);
+}
+
+}  // namespace vg
