@@ -5,16 +5,12 @@
 // use a fake.
 #include "platform/core/math.h"
 #include "platform/core/signal.h"
+#include "platform/render/app.h"
 
 namespace vg {
 
 class DisplaySurface {
  public:
-  // Image-scaled: the interface is drawn at the logical canvas size and the
-  // picture scaled to the window. Drawing-scaled: each item is drawn at the
-  // window's pixel resolution.
-  enum class ContentScaling { Drawing, Image };
-
   virtual ~DisplaySurface() = default;
   virtual int pixel_width() const = 0;
   virtual int pixel_height() const = 0;

@@ -436,8 +436,8 @@ float EnemyGrid::party_xp_multiplier() const {
 
 std::string EnemyGrid::device_id_for_hero(const VornHero* hero) const {
   if (!hero_by_device || !hero) return {};
-  for (const auto& [device, ref] : *hero_by_device) {
-    if (ref.get() == hero) return device;
+  for (const auto& [device, mapped] : *hero_by_device) {
+    if (mapped == hero) return device;
   }
   return {};
 }
@@ -446,7 +446,7 @@ bool EnemyGrid::online_local_hero_is_active() const {
   if (!hero_by_device) return false;
   const auto it = hero_by_device->find(local_device_id);
   if (it == hero_by_device->end()) return false;
-  const VornHero* h = it->second.get();
+  const VornHero* h = it->second;
   return h && h->active;
 }
 

@@ -70,7 +70,7 @@ class EnemyGrid {
   std::function<ViewRecord()> local_view;
   // Teammates' last views (margin already added), and the heroes by device.
   const std::map<std::string, ViewRecord>* peer_views = nullptr;
-  const std::map<std::string, NodeRef<VornHero>>* hero_by_device = nullptr;
+  const std::map<std::string, VornHero*>* hero_by_device = nullptr;
   // The co-op essence factor: (active player count, furthest distance) → factor.
   std::function<float(int, float)> coop_xp_multiplier;
 

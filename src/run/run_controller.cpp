@@ -9,8 +9,14 @@
 #include "platform/core/log.h"
 #include "platform/render/canvas.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/ui/box_container.h"
+#include "platform/ui/button.h"
+#include "platform/ui/center_box.h"
 #include "platform/ui/label.h"
+#include "platform/ui/option_list.h"
+#include "platform/ui/panel.h"
 #include "platform/ui/style_box.h"
+#include "run/arena_environment.h"
 #include "run/canvas_decision.h"
 #include "run/expedition_chapters.h"
 #include "run/render_quality_policy.h"
@@ -144,10 +150,10 @@ void RunController::_configure_phone_canvas() {
   const int w = services_.display ? services_.display->pixel_width() : 0;
   const int h = services_.display ? services_.display->pixel_height() : 0;
   portrait_phone_layout = CanvasDecision::portrait(platform.has_feature(CanvasDecision::PORTRAIT_FEATURE_TAG),
-                                                   platform.get_env(CanvasDecision::FORCE_PORTRAIT_ENV), w, h);
+                                                   platform.env(CanvasDecision::FORCE_PORTRAIT_ENV), w, h);
   if (portrait_phone_layout && services_.display) {
     services_.display->set_canvas(CanvasDecision::PORTRAIT_WIDTH, CanvasDecision::PORTRAIT_HEIGHT);
-    services_.display->set_content_scaling(DisplaySurface::ContentScaling::Drawing);
+    services_.display->set_content_scaling(ContentScaling::Drawing);
   }
 }
 
@@ -169,8 +175,8 @@ void RunController::_apply_render_quality() {
   SettingsStore::reduced_visuals = policy.reduced_visuals;
   if (services_.display) {
     services_.display->set_content_scaling(policy.content_scaling == RenderQualityPolicy::ContentScaling::Image
-                                               ? DisplaySurface::ContentScaling::Image
-                                               : DisplaySurface::ContentScaling::Drawing);
+                                               ? ContentScaling::Image
+                                               : ContentScaling::Drawing);
     if (touch) services_.display->set_frame_cap(60);  // never lifted again
   }
   _redraw_reduced_visual_nodes();
@@ -201,8 +207,7 @@ Vec2 RunController::_portrait_view_size() const {
 // ---------------------------------------------------------------- world
 
 void RunController::_build_world() {
-  environment = emplace_child<Node2D>("ArenaEnvironment");
-  environment->z_index = -110;
+  _build_arena_environment();
 
   mob_batch_renderer = emplace_child<Node2D>("MobBatchRenderer");
 
@@ -240,12 +245,13 @@ void RunController::_build_world() {
 
   auto* camera = emplace_child<WorldCameraNode>("WorldCamera");
   camera_zoom = portrait_phone_layout ? 1.03 : 1.03 / LANDSCAPE_VIEW_SCALE;
-  camera->camera.set_smoothing(true, 6.0f);
-  camera->camera.set_zoom(static_cast<float>(camera_zoom));
+  camera->camera().set_smoothing(true, 6.0f);
+  camera->camera().set_zoom(static_cast<float>(camera_zoom));
   world_camera = camera;
 }
 
 void RunController::_apply_dungeon_visual() {
+  if (arena_environment) arena_environment->set_chapter(ExpeditionChapters::clamp_index(selected_dungeon));
   if (!world_background) return;
   const int chapter = ExpeditionChapters::clamp_index(selected_dungeon);
   const Record& row = ExpeditionChapters::definition(chapter);
@@ -267,6 +273,7 @@ UiLayer* RunController::_add_layer(const char* name, int depth) {
   auto* layer = ui_root_->emplace_child<UiLayer>(depth);
   layer->set_name(name);
   layer->set_anchors_preset(AnchorPreset::FullRect);
+  layer->hide();  // shown by the run state and by navigation
   return layer;
 }
 
@@ -314,12 +321,14 @@ void RunController::_build_interface() {
 
 void RunController::_build_menu() {
   menu_layer = _add_layer("MenuLayer");
+  menu_layer->show();
   StartScreen::Texts texts;
   texts.problems = data_problems_;
   start_screen = menu_layer->add<StartScreen>(texts);
   start_screen->set_anchors_preset(AnchorPreset::FullRect);
   connections_ += start_screen->play_pressed.connect([this] { _on_camp_play_pressed(); });
   connections_ += start_screen->chapter_chosen.connect([this](int chapter) { _select_dungeon(chapter); });
+  connections_ += start_screen->settings_pressed.connect([this] { _open_settings(); });
   _refresh_start_screen();
 }
 
@@ -328,9 +337,36 @@ void RunController::_build_online_lobby() { online_layer = _add_layer("OnlineLay
 void RunController::_build_hud() {
   hud_layer = _add_layer("HudLayer");
   hud_layer->set_pointer_filter(PointerFilter::Ignore);
+  // Until the full HUD exists: the time left before the guardian arrives.
+  auto* clock = hud_layer->add_named<Label>("HudClock", "");
+  clock->set_anchors_preset(AnchorPreset::TopWide);
+  clock->set_offsets(0, 18, 0, 70);
+  clock->set_align(HAlign::Center);
+  clock->set_font_size(34);
+  clock->set_color(CREAM);
+  clock->set_outline(6, INK);
+  hud_clock_label = clock;
 }
 void RunController::_build_level_panel() { level_layer = _add_layer("LevelLayer"); }
-void RunController::_build_build_menu() { build_layer = _add_layer("BuildLayer"); }
+void RunController::_build_build_menu() {
+  build_layer = _add_layer("BuildLayer");
+  auto* paused = build_layer->add_named<Label>("PausedLabel", "PAUSED  \u2022  ESC TO RESUME");
+  paused->set_anchors_preset(AnchorPreset::FullRect);
+  paused->set_align(HAlign::Center, VAlign::Center);
+  paused->set_font_size(30);
+  paused->set_color(GOLD);
+  paused->set_outline(6, INK);
+}
+
+void RunController::_update_hud() {
+  auto* clock = dynamic_cast<Label*>(hud_clock_label);
+  if (!clock) return;
+  double left = ExpeditionChapters::duration(selected_dungeon) + (boss_spawned ? FINALE_GRACE : 0.0) - elapsed;
+  const int seconds = static_cast<int>(std::ceil(std::max(0.0, left)));
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+  clock->set_text(text);
+}
 void RunController::_build_result_panel() {
   result_layer = _add_layer("ResultLayer");
   StartScreen::build_result_panel(*result_layer, [this] { show_menu(); });
@@ -355,7 +391,62 @@ void RunController::_build_performance_overlay() {
   _update_performance_overlay();
 }
 
-void RunController::_build_settings_panel() { settings_layer = _add_layer("SettingsLayer", 100); }
+std::unique_ptr<Control> RunController::_make_render_quality_setting() {
+  auto block = std::make_unique<VBox>();
+  block->set_name("GraphicsBlock");
+  block->set_separation(10);
+  auto* caption = block->add_named<Label>("GraphicsCaption", "GRAPHICS");
+  caption->set_font_size(16);
+  caption->set_color(GOLD);
+  auto* selector = block->add_named<OptionList>("RenderQuality");
+  selector->add_item("Auto (adapts on phones)", "auto");
+  selector->add_item("Performance", "performance");
+  selector->add_item("High quality", "quality");
+  selector->set_custom_minimum_size(Vec2(0, portrait_phone_layout ? 58.0f : 48.0f));
+  selector->set_font_size(portrait_phone_layout ? 18 : 16);
+  selector->set_focus_mode(FocusMode::All);
+  std::string current = "auto";
+  if (services_.settings) {
+    Record value = services_.settings->get_setting(SettingsStore::KEY_RENDER_QUALITY, "auto");
+    current = value.is_string() ? value.get<std::string>() : std::string();
+  }
+  if (!selector->select_value(current)) selector->set_selected_no_signal(0);
+  connections_ += selector->item_selected.connect([this, selector](int index) {
+    if (services_.settings && index >= 0 && index < selector->item_count())
+      services_.settings->set_render_quality(selector->item(index).value);
+  });
+  settings_render_quality = selector;
+  char line[64];
+  std::snprintf(line, sizeof line, "v%s \u00b7 build %d", OnlineClient::CLIENT_VERSION, OnlineClient::CLIENT_BUILD);
+  auto* build = block->add_named<Label>("BuildLine", line);
+  build->set_font_size(18);
+  build->set_color(MUTED);
+  return block;
+}
+
+void RunController::_build_settings_panel() {
+  settings_layer = _add_layer("SettingsLayer", 100);
+  // Until the full settings screens exist: a card with the graphics block.
+  auto* center = settings_layer->add_named<CenterBox>("SettingsCenter");
+  center->set_anchors_preset(AnchorPreset::FullRect);
+  auto* card = center->add_named<PanelBox>("SettingsCard");
+  StyleBox style(PANEL_DARK);
+  style.set_border(2, MINT).set_corner_radius_all(22).set_content_margin_all(32);
+  card->set_style(style);
+  auto* column = card->add_named<VBox>("SettingsColumn");
+  column->set_separation(18);
+  column->set_custom_minimum_size(Vec2(440, 0));
+  auto* title = column->add_named<Label>("SettingsTitle", "SETTINGS");
+  title->set_font_size(34);
+  title->set_color(CREAM);
+  title->set_align(HAlign::Center);
+  column->add_child(_make_render_quality_setting());
+  auto* close = column->add_named<Button>("CloseSettings", "CLOSE");
+  close->set_custom_minimum_size(Vec2(220, 56));
+  close->set_h_size_flags(kSizeShrinkCenter);
+  close->set_focus_mode(FocusMode::All);
+  connections_ += close->pressed.connect([this] { _close_settings(); });
+}
 void RunController::_build_armory_panel() { armory_layer = _add_layer("ArmoryLayer"); }
 void RunController::_build_social_panel() { social_layer = _add_layer("SocialLayer"); }
 void RunController::_build_persistent_party_panel() {
@@ -545,7 +636,7 @@ void RunController::_notify_pwa_gameplay_state() {
 void RunController::_install_pwa_update_bridge() {
   if (!services_.web || !services_.web->update_bridge_available()) return;
   services_.web->set_before_reload([this] {
-    if (services_.save_profile) services_.save_profile();
+    services_.save_profile();
   });
   _notify_pwa_gameplay_state();
 }
@@ -565,7 +656,7 @@ void RunController::show_menu() {
   if (hero_details) hero_details->hide();
   if (menu_help) menu_help->hide();
   _disable_touch_movement();
-  if (services_.save_profile) services_.save_profile();
+  services_.save_profile();
   _refresh_start_screen();
   abandoned_party_result = false;
   build_menu_open = false;
@@ -599,6 +690,7 @@ void RunController::_clear_run() {
     for (const char* group : {"heroes", "enemies", "projectiles", "essence", "loot", "ability_vfx", "debug_runtime"})
       tree()->call_group(group, [](Node& n) { n.queue_free(); });
   }
+  _forget_run_actors();
   heroes.clear();
   enemy_registry.clear();
   enemy_grid.clear();
@@ -700,10 +792,6 @@ void RunController::_reset_online_level_state() {
   online_level_round = 0;
   online_level_elapsed = 0.0;
   online_local_upgrade_selected = online_remote_upgrade_selected = false;
-}
-
-void RunController::_spawn_run_heroes(int, int, bool, const std::string&) {
-  // Heroes join the run here once their bodies exist.
 }
 
 void RunController::_start_game(int player_count, int first_hero_kind, bool sandbox, const std::string& starter) {
@@ -1007,10 +1095,10 @@ void RunController::_advance_run(double delta) {
   trace("party_focus");
   _update_party_focus(delta);
   profile_save_timer -= delta;
-  if (profile_save_timer <= 0.0 && !debug_mode) {
+  if (profile_save_timer <= COUNTDOWN_EPSILON && !debug_mode) {
     profile_save_timer = PROFILE_SAVE_PERIOD;
     trace("profile_save");
-    if (services_.save_profile) services_.save_profile();
+    services_.save_profile();
   }
   trace("camera");
   _update_camera();

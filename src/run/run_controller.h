@@ -18,16 +18,21 @@
 #include "platform/core/signal.h"
 #include "platform/scene/canvas_layer.h"
 #include "platform/scene/node_2d.h"
+#include "platform/physics/physics_space.h"
 #include "platform/ui/ui_root.h"
+#include "run/actor_owner.h"
+#include "run/enemy_grid.h"
 #include "run/services.h"
 
 namespace vg {
 
+class OptionList;
 class VornHero;
 class VornEnemy;
 class StartScreen;
+class ArenaEnvironment;
 
-class RunController : public Node2D {
+class RunController : public Node2D, public ActorOwner {
  public:
   // ---- constants ----
   static constexpr Rect2 ARENA_BOUNDS{-1100.0f, -1800.0f, 2200.0f, 3600.0f};
@@ -74,10 +79,12 @@ class RunController : public Node2D {
   static constexpr Color TANGERINE = Color::from_rgba8(0xff, 0x9f, 0x59);
 
   // A countdown field: counts down by `delta` and, at 0 or less, is re-armed
-  // to `period` and answers true.
+  // to `period` and answers true. Rounding dust counts as zero, so six ticks
+  // of 1/60 s use up a 0.1 s period.
+  static constexpr double COUNTDOWN_EPSILON = 1e-9;
   static bool countdown(double& timer, double delta, double period) {
     timer -= delta;
-    if (timer > 0.0) return false;
+    if (timer > COUNTDOWN_EPSILON) return false;
     timer = period;
     return true;
   }
@@ -113,6 +120,8 @@ class RunController : public Node2D {
   void _apply_render_quality();
   void _on_render_setting_changed(const std::string& key, const Record& value);
   Vec2 _portrait_view_size() const;
+  // The graphics block both settings panels insert: caption, quality selector, build line.
+  std::unique_ptr<Control> _make_render_quality_setting();
 
   // ---- run state ----
   // Sets the run state, pauses or runs the tree as the state table says and
@@ -186,8 +195,9 @@ class RunController : public Node2D {
   Record active_party_special = Record::object();
   bool _special_contact_was_touching = false;
   // enemies
-  std::map<ObjectId, VornEnemy*> enemy_registry;
-  std::map<std::int64_t, std::vector<VornEnemy*>> enemy_grid;
+  // The registry and the grid live in one object; both names reach it.
+  EnemyGrid enemy_grid;
+  EnemyGrid& enemy_registry = enemy_grid;
   // shared world
   std::map<std::string, VornEnemy*> world_enemy_by_id;
   std::map<std::string, NodeRef<Node>> world_pickup_by_id;
@@ -310,13 +320,14 @@ class RunController : public Node2D {
   UiLayer* hero_details = nullptr;
   UiLayer* party_abandon_dialog = nullptr;
   Control* performance_label = nullptr;
+  Control* hud_clock_label = nullptr;
   Node* teammate_indicator = nullptr;
   StartScreen* start_screen = nullptr;
   bool tutorial_pending = true;
   bool tutorial_was_paused = false;
   int selected_hero_kind = 0;
   bool portrait_phone_layout = false;
-  std::string settings_render_quality = "auto";
+  OptionList* settings_render_quality = nullptr;
   std::string armory_view = "loadout";
   std::string armory_class_filter = "all";
   std::string armory_input_modality = "mouse";
@@ -329,7 +340,53 @@ class RunController : public Node2D {
   int fixed_ticks_per_second = 60;
   int fixed_max_catch_up_steps = 8;
 
+  // ---- arena, hero bodies and spatial queries ----
+  ArenaEnvironment* arena_environment = nullptr;
+  PhysicsSpace physics_space;
+  // Combat chance rolls of this device's heroes (dodge); seeded per run from the clock.
+  Pcg32 combat_rng;
+  // Teammates' views from `world_peer_views`, read before each spawn search.
+  std::map<std::string, ViewRecord> world_peer_view_records;
+
+  // Owner hooks.
+  VornEnemy* find_nearest_enemy(Vec2 origin, float radius) override;
+  std::vector<VornEnemy*> find_enemies_near(Vec2 origin, float radius, int limit = 999) override;
+  VornEnemy* find_projectile_hit(Vec2 origin, float radius, const std::unordered_set<std::int64_t>& excluded_ids,
+                                 Vec2 previous) override;
+  Vec2 enemy_separation_vector(VornEnemy& subject, float radius) override;
+  bool recycle_enemy_if_outside_views(VornEnemy& enemy) override;
+  VornHero* find_nearest_active_hero(Vec2 origin) override;
+  VornHero* find_personal_loot_hero(Vec2 origin, int owner_player_id) override;
+  VornHero* find_nearest_linked_hero(Vec2 origin) override;
+  Vec2 resolve_environment_position(Vec2 point, float radius) override;
+  bool environment_blocks(Vec2 point) override;
+  void show_combat_hit(Vec2 at, float amount, bool hurt = false) override;
+  float party_xp_multiplier() override;
+  bool submit_world_enemy_damage(VornEnemy& enemy, float amount, VornHero* source) override;
+  bool submit_world_enemy_attack(VornEnemy& enemy, VornHero& target, float damage,
+                                 const std::string& attack_kind) override;
+  bool submit_world_enemy_slow(VornEnemy& enemy, float strength, float duration, VornHero* source) override;
+  bool submit_boss_damage(VornEnemy& boss, float amount, VornHero* source) override;
+  bool boss_is_replica() override;
+  bool boss_attacks_allowed() override;
+
+  // Controller-side spatial helpers.
+  ViewRecord _local_world_view() const;
+  Vec2 _hidden_spawn_half_size() const;
+  bool _inside_any_gameplay_view(Vec2 point);
+  Vec2 _find_hidden_spawn_position(float radius);
+  std::vector<VornHero*> _active_heroes() const;
+  Vec2 _party_center() const;
+  bool _online_local_hero_is_active() const;
+  void _register_hero(VornHero* hero);
+  void _on_hero_defeated(VornHero* hero);
+
  private:
+  void _build_arena_environment();
+  void _forget_run_actors();
+  void _sync_spatial_views();
+  VornHero* _create_hero(int player_id, int kind, Vec2 at);
+
   void trace(std::string_view step) {
     if (step_observer) step_observer(step);
   }
@@ -381,15 +438,15 @@ class RunController : public Node2D {
   void _send_online_input() {}
   void _expire_pending_world_spawns() {}
   void _send_world_enemy_positions() {}
-  void _rebuild_enemy_grid() {}
-  void _keep_heroes_inside_arena() {}
+  void _rebuild_enemy_grid();
+  void _keep_heroes_inside_arena();
   void _maybe_spawn_solo_magnet() {}
   void _update_coop_revives(double) {}
   void _update_director_phase() {}
   void _run_director_spawns(double) {}
   void _update_party_focus(double) {}
   void _update_camera() {}
-  void _update_hud() {}
+  void _update_hud();
   void _reset_run_loot(std::uint64_t seed_value);
   void _reset_online_level_state();
   void _spawn_run_heroes(int player_count, int first_hero_kind, bool sandbox, const std::string& starter);
@@ -410,7 +467,7 @@ class RunController : public Node2D {
   void _on_lobby_list_received(const Record&) {}
   void _on_online_lobby_changed(const Record&) {}
   void _on_online_status_changed(const std::string& message, bool is_error);
-  void _on_online_match_started(const Record&, std::int64_t, const std::string&) {}
+  void _on_online_match_started(const Record& players, std::int64_t seed_value, const std::string& host_device_id);
   void _on_online_match_resumed(const Record&) {}
   void _on_boss_state_received(const Record&) {}
   void _on_boss_victory_received(const Record&) {}

@@ -7,6 +7,8 @@
 
 #include "platform/core/record.h"
 #include "platform/render/canvas.h"
+#include "loot/vorn_item_catalog.h"
+#include "loot/vorn_item_factory.h"
 #include "run/actor_owner.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_class_registry.h"
@@ -280,6 +282,92 @@ void VornHero::record_damage(float amount) {
   if (!is_finite(amount)) return;
   damage_done += std::max(0.0f, amount);
   if (lifesteal > 0.0f && active) health = std::min(max_health, health + std::max(0.0f, amount) * lifesteal);
+}
+
+void VornHero::apply_visual_gear(const std::vector<std::string>& base_ids) { equipment_visuals = base_ids; }
+
+void VornHero::apply_gear_modifier(const std::string& name, double v) {
+  const float f = static_cast<float>(v);
+  if (name == "projectile_speed_multiplier") projectile_speed_multiplier *= 1.0f + f;
+  else if (name == "projectile_pierce") projectile_pierce += static_cast<int>(std::clamp(std::trunc(v), -1.0e6, 1.0e6));
+  else if (name == "echo_chance") echo_chance = std::min(0.7f, echo_chance + f);
+  else if (name == "attack_range") attack_range += f;
+  else if (name == "pickup_radius") pickup_radius += f;
+  else if (name == "dodge_chance") dodge_chance = std::min(0.55f, dodge_chance + f);
+  else if (name == "close_damage_bonus") close_damage_bonus += f;
+  else if (name == "slow_strength") slow_strength = std::min(0.7f, slow_strength + f);
+  else if (name == "regeneration") regeneration += f;
+  else if (name == "xp_multiplier") xp_multiplier *= 1.0f + f;
+  else if (name == "duration_multiplier") duration_multiplier *= 1.0f + f;
+  else if (name == "lifesteal") lifesteal = std::min(0.12f, lifesteal + f);
+  else if (name == "area_multiplier") area_multiplier *= 1.0f + f;
+  else if (name == "max_health") max_health += f;
+  else if (name == "damage_reduction") damage_reduction = std::min(0.55f, damage_reduction + f);
+  else if (name == "focus_gain_multiplier") focus_gain_multiplier *= 1.0f + f;
+  else if (name == "armor") armor += f;
+  else if (name == "thorns_damage") thorns_damage += f;
+  else if (name == "crit_multiplier") crit_multiplier += f;
+  else if (name == "speed") speed *= 1.0f + f;
+}
+
+void VornHero::apply_gear_affix(const std::string& id, double v) {
+  const float f = static_cast<float>(v);
+  if (id == "damage_percent") damage *= 1.0f + f / 100.0f;
+  else if (id == "max_health") max_health += f;
+  else if (id == "armor") armor += f;
+  else if (id == "move_speed_percent") speed *= 1.0f + f / 100.0f;
+  else if (id == "cooldown_reduction_percent") {
+    const float m = std::max(0.55f, 1.0f - f / 100.0f);
+    attack_cooldown *= m;
+    cooldown_multiplier *= m;
+  } else if (id == "crit_chance_percent") crit_chance += f / 100.0f;
+  else if (id == "pickup_radius") pickup_radius += f;
+  else if (id == "area_percent") area_multiplier *= 1.0f + f / 100.0f;
+  else if (id == "duration_percent") duration_multiplier *= 1.0f + f / 100.0f;
+  else if (id == "gold_find_percent") gold_find_multiplier *= 1.0f + f / 100.0f;
+  else if (id == "item_find_percent") {
+    item_find_multiplier *= 1.0f + f / 100.0f;
+    offer_luck += f / 100.0f;
+  } else if (id == "health_regen") regeneration += f;
+}
+
+void VornHero::apply_gear(const Record& items) {
+  std::vector<std::string> looks;
+  std::set<std::string> applied;
+  if (items.is_array()) {
+    for (const Record& item : items) {
+      if (!item.is_object()) continue;
+      const std::string base_id = string_or(item, "base_id", "");
+      if (!base_id.empty()) looks.push_back(base_id);
+      std::string identity = string_or(item, "id", "");
+      if (identity.empty()) identity = base_id;
+      if (applied.count(identity)) continue;
+      if (!VornItemFactory::is_item_compatible_with_hero(item, hero_kind)) continue;
+      applied.insert(identity);
+      const Record base = VornItemCatalog::base_by_id(base_id);
+      const Record* modifiers = nullptr;
+      if (base.is_object() && base.contains("intrinsic") && base["intrinsic"].is_object() &&
+          base["intrinsic"].contains("modifiers") && base["intrinsic"]["modifiers"].is_object())
+        modifiers = &base["intrinsic"]["modifiers"];
+      if (modifiers) {
+        for (const auto& [name, value] : modifiers->items()) {
+          if (value.is_number() && std::isfinite(value.get<double>())) apply_gear_modifier(name, value.get<double>());
+        }
+      }
+      const auto affixes = item.find("affixes");
+      if (affixes != item.end() && affixes->is_array()) {
+        for (const Record& affix : *affixes) {
+          if (!affix.is_object()) continue;
+          const auto value = affix.find("value");
+          if (value == affix.end() || !value->is_number() || !std::isfinite(value->get<double>())) continue;
+          apply_gear_affix(string_or(affix, "id", ""), value->get<double>());
+        }
+      }
+    }
+  }
+  equipment_visuals = std::move(looks);
+  health = max_health;
+  queue_redraw();
 }
 
 int VornHero::get_upgrade_level(const std::string& upgrade_id) const {

@@ -17,6 +17,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/pcg32.h"
+#include "platform/core/record.h"
 #include "platform/core/signal.h"
 #include "platform/physics/kinematic_circle_body.h"
 #include "platform/scene/node_2d.h"
@@ -194,6 +195,13 @@ class VornHero : public Node2D, public AbilityHero {
   void heal_full();
   void record_damage(float amount);
   void record_kill() { ++kills; }
+  // Stats and looks of the equipped items (a list of item records), once,
+  // right after `setup`; then full health.
+  void apply_gear(const Record& items);
+  // A teammate's replica shows the looks of its items only.
+  void apply_visual_gear(const std::vector<std::string>& base_ids);
+  // Base ids of the equipment the sprite shows.
+  std::vector<std::string> equipment_visuals;
   int get_upgrade_level(const std::string& upgrade_id) const;
   // Stops the auto-attack cycle; also clears effects bound to it.
   void cancel_basic_attack();
@@ -253,6 +261,8 @@ class VornHero : public Node2D, public AbilityHero {
 
  private:
   Vec2 movement_input() const;
+  void apply_gear_modifier(const std::string& name, double v);
+  void apply_gear_affix(const std::string& id, double v);
   void fall();
 
   KinematicCircleBody body_;

@@ -71,7 +71,7 @@ class SettingsStore {
 
 using VornSettingsStore = SettingsStore;
 
-// Writes `text` to "<path>.tmp", flushes it to disk and renames it over `path`.
+// Writes `text` to a temporary file, flushes it to disk and renames it over `path`.
 bool write_file_replacing(const std::string& path, const std::string& text);
 
 }  // namespace vg

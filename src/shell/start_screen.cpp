@@ -81,6 +81,11 @@ StartScreen::StartScreen(Texts texts) {
   play_->set_h_size_flags(kSizeShrinkCenter);
   play_->set_focus_mode(FocusMode::All);
   connections_ += play_->pressed.connect([this] { play_pressed.emit(); });
+  auto* settings = column->add_named<Button>("SettingsButton", "SETTINGS");
+  settings->set_custom_minimum_size(Vec2(220, 48));
+  settings->set_h_size_flags(kSizeShrinkCenter);
+  settings->set_focus_mode(FocusMode::All);
+  connections_ += settings->pressed.connect([this] { settings_pressed.emit(); });
 
   status_ = add_label(column, "Status", "", 16, kMuted);
   std::string problems;

@@ -36,6 +36,7 @@ class StartScreen : public Control {
 
   Signal<> play_pressed;
   Signal<int> chapter_chosen;
+  Signal<> settings_pressed;
 
   // The result layer's stand-in: a title, a line and a way back to the camp.
   static void build_result_panel(UiLayer& layer, std::function<void()> on_return);

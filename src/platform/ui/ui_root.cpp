@@ -506,11 +506,12 @@ Control* UiRoot::focus_target(Control* from, FocusDir dir) const {
         break;
       default: continue;
     }
-    // Prefer what lies straight ahead; among those the nearest.
+    // Prefer what lies straight ahead, then the nearest; among controls that
+    // overlap on the cross axis the first in tree order (reading order) wins.
     const float centre = (dir == FocusDir::Left || dir == FocusDir::Right)
                              ? std::fabs((by0 + by1) / 2 - (ay0 + ay1) / 2)
                              : std::fabs((bx0 + bx1) / 2 - (ax0 + ax1) / 2);
-    const float score = along + cross * 4 + centre * 0.05f;
+    const float score = along + cross * 4 + (cross > 0 ? centre * 0.05f : 0.0f);
     if (!best || score < best_score) {
       best = c;
       best_score = score;

@@ -1,0 +1,225 @@
+// The heroes of a run start: offline (camp or sandbox) and from an online
+// roster, their registration and the handler of a hero's fall.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/core/log.h"
+#include "platform/scene/scene_tree.h"
+#include "run/arena_environment.h"
+#include "run/expedition_chapters.h"
+#include "run/run_controller.h"
+#include "run/vorn_hero.h"
+
+namespace vg {
+
+namespace {
+
+constexpr Vec2 SOLO_SPAWN{0.0f, 180.0f};
+constexpr float PARTY_SPAWN_SPACING = 110.0f;
+
+// A whole number inside [lo, hi] from a record field; nothing otherwise.
+std::optional<std::int64_t> whole_in(const Record& row, const char* key, std::int64_t lo, std::int64_t hi) {
+  const auto it = row.find(key);
+  if (it == row.end() || !it->is_number()) return std::nullopt;
+  const double v = it->get<double>();
+  if (!std::isfinite(v) || v != std::floor(v) || v < static_cast<double>(lo) || v > static_cast<double>(hi))
+    return std::nullopt;
+  return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+// Where the hero of a seat starts: the party stands side by side, 110 apart,
+// centred on the solo spawn ((-55, 180) and (55, 180) for two).
+static Vec2 party_spawn_position(int seat, int roster_size) {
+  const float offset = (static_cast<float>(seat) - static_cast<float>(roster_size - 1) / 2.0f) * PARTY_SPAWN_SPACING;
+  return SOLO_SPAWN + Vec2{offset, 0.0f};
+}
+
+// The roster ordered by seat, or empty when it does not make exactly one
+// match of `capacity` players: each row an object with a non-empty device id
+// and a seat in 0..capacity-1, no id or seat twice, this device and the host
+// among them.
+static std::vector<Record> validated_roster(const Record& players, int capacity, const std::string& own_device,
+                                            const std::string& host_device) {
+  if (!players.is_array() || capacity <= 0 || static_cast<int>(players.size()) != capacity) return {};
+  std::vector<Record> rows;
+  std::set<std::string> devices;
+  std::set<std::int64_t> seats;
+  for (const Record& row : players) {
+    if (!row.is_object()) return {};
+    const std::string device = string_or(row, "device_id", "");
+    const auto seat = whole_in(row, "seat", 0, capacity - 1);
+    if (device.empty() || !seat || !devices.insert(device).second || !seats.insert(*seat).second) return {};
+    rows.push_back(row);
+  }
+  if (!devices.count(own_device) || !devices.count(host_device)) return {};
+  std::sort(rows.begin(), rows.end(),
+            [](const Record& a, const Record& b) { return int_or(a, "seat", 0) < int_or(b, "seat", 0); });
+  return rows;
+}
+
+VornHero* RunController::_create_hero(int player_id, int kind, Vec2 at) {
+  auto* hero = emplace_child<VornHero>();
+  const auto& rows = HERO_DATA();
+  const std::string name =
+      kind >= 0 && kind < static_cast<int>(rows.size()) ? string_or(rows[std::size_t(kind)], "name", "") : "";
+  hero->setup(player_id, name.empty() ? hero->hero_name : name, kind);
+  hero->owner = this;
+  hero->combat_rng = &combat_rng;
+  hero->set_physics_space(&physics_space);
+  if (Input* input = services_.input) {
+    hero->movement_reader = [input](const std::string& l, const std::string& r, const std::string& u,
+                                    const std::string& d) { return input->get_vector(l, r, u, d); };
+  }
+  if (services_.audio) {
+    AudioDirector* audio = services_.audio.get();
+    hero->sfx_player = [audio](std::string_view key) { audio->play_sfx(key); };
+  }
+  hero->position = at;
+  return hero;
+}
+
+void RunController::_register_hero(VornHero* hero) {
+  if (!hero) return;
+  heroes.push_back(hero);
+  enemy_grid.heroes.emplace_back(hero);
+  hero->defeated.connect_forever([this](VornHero* h) { _on_hero_defeated(h); });
+}
+
+void RunController::_spawn_run_heroes(int player_count, int first_hero_kind, bool sandbox,
+                                      const std::string& /*starter_ability_id*/) {
+  if (arena_environment) arena_environment->set_chapter(ExpeditionChapters::clamp_index(selected_dungeon));
+  if (services_.clock) combat_rng.seed(static_cast<std::uint64_t>(services_.clock->monotonic_us()) ^ 0x434f4d42ULL);
+  const int rows = std::max(1, static_cast<int>(HERO_DATA().size()));
+  const bool duo = player_count == 2;
+  auto equipped = [this](int kind) {
+    return services_.profile ? services_.profile->equipped_items_for_hero(kind) : Record::array();
+  };
+
+  VornHero* one = _create_hero(1, first_hero_kind, SOLO_SPAWN);
+  one->apply_gear(equipped(one->hero_kind));
+  one->position = duo ? SOLO_SPAWN + Vec2{-55, 0} : SOLO_SPAWN;
+  one->reset_physics_interpolation();
+  _register_hero(one);
+
+  if (!duo) return;
+  const int second_kind = std::clamp(1 - first_hero_kind, 0, rows - 1);
+  VornHero* two = _create_hero(2, second_kind, SOLO_SPAWN);
+  two->apply_gear(equipped(two->hero_kind));
+  two->position = SOLO_SPAWN + Vec2{55, 0};
+  two->reset_physics_interpolation();
+  _register_hero(two);
+  if (sandbox) two->configure_debug_ai(true);
+}
+
+void RunController::_on_online_match_started(const Record& players, std::int64_t seed_value,
+                                             const std::string& host_device_id) {
+  if (game_state != "menu" && game_state != "result") {
+    _on_online_status_changed("Expedition start received while the current run is still active.", true);
+    return;
+  }
+  if (game_state == "result") return;
+
+  const std::string own_device = services_.profile ? services_.profile->device_id() : online_local_device_id;
+  std::int64_t capacity = 2;
+  if (services_.online) {
+    const Record& lobby = services_.online->current_lobby();
+    if (lobby.is_object() && lobby.contains("capacity")) capacity = whole_in(lobby, "capacity", 0, 1 << 20).value_or(-1);
+  }
+  std::vector<Record> roster;
+  if (capacity > 0 && capacity <= OnlineClient::ENABLED_PARTY_CAPACITY)
+    roster = validated_roster(players, static_cast<int>(capacity), own_device, host_device_id);
+  if (roster.empty()) {
+    _on_online_status_changed("The expedition roster is incomplete or unsupported.", true);
+    return;
+  }
+
+  services_.random.seed(static_cast<std::uint64_t>(seed_value));
+  _clear_run();
+  debug_mode = false;
+  online_mode = true;
+  online_match_id = services_.online ? services_.online->current_match_id() : "";
+  online_host_device_id = host_device_id;
+  if (services_.profile) boss_owner_generation = services_.profile->economy_identity_generation();
+  online_local_device_id = own_device;
+  _set_game_state("playing");
+  if (version_gate_layer) version_gate_layer->hide();
+
+  elapsed = 0.0;
+  online_authoritative_elapsed = -1.0;
+  if (services_.online) {
+    // A resumed match under the service's clock starts where the service is.
+    const Record& meta = services_.online->current_match_metadata();
+    const std::int64_t rules = int_or(meta, "match_rules", 0);
+    const double active = number_or(meta, "active_elapsed", 0.0);
+    if (rules >= 10 && std::isfinite(active) && active > 0.0) {
+      elapsed = active;
+      online_authoritative_elapsed = active;
+    }
+  }
+  _reset_run_counters(false);
+  _reset_run_loot(static_cast<std::uint64_t>(seed_value));
+  _reset_online_level_state();
+
+  const auto dungeon = whole_in(roster.front(), "dungeon", -(1LL << 31), (1LL << 31) - 1);
+  selected_dungeon = std::clamp(static_cast<int>(dungeon.value_or(selected_dungeon)), 0, ExpeditionChapters::COUNT - 1);
+  _apply_dungeon_visual();
+  if (arena_environment) arena_environment->set_chapter(selected_dungeon);
+
+  for (UiLayer* layer : {menu_layer, hero_select_layer, online_layer, result_layer, social_layer})
+    if (layer) layer->hide();
+  if (hud_layer) hud_layer->show();
+
+  if (services_.clock) combat_rng.seed(static_cast<std::uint64_t>(services_.clock->monotonic_us()) ^ 0x434f4d42ULL);
+  const int rows = std::max(1, static_cast<int>(HERO_DATA().size()));
+  const int size = static_cast<int>(roster.size());
+  for (int i = 0; i < size; ++i) {
+    const Record& row = roster[std::size_t(i)];
+    const std::string device = string_or(row, "device_id", "");
+    const int kind = static_cast<int>(std::clamp<std::int64_t>(whole_in(row, "hero", -(1LL << 31), (1LL << 31) - 1).value_or(0), 0, rows - 1));
+    const bool local = device == online_local_device_id;
+    VornHero* hero = _create_hero(i + 1, kind, SOLO_SPAWN);
+    if (local) {
+      hero->apply_gear(services_.profile ? services_.profile->equipped_items_for_hero(kind) : Record::array());
+    } else {
+      std::vector<std::string> looks;
+      const auto visuals = row.find("equipped_visuals");
+      if (visuals != row.end() && visuals->is_array()) {
+        for (const Record& v : *visuals)
+          if (v.is_string()) looks.push_back(v.get<std::string>());
+      }
+      hero->apply_visual_gear(looks);
+    }
+    hero->position = party_spawn_position(static_cast<int>(int_or(row, "seat", i)), size);
+    hero->configure_online_control(local);
+    hero->reset_physics_interpolation();
+    _register_hero(hero);
+    online_hero_by_device[device] = hero;
+  }
+  _configure_party_special();
+  online_input_timer = 0.0;
+  _update_hud();
+}
+
+void RunController::_on_hero_defeated(VornHero* hero) {
+  if (!hero) return;
+  if (game_state == "post_boss_loot" || game_state == "post_boss_saving") {
+    hero->revive(1.0f);
+    return;
+  }
+  if (game_state == "boss_settling" || game_state == "result") return;
+  if (online_mode && (boss_server_status == "settling" || boss_server_status == "victory")) return;
+  if (services_.audio) services_.audio->play_sfx("downed");
+  const std::string player = std::to_string(hero->player_id);
+  if (!defeated_elapsed_by_player.count(player)) {
+    defeated_elapsed_by_player[player] = 0.0;
+    revive_request_cooldown_by_player[player] = 0.0;
+  }
+  hero->set_revive_indicator("REVIVE IN 30");
+  _update_hud();
+  if (_active_heroes().empty() && !(online_mode && boss_spawned)) _end_run(false);
+}
+
+}  // namespace vg

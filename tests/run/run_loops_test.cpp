@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "run/run_harness.h"
+#include "shell/start_screen.h"
+
+using namespace vg;
+
+namespace {
+
+struct StepLog {
+  std::vector<std::string> steps;
+  void attach(RunController* main) {
+    main->step_observer = [this](std::string_view s) { steps.emplace_back(s); };
+  }
+  bool has(const std::string& s) const { return std::find(steps.begin(), steps.end(), s) != steps.end(); }
+};
+
+void start_run(RunHarness& h) {
+  h.main->start_screen->play_button()->pressed.emit();
+  ASSERT_EQ(h.main->game_state, "playing");
+}
+
+}  // namespace
+
+TEST(RunLoops, CountdownFieldsReArmAtZeroOrBelow) {
+  struct Case {
+    double timer, delta, period;
+    bool fires;
+    double after;
+  } cases[] = {
+      {0.0, 0.016, 0.1, true, 0.1},   {0.1, 0.05, 0.1, false, 0.05}, {0.05, 0.05, 0.1, true, 0.1},
+      {0.02, 0.5, 0.05, true, 0.05},  {10.0, 0.0, 10.0, false, 10.0}, {0.1 - 5.0 / 60.0, 1.0 / 60.0, 0.1, true, 0.1},
+  };
+  for (const auto& c : cases) {
+    double t = c.timer;
+    EXPECT_EQ(RunController::countdown(t, c.delta, c.period), c.fires) << c.timer << " " << c.delta;
+    EXPECT_DOUBLE_EQ(t, c.after);
+  }
+}
+
+TEST(RunLoops, PerFrameStepsRunInOrderInEveryState) {
+  RunHarness h;
+  h.boot();
+  StepLog log;
+  log.attach(h.main);
+  h.frame();
+  EXPECT_EQ(log.steps, (std::vector<std::string>{"web_gameplay_state", "world_collections_retry",
+                                                 "party_menu_available", "armory_tooltip", "boss_network",
+                                                 "audio_context", "tutorial_offer", "focus_trap", "touch_gating",
+                                                 "performance_timer"}));
+  log.steps.clear();
+  h.press("toggle_performance");
+  EXPECT_TRUE(h.main->performance_visible);
+  const auto perf = std::find(log.steps.begin(), log.steps.end(), "performance_toggle");
+  ASSERT_NE(perf, log.steps.end());
+  EXPECT_EQ(*(perf + 1), "performance_timer");
+}
+
+TEST(RunLoops, TutorialOpenEndsTheFrameAndTakesTheBackAction) {
+  RunHarness h;
+  h.boot();
+  start_run(h);
+  h.main->tutorial_layer->show();
+  StepLog log;
+  log.attach(h.main);
+  const bool stick_before = h.main->touch_gameplay_active;
+  h.press("toggle_build_menu");
+  EXPECT_FALSE(h.main->tutorial_layer->visible());
+  EXPECT_FALSE(h.main->build_menu_open);  // only the tutorial closed
+  EXPECT_EQ(log.steps.back() == "tutorial_focus" || log.has("tutorial_focus"), true);
+  EXPECT_FALSE(log.has("touch_gating"));
+  EXPECT_FALSE(log.has("performance_timer"));
+  EXPECT_FALSE(log.has("back_action"));
+  EXPECT_EQ(h.main->touch_gameplay_active, stick_before);
+}
+
+TEST(RunLoops, FixedTickRunsTheRunStepsInOrder) {
+  RunHarness h;
+  h.boot();
+  start_run(h);
+  StepLog log;
+  log.attach(h.main);
+  h.main->fixed_tick(1.0 / 60.0);
+  EXPECT_EQ(log.steps, (std::vector<std::string>{"run_clock", "solo_magnet", "coop_revives", "director_phase",
+                                                 "director_spawns", "party_focus", "camera", "hud",
+                                                 "checkpoint_tick", "enemy_grid", "arena_clamp"}));
+  EXPECT_NEAR(h.main->elapsed, 1.0 / 60.0, 1e-12);
+  // The HUD refreshes ten times a second, the grid twenty, the profile every ten seconds.
+  log.steps.clear();
+  for (int i = 0; i < 600; ++i) h.main->fixed_tick(1.0 / 60.0);
+  auto count = [&](const char* s) { return std::count(log.steps.begin(), log.steps.end(), s); };
+  EXPECT_EQ(count("run_clock"), 600);
+  EXPECT_EQ(count("hud"), 100);
+  EXPECT_EQ(count("enemy_grid"), 200);
+  EXPECT_EQ(count("profile_save"), 1);
+}
+
+TEST(RunLoops, SandboxNeverSavesTheProfileOrTicksCheckpoints) {
+  RunHarness h;
+  h.boot();
+  h.main->_start_game(2, 0, true, "");
+  ASSERT_TRUE(h.main->debug_mode);
+  StepLog log;
+  log.attach(h.main);
+  for (int i = 0; i < 60 * 25; ++i) h.main->fixed_tick(1.0 / 60.0);
+  EXPECT_FALSE(log.has("profile_save"));
+  EXPECT_FALSE(log.has("checkpoint_tick"));
+  EXPECT_LE(h.main->profile_save_timer, 0.0);  // the timer is not re-armed in the sandbox
+}
+
+TEST(RunLoops, NothingAdvancesWhileTheTreeIsPaused) {
+  RunHarness h;
+  h.boot();
+  start_run(h);
+  h.frames_for(1.0);
+  const double before = h.main->elapsed;
+  EXPECT_NEAR(before, 1.0, 0.02);
+
+  // Build menu open offline.
+  h.press("toggle_build_menu");
+  ASSERT_TRUE(h.main->build_menu_open);
+  EXPECT_TRUE(h.tree.paused());
+  h.frames_for(2.0);
+  EXPECT_DOUBLE_EQ(h.main->elapsed, before);
+  h.press("toggle_build_menu");
+  EXPECT_FALSE(h.main->build_menu_open);
+  EXPECT_FALSE(h.tree.paused());
+
+  // Settings open during a run: the clock, spawns, saves and checkpoints stand still.
+  h.main->_open_settings();
+  EXPECT_TRUE(h.tree.paused());
+  StepLog log;
+  log.attach(h.main);
+  const double at_settings = h.main->elapsed;
+  h.frames_for(12.0);
+  EXPECT_DOUBLE_EQ(h.main->elapsed, at_settings);
+  EXPECT_FALSE(log.has("run_clock"));
+  EXPECT_FALSE(log.has("checkpoint_tick"));
+  EXPECT_FALSE(log.has("profile_save"));
+  // Any other pause (the sandbox controls) freezes the run the same way.
+  h.main->_close_settings();
+  h.tree.set_paused(true);
+  h.frames_for(1.0);
+  EXPECT_DOUBLE_EQ(h.main->elapsed, at_settings);
+  h.tree.set_paused(false);
+  h.frames_for(0.5);
+  EXPECT_GT(h.main->elapsed, at_settings);
+}
+
+TEST(RunLoops, BackActionClosesOneThingPerPress) {
+  RunHarness h;
+  h.boot();
+  start_run(h);
+  h.main->_open_settings();
+  h.press("toggle_build_menu");
+  EXPECT_FALSE(h.main->settings_layer->visible());
+  EXPECT_FALSE(h.main->build_menu_open);  // not in the same frame
+  EXPECT_FALSE(h.tree.paused());
+
+  // The chain's order: the highest open overlay goes first.
+  h.main->version_gate_layer->show();
+  h.main->hero_details->show();
+  h.main->menu_help->show();
+  h.press("toggle_build_menu");
+  EXPECT_FALSE(h.main->version_gate_layer->visible());
+  EXPECT_TRUE(h.main->hero_details->visible());
+  h.press("toggle_build_menu");
+  EXPECT_FALSE(h.main->hero_details->visible());
+  EXPECT_TRUE(h.main->menu_help->visible());
+  h.press("toggle_build_menu");
+  EXPECT_FALSE(h.main->menu_help->visible());
+  EXPECT_FALSE(h.main->build_menu_open);
+  h.press("toggle_build_menu");
+  EXPECT_TRUE(h.main->build_menu_open);
+
+  // In the camp, a screen goes back to the camp; nothing opens the build menu there.
+  h.main->show_menu();
+  h.main->hero_select_layer->show();
+  h.press("toggle_build_menu");
+  EXPECT_FALSE(h.main->hero_select_layer->visible());
+  EXPECT_TRUE(h.main->menu_layer->visible());
+  h.press("toggle_build_menu");
+  EXPECT_FALSE(h.main->build_menu_open);
+}
+
+TEST(RunStates, TableOfTreePauseAndGameplayWord) {
+  RunHarness h;
+  h.boot();
+  struct Case {
+    const char* state;
+    bool paused;
+    const char* word;
+  } cases[] = {
+      {"playing", false, "playing"},        {"level_up", true, "paused"},
+      {"boss_settling", true, "saving"},    {"post_boss_loot", false, "postbossloot"},
+      {"post_boss_saving", true, "saving"}, {"result", true, "result"},
+      {"menu", false, "camp"},
+  };
+  for (const auto& c : cases) {
+    h.main->_set_game_state(c.state);
+    EXPECT_EQ(h.tree.paused(), c.paused) << c.state;
+    ASSERT_FALSE(h.web->gameplay_words.empty());
+    EXPECT_EQ(h.web->gameplay_words.back(), c.word) << c.state;
+  }
+  // The word is told only when it changes.
+  const std::size_t told = h.web->gameplay_words.size();
+  h.frames_for(0.2);
+  EXPECT_EQ(h.web->gameplay_words.size(), told);
+  h.main->online_layer->show();
+  h.frame();
+  EXPECT_EQ(h.web->gameplay_words.back(), "lobby");
+}
+
+TEST(RunStates, AnOfflineRunFromCampToResultAndBack) {
+  RunHarness h;
+  h.boot();
+  ASSERT_FALSE(h.web->gameplay_words.empty());
+  EXPECT_EQ(h.web->gameplay_words.front(), "camp");
+  EXPECT_TRUE(h.web->before_reload);  // the page saves the profile before an update reload
+
+  start_run(h);
+  EXPECT_EQ(h.web->gameplay_words.back(), "playing");
+  EXPECT_TRUE(h.main->hud_layer->visible());
+  EXPECT_FALSE(h.main->menu_layer->visible());
+  h.frame();
+  EXPECT_TRUE(h.main->touch_gameplay_active);
+
+  h.press("toggle_build_menu");
+  h.frame();
+  EXPECT_EQ(h.web->gameplay_words.back(), "paused");
+  EXPECT_FALSE(h.main->touch_gameplay_active);
+  h.press("toggle_build_menu");
+  h.frame();
+  EXPECT_EQ(h.web->gameplay_words.back(), "playing");
+
+  // Chapter 0 lasts 600 s; without the boss beaten the run is lost 90 s later.
+  h.main->elapsed = 689.99;
+  h.main->fixed_tick(0.005);
+  EXPECT_EQ(h.main->game_state, "playing");
+  h.main->fixed_tick(0.01);
+  EXPECT_EQ(h.main->game_state, "result");
+  EXPECT_TRUE(h.tree.paused());
+  EXPECT_EQ(h.web->gameplay_words.back(), "result");
+  EXPECT_TRUE(h.main->result_layer->visible());
+  EXPECT_FALSE(h.main->hud_layer->visible());
+  EXPECT_EQ(h.main->result_layer->find<Label>("ResultTitle")->text(), "EXPEDITION LOST");
+  const double ended_at = h.main->elapsed;
+  h.frames_for(1.0);
+  EXPECT_DOUBLE_EQ(h.main->elapsed, ended_at);  // the result holds the clock
+
+  h.main->result_layer->find<Button>("ReturnButton")->pressed.emit();
+  EXPECT_EQ(h.main->game_state, "menu");
+  EXPECT_FALSE(h.tree.paused());
+  EXPECT_EQ(h.web->gameplay_words.back(), "camp");
+  EXPECT_TRUE(h.main->menu_layer->visible());
+  EXPECT_FALSE(h.main->result_layer->visible());
+
+  // A beaten boss ends the run as a victory on the next tick.
+  start_run(h);
+  EXPECT_DOUBLE_EQ(h.main->elapsed, 0.0);
+  h.main->boss_defeated = true;
+  h.main->fixed_tick(1.0 / 60.0);
+  EXPECT_EQ(h.main->result_layer->find<Label>("ResultTitle")->text(), "VICTORY");
+}
+
+TEST(RunStates, TwoStartsInARowMakeDifferentRunIds) {
+  RunHarness h;
+  h.boot();
+  start_run(h);
+  const std::string first = h.main->boss_solo_run_id;
+  h.clock.advance_us(1);
+  start_run(h);
+  EXPECT_NE(h.main->boss_solo_run_id, first);
+  EXPECT_EQ(h.main->boss_solo_run_id.rfind("solo-", 0), 0u);
+}
+
+TEST(RunStates, BrokenChapterTableIsShownAndPlayIsRefused) {
+  RunHarness h;
+  {
+    LogCapture logs;
+    ExpeditionChapters::load_text("[{\"chapter\": 1}]", "data/expedition_chapters.json");
+  }
+  h.boot();
+  ASSERT_FALSE(h.main->data_problems().empty());
+  Label* problems = h.main->start_screen->problems_label();
+  EXPECT_TRUE(problems->visible());
+  EXPECT_NE(problems->text().find("data/expedition_chapters.json"), std::string::npos);
+  EXPECT_TRUE(h.main->start_screen->play_button()->is_disabled());
+  h.main->_on_camp_play_pressed();
+  EXPECT_EQ(h.main->game_state, "menu");
+  h.frames_for(0.5);  // and the camp keeps running
+}
