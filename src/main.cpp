@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/null_audio_backend.h"
-#include "platform/audio/openal_audio_backend.h"
+#include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
 #include "platform/render/app.h"
 #include "platform/render/font_cache.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/storage_paths.h"
+#include "platform/ui/base_button.h"
 #include "platform/ui/ui_input_bridge.h"
 #include "run/app_display_surface.h"
 #include "run/game_bootstrap.h"
@@ -65,12 +65,7 @@ int main(int argc, char** argv) {
   if (!app.init()) return 1;
   services.resource_dir = app.resource_dir();
 
-  if (auto openal = vg::OpenAlAudioBackend::open()) {
-    services.audio_backend = std::move(openal);
-  } else {
-    vg::log_warning("No audio device could be opened; the game runs silent.");
-    services.audio_backend = std::make_unique<vg::NullAudioBackend>();
-  }
+  services.audio_backend = vg::create_audio_backend();  // silent, with one warning, without a device
   vg::AudioDirector::Config audio;
   audio.backend = services.audio_backend.get();
   audio.clock = services.clock;
@@ -92,6 +87,19 @@ int main(int argc, char** argv) {
 
   // The game root's scene.
   vg::SceneTree tree;
+  // Every button clicks and ticks on focus, also the ones built later.
+  tree.node_added.connect_forever([&services](vg::Node* node) {
+    auto* button = dynamic_cast<vg::BaseButton*>(node);
+    if (!button || !services.audio) return;
+    vg::NodeRef<vg::Node> alive(node);
+    services.audio->hook_button(node->object_id(),
+                                {&button->pressed, &button->pointer_entered, &button->focus_entered, [alive, button] {
+                                   return alive.get() != nullptr && button->is_visible_in_tree() && !button->is_disabled();
+                                 }});
+  });
+  tree.node_removed.connect_forever([&services](vg::Node* node) {
+    if (services.audio && dynamic_cast<vg::BaseButton*>(node)) services.audio->unhook_button(node->object_id());
+  });
   tree.root()->add_child(std::make_unique<ServicePump>(services));
   auto* root = static_cast<vg::GameBootstrap*>(tree.root()->add_child(std::make_unique<vg::GameBootstrap>(services)));
   vg::UiRoot* ui = root->main ? root->main->ui_root() : nullptr;

@@ -83,12 +83,13 @@ void GameBootstrap::start_up() {
   // 11. Positional sounds are measured from the world's camera.
   if (services_.audio) {
     NodeRef<WorldView> view(world_viewport);
-    services_.audio->set_combat_viewport([view]() -> std::optional<SoundPosition> {
+    services_.audio->set_combat_viewport([view]() -> ViewCamera {
       WorldView* v = view.get();
-      if (!v) return std::nullopt;
+      if (!v) return ViewCamera{};
       const Vec2 c = v->camera().center();
-      return SoundPosition{c.x, c.y};
+      return ViewCamera{true, SoundPosition{c.x, c.y}};
     });
+    services_.audio->set_pause_probe([this] { return tree() && tree()->paused(); });
   }
 }
 

@@ -324,6 +324,7 @@ void RunController::_build_menu() {
   menu_layer->show();
   StartScreen::Texts texts;
   texts.problems = data_problems_;
+  texts.portrait = portrait_phone_layout;
   start_screen = menu_layer->add<StartScreen>(texts);
   start_screen->set_anchors_preset(AnchorPreset::FullRect);
   connections_ += start_screen->play_pressed.connect([this] { _on_camp_play_pressed(); });
@@ -377,7 +378,7 @@ void RunController::_build_performance_overlay() {
   label->set_name("PerformanceLabel");
   label->set_font_size(14);
   label->set_color(MINT);
-  label->set_outline(4, INK);
+  label->set_outline(2, INK);
   label->set_pointer_filter(PointerFilter::Ignore);
   if (portrait_phone_layout) {
     label->set_anchors_preset(AnchorPreset::BottomRight);
@@ -427,6 +428,9 @@ std::unique_ptr<Control> RunController::_make_render_quality_setting() {
 void RunController::_build_settings_panel() {
   settings_layer = _add_layer("SettingsLayer", 100);
   // Until the full settings screens exist: a card with the graphics block.
+  auto* dim = settings_layer->add_named<Panel>("SettingsBackdrop");
+  dim->set_anchors_preset(AnchorPreset::FullRect);
+  dim->set_style(StyleBox(Color(0.02f, 0.07f, 0.09f, 0.72f)));
   auto* center = settings_layer->add_named<CenterBox>("SettingsCenter");
   center->set_anchors_preset(AnchorPreset::FullRect);
   auto* card = center->add_named<PanelBox>("SettingsCard");

@@ -27,9 +27,9 @@ Pcg32& class_generator() {
 
 // Walk frame for a running timer: integer part of (timer / period) mod 6.
 int walk_frame(float timer, float period) {
-  const float steps = std::floor(timer / period);
-  if (!std::isfinite(steps) || steps < 0.0f) return 0;
-  return static_cast<int>(std::fmod(steps, 6.0f));
+  const float steps = timer / period;
+  if (!(steps >= 0.0f) || steps > 1e9f) return 0;
+  return static_cast<int>(static_cast<std::int64_t>(steps) % 6);
 }
 
 }  // namespace

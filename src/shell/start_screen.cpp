@@ -38,8 +38,9 @@ StyleBox card_style() {
 
 }  // namespace
 
-StartScreen::StartScreen(Texts texts) {
+StartScreen::StartScreen(Texts texts) : portrait_(texts.portrait) {
   set_name("StartScreen");
+  const float width = portrait_ ? 600.0f : 560.0f;
   auto* backdrop = add_named<Panel>("Backdrop");
   backdrop->set_anchors_preset(AnchorPreset::FullRect);
   backdrop->set_style(StyleBox(color_hex(0x071a22, 0.55f)));
@@ -48,10 +49,12 @@ StartScreen::StartScreen(Texts texts) {
   auto* center = add_named<CenterBox>("Center");
   center->set_anchors_preset(AnchorPreset::FullRect);
   auto* card = center->add_named<PanelBox>("Card");
-  card->set_style(card_style());
+  StyleBox style = card_style();
+  if (portrait_) style.set_content_margin_all(24);
+  card->set_style(style);
   auto* column = card->add_named<VBox>("Column");
   column->set_separation(14);
-  column->set_custom_minimum_size(Vec2(560, 0));
+  column->set_custom_minimum_size(Vec2(width, 0));
 
   add_label(column, "Title", "VORNGLADE", 64, kGold)->set_outline(8, kInk);
   add_label(column, "Tagline", "Hold the glade until the guardian wakes.", 20, kMuted);
@@ -72,7 +75,7 @@ StartScreen::StartScreen(Texts texts) {
 
   story_ = add_label(column, "Story", "", 17, kMuted);
   story_->set_autowrap(true);
-  story_->set_custom_minimum_size(Vec2(560, 0));
+  story_->set_custom_minimum_size(Vec2(width, 0));
   hero_ = add_label(column, "Hero", "", 20, kMint);
 
   play_ = column->add_named<Button>("PlayButton", "PLAY");
@@ -92,7 +95,7 @@ StartScreen::StartScreen(Texts texts) {
   for (const auto& p : texts.problems) problems += (problems.empty() ? "" : "\n") + p;
   problems_ = add_label(column, "Problems", problems, 16, kCoral);
   problems_->set_autowrap(true);
-  problems_->set_custom_minimum_size(Vec2(560, 0));
+  problems_->set_custom_minimum_size(Vec2(width, 0));
   problems_->set_visible(!problems.empty());
 }
 
@@ -107,8 +110,8 @@ void StartScreen::set_chapter(int index, const Record& chapter) {
   if (auto text = get_string(chapter, "chapter")) label = *text;
   else if (auto n = get_number(chapter, "chapter")) label = std::to_string(static_cast<long long>(*n));
   const int minutes = static_cast<int>(std::lround(number_or(chapter, "duration", 0.0) / 60.0));
-  chapter_->set_text("CHAPTER " + label + "  \u2022  " + string_or(chapter, "name", "") + "  \u2022  " +
-                     std::to_string(minutes) + " MIN");
+  chapter_->set_text("CHAPTER " + label + (portrait_ ? "\n" : "  \u2022  ") + string_or(chapter, "name", "") +
+                     "  \u2022  " + std::to_string(minutes) + " MIN");
   story_->set_text(string_or(chapter, "story", "") + "\nGuardian: " + string_or(chapter, "boss", ""));
 }
 

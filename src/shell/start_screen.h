@@ -20,6 +20,8 @@ class StartScreen : public Control {
   struct Texts {
     // Data-table problems found at start-up, shown so the player knows why play is off.
     std::vector<std::string> problems;
+    // Phone layout: a narrower card and the chapter line on two lines.
+    bool portrait = false;
   };
 
   explicit StartScreen(Texts texts);
@@ -45,6 +47,7 @@ class StartScreen : public Control {
  private:
   ConnectionSet connections_;
   int chapter_index_ = 0;
+  bool portrait_ = false;
   Label* chapter_ = nullptr;
   Label* story_ = nullptr;
   Label* hero_ = nullptr;

@@ -186,5 +186,45 @@ TEST_F(FocusTest, FocusRingCandidatesSkipWindows) {
   EXPECT_EQ(names, (std::vector<std::string>{"Play", "A", "C", "Quit"}));
 }
 
+TEST_F(FocusTest, LinkedRingWrapsInEveryDirection) {
+  std::vector<Control*> ring{b("Play"), b("C"), b("Quit")};
+  UiRoot::link_focus_ring(ring);
+  struct Case {
+    const char* from;
+    UiKey key;
+    bool shift;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"Play", UiKey::Tab, false, "C"},  {"Quit", UiKey::Tab, false, "Play"}, {"Play", UiKey::Tab, true, "Quit"},
+      {"Quit", UiKey::Down, false, "Play"}, {"Play", UiKey::Up, false, "Quit"}, {"C", UiKey::Right, false, "Quit"},
+      {"C", UiKey::Left, false, "Play"}, {"Play", UiKey::PadDown, false, "C"},
+  };
+  for (const Case& c : cases) {
+    b(c.from)->grab_focus();
+    key(c.key, c.shift);
+    EXPECT_EQ(focus_name(), c.to) << "from " << c.from;
+  }
+  UiRoot::link_focus_ring({b("A")});
+  for (int d = 0; d < 6; ++d) EXPECT_EQ(b("A")->focus_neighbor(static_cast<FocusDir>(d)), b("A"));
+}
+
+TEST_F(UiFixture, TabStaysInsideOneCanvasLayer) {
+  auto* overlay = root->emplace_child<CanvasLayer>("Settings", 100);
+  auto* left = overlay->emplace_child<VBox>();
+  left->add_named<Button>("Display", "Display");
+  auto* right = overlay->emplace_child<VBox>();
+  right->set_position(Vec2(600, 0));
+  right->add_named<Button>("Audio", "Audio");
+  auto* other = root->emplace_child<CanvasLayer>("Camp", 1)->emplace_child<VBox>();
+  other->add_named<Button>("Play", "Play");
+  frame();
+  left->find<Button>("Display")->grab_focus();
+  key(UiKey::Tab);
+  EXPECT_EQ(focus_name(), "Audio");
+  key(UiKey::Tab);
+  EXPECT_EQ(focus_name(), "Display");
+}
+
 }  // namespace
 }  // namespace vg

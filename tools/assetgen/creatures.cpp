@@ -119,7 +119,7 @@ void draw_beetle(Painter& g, int frame, bool charging) {
   const float bob = 2.0f * std::fabs(std::sin(ph));
   const float lean = charging ? 0.1f : 0.0f;
   const V2 body{92.0f + (charging ? 4.0f : 0.0f), ground - 44.0f - bob};
-  const Rgba shell = hex(0x6b3fa0), shell_dark = hex(0x3d2466), leg = hex(0x2b2238), head = hex(0x3a2e4a);
+  const Rgba shell = hex(0xc4643a), shell_dark = hex(0x7a3422), leg = hex(0x2e2326), head = hex(0x3e2c2c);
   g.push(Affine::translate(-body.x, -body.y).then(Affine::rotation(lean)).then(Affine::translate(body.x, body.y)));
   // Legs: a tripod gait, three legs each side half a cycle apart.
   auto legs = [&](bool far) {
@@ -137,13 +137,13 @@ void draw_beetle(Painter& g, int frame, bool charging) {
   legs(true);
   // Head with a forward horn and mandibles.
   {
-    const V2 h = body + V2{44, 6};
+    const V2 h = body + V2{56, 6};
     Path hd;
     hd.ellipse(h, 18, 15);
     g.shape(hd, st(head));
     Path horn;
     horn.move(h + V2{4, -10}).quad(h + V2{26, -30}, h + V2{34, -34}).quad(h + V2{24, -16}, h + V2{14, -2}).close();
-    g.shape(horn, st(hex(0x9a7bd0), 2.6f));
+    g.shape(horn, st(hex(0xe8b070), 2.6f));
     g.stroke(quad_points(h + V2{12, 8}, h + V2{24, 10}, h + V2{24, 18}, 8), 3.5f, 2.0f, ink());
     eye(g, h + V2{6, -2}, 5.5f, hex(0xff6a4a), 1.0f);
   }
@@ -154,8 +154,8 @@ void draw_beetle(Painter& g, int frame, bool charging) {
   s.shade = 0.42f;
   g.shape(sh, s);
   g.stroke(quad_points(body + V2{-6, -38}, body + V2{-12, -10}, body + V2{-8, 18}, 10), 2.6f, 2.6f, shell_dark);
-  g.stroke(quad_points(body + V2{-34, -18}, body + V2{-18, -36}, body + V2{8, -38}, 10), 5.0f, 2.0f, hex(0xd9c4ff, 0.75f));
-  for (int i = 0; i < 3; ++i) g.dot(body + V2{-30.0f + 14.0f * static_cast<float>(i), -4.0f + 4.0f * static_cast<float>(i % 2)}, 3.0f, hex(0xb79cf0, 0.6f));
+  g.stroke(quad_points(body + V2{-34, -18}, body + V2{-18, -36}, body + V2{8, -38}, 10), 5.0f, 2.0f, hex(0xffd8b0, 0.8f));
+  for (int i = 0; i < 3; ++i) g.dot(body + V2{-30.0f + 14.0f * static_cast<float>(i), -4.0f + 4.0f * static_cast<float>(i % 2)}, 3.0f, hex(0xf0a070, 0.7f));
   legs(false);
   if (charging) {
     // Dust kicked up behind.
@@ -231,18 +231,18 @@ void draw_arrow_shot(Painter& g, int frame) {
   // A streak of light behind the arrow that flickers frame to frame.
   const float flick = 0.75f + 0.25f * std::sin(static_cast<float>(frame) * 1.7f);
   Path trail;
-  trail.move(c + V2{-54, 0}).line(c + V2{-6, -5}).line(c + V2{-6, 5}).close();
-  g.gradient(trail, c + V2{-54, 0}, hex(0xfff2b0, 0.0f), c + V2{-6, 0}, hex(0xfff2b0, 0.65f * flick));
-  g.stroke({c + V2{-30, 0}, c + V2{30, 0}}, 6.0f, 6.0f, ink());
-  g.stroke({c + V2{-30, 0}, c + V2{30, 0}}, 3.2f, 3.2f, hex(0xd9ad6e));
+  trail.move(c + V2{-62, 0}).line(c + V2{-10, -9}).line(c + V2{-10, 9}).close();
+  g.gradient(trail, c + V2{-62, 0}, hex(0xfff2b0, 0.0f), c + V2{-10, 0}, hex(0xfff2b0, 0.7f * flick));
+  g.stroke({c + V2{-40, 0}, c + V2{34, 0}}, 11.0f, 11.0f, ink());
+  g.stroke({c + V2{-40, 0}, c + V2{34, 0}}, 5.5f, 5.5f, hex(0xe0b574));
   Path head;
-  head.add({c + V2{44, 0}, c + V2{26, -8}, c + V2{30, 0}, c + V2{26, 8}});
-  g.shape(head, st(hex(0xdfe8ee), 2.4f));
+  head.add({c + V2{58, 0}, c + V2{30, -15}, c + V2{36, 0}, c + V2{30, 15}});
+  g.shape(head, st(hex(0xe6eef2), 3.5f));
   for (int s = -1; s <= 1; s += 2) {
     Path f;
     const float fs = static_cast<float>(s);
-    f.add({c + V2{-22, 0}, c + V2{-36, fs * (9.0f + static_cast<float>(frame % 2))}, c + V2{-30, 0}});
-    g.shape(f, st(s < 0 ? hex(0xd64b3c) : hex(0xf2e6c4), 2.0f));
+    f.add({c + V2{-26, 0}, c + V2{-48, fs * (16.0f + 2.0f * static_cast<float>(frame % 2))}, c + V2{-40, 0}});
+    g.shape(f, st(s < 0 ? hex(0xd64b3c) : hex(0xf2e6c4), 3.0f));
   }
 }
 
@@ -250,21 +250,21 @@ void draw_spore_shot(Painter& g, int frame) {
   const V2 c{64, 64};
   const float pulse = 1.0f + 0.08f * std::sin(static_cast<float>(frame) * PI / 2);
   Path halo;
-  halo.circle(c, 40 * pulse);
-  g.radial(halo, c, 40 * pulse, hex(0x8fe1cf, 0.55f), hex(0x8fe1cf, 0.0f));
+  halo.circle(c, 56 * pulse);
+  g.radial(halo, c, 56 * pulse, hex(0x8fe1cf, 0.6f), hex(0x8fe1cf, 0.0f));
   Path core;
-  core.circle(c, 19 * pulse);
+  core.circle(c, 30 * pulse);
   Style s = st(hex(0x6fd3b9), 3.0f);
   g.shape(core, s);
   for (int i = 0; i < 5; ++i) {
     const float a = static_cast<float>(i) * 2 * PI / 5 + static_cast<float>(frame) * PI / 8;
-    g.dot(c + polar(a, 9.0f), 3.2f, hex(0xd8fff3));
+    g.dot(c + polar(a, 14.0f), 5.0f, hex(0xd8fff3));
   }
   for (int i = 0; i < 6; ++i) {
     const float a = static_cast<float>(i) * 2 * PI / 6 - static_cast<float>(frame) * PI / 6;
-    g.dot(c + polar(a, 29.0f + 3.0f * static_cast<float>(i % 2)), 2.6f, hex(0xc8b0ff, 0.85f));
+    g.dot(c + polar(a, 42.0f + 4.0f * static_cast<float>(i % 2)), 4.0f, hex(0xc8b0ff, 0.9f));
   }
-  g.dot(c + V2{-6, -7}, 4.5f, hex(0xffffff, 0.9f));
+  g.dot(c + V2{-10, -11}, 7.0f, hex(0xffffff, 0.9f));
 }
 
 }  // namespace
@@ -335,7 +335,7 @@ Image projectile_sheet() {
         draw_arrow_shot(g, col);
       else
         draw_spore_shot(g, col);
-      finish_sprite(frame, 1.0f, 0.0f, 0, 0, 0);
+      finish_sprite(frame, 1.5f, 0.0f, 0, 0, 0);
       sheet.draw(frame, col * PC, row * PC);
     }
   return sheet;

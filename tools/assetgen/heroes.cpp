@@ -220,13 +220,13 @@ Pose rivuvovu_attack(int frame) {
       p.arm[0] = make_arm(s0, -0.6f, 0.5f);
       p.arm[1] = make_arm(s1, 1.75f, 0.05f);
       p.burst = 1;
-      p.orb = p.arm[1].end + V2{26, -4};
+      p.orb = p.arm[1].end + V2{10, -6};
       break;
     case 4:
       p.arm[0] = make_arm(s0, 0.2f, 0.5f);
       p.arm[1] = make_arm(s1, 0.9f, 0.7f);
       p.burst = 0.45f;
-      p.orb = p.arm[1].end + V2{30, -10};
+      p.orb = p.arm[1].end + V2{14, -14};
       break;
     default: {
       // Sitting slumped with the cap pulled askew.
@@ -545,8 +545,8 @@ void draw_rivuvovu(Painter& g, const Pose& p) {
   if (p.burst > 0) {
     const V2 c = p.orb;
     for (int i = 0; i < 7; ++i) {
-      const float a = -0.75f + static_cast<float>(i) * 0.25f;
-      const float d = 10.0f + 18.0f * p.burst + static_cast<float>(i % 3) * 7.0f;
+      const float a = -1.05f + static_cast<float>(i) * 0.15f;
+      const float d = 5.0f + 4.0f * static_cast<float>(i) + 10.0f * p.burst * static_cast<float>(1 + i % 2);
       draw_spore_orb(g, c + polar(a, d), 2.5f + static_cast<float>(i % 2) * 1.5f, pal.accent);
     }
   }
@@ -671,21 +671,24 @@ void coat_overlay(Painter& g, const Pose& p) {
 }
 
 void hood_overlay(Painter& g, const Pose& p) {
-  // Dawnleaf hood: leaves layered over the hood, warm dawn tips.
+  // Dawnleaf hood: leaves laid like shingles over the hood, from the brow back to the tip.
   const float tilt = p.lean + p.head_tilt;
   const V2 h = p.head;
   const float r = 19.0f;
-  const V2 at[] = {{-4, -r - 2}, {10, -r + 1}, {-16, -r + 6}, {-24, -8}, {18, -8}};
-  const float ang[] = {-0.3f, 0.6f, -1.0f, -1.6f, 1.3f};
-  for (int i = 0; i < 5; ++i) {
-    const V2 c = h + rot(at[i], tilt);
+  for (int i = 0; i < 6; ++i) {
+    const float a = -1.35f - 0.36f * static_cast<float>(i) + tilt;
+    const V2 c = h + polar(a, r + 3.0f - static_cast<float>(i) * 0.4f) + V2{-static_cast<float>(i) * 1.2f, 0};
+    const float dir = a - PI / 2;  // tangent, pointing back over the crown
     Path leaf;
-    const V2 d = polar(ang[i] - PI / 2 + tilt, 11.0f);
-    const V2 n{-d.y * 0.45f, d.x * 0.45f};
+    const V2 d = polar(dir, 9.0f);
+    const V2 n{-d.y * 0.5f, d.x * 0.5f};
     leaf.move(c - d).quad(c + n, c + d).quad(c - n, c - d).close();
     g.shape(leaf, st(i % 2 ? hex(0x9bd46a) : hex(0x6fbf5a), 2.0f));
-    g.dot(c + d * 0.8f, 1.8f, hex(0xffa55a));
   }
+  // One dawn-coloured bud at the hood's tip.
+  const V2 tip = h + rot({-24.0f - p.sway * 4.0f, -12.0f}, tilt);
+  g.dot(tip, 4.5f, ink());
+  g.dot(tip, 3.0f, hex(0xffa55a));
   g.stroke(quad_points(h + rot({-8, -r * 0.75f}, tilt), h + rot({10, -r * 1.1f}, tilt), h + rot({r * 1.0f, -r * 0.2f}, tilt), 10),
            4.5f, 2.5f, hex(0x4e9a45));
 }
@@ -708,15 +711,16 @@ void cowl_overlay(Painter& g, const Pose& p) {
 
 void staff_overlay(Painter& g, const Pose& p) {
   // Mycelial staff in the near hand: a crooked stick crowned with glowing caps.
-  const Limb& a = p.arm[1];
+  // The staff stays in the lower hand, so a throwing arm never lifts it out of the frame.
+  const Limb& a = p.arm[1].end.y >= p.arm[0].end.y - 6.0f ? p.arm[1] : p.arm[0];
   const V2 dir = a.end - a.mid;
   const float ang = std::atan2(dir.y, dir.x);
   // The staff stands roughly upright, leaning with the arm.
-  const float lean = std::clamp(ang - PI / 2, -1.2f, 1.2f) * 0.35f;
+  const float lean = 0.3f + std::clamp(ang - PI / 2, -1.2f, 1.2f) * 0.2f;
   const V2 up = rot({0, -1}, lean);
-  const V2 top = a.end + up * 44.0f;
-  const V2 bottom = a.end - up * 34.0f;
-  g.limb(cubic_points(bottom, a.end + V2{-3, 10}, a.end + up * 20.0f + V2{5, 0}, top, 16), 5.0f, 4.0f, hex(0x7a5632), 2.2f, false);
+  const V2 top = a.end + up * std::min(92.0f, (a.end.y - 22.0f) / std::max(0.3f, -up.y));
+  const V2 bottom = a.end - up * 22.0f;
+  g.limb(cubic_points(bottom, a.end + V2{-3, 6}, a.end + up * 50.0f + V2{6, 0}, top, 20), 5.5f, 4.0f, hex(0x7a5632), 2.2f, false);
   g.stroke(quad_points(top, top + V2{6, -4}, top + V2{9, 4}, 8), 3.0f, 2.0f, hex(0x7a5632));
   const V2 caps[] = {top + V2{-2, -4}, top + V2{8, 0}, top + V2{-7, 3}};
   const float cw[] = {20.0f, 14.0f, 11.0f};

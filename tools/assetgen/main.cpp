@@ -1,11 +1,13 @@
 // vg_assetgen: draws every picture of the game's resources.
 //   vg_assetgen --out <resource folder>           write every asset under <folder>/assets
 //   vg_assetgen --contact-sheet <file.png>        one labelled overview of all pictures
+//   vg_assetgen --preview <file.png>              mock battles at game scale, one per ground
 //   vg_assetgen --only <substring> ...            restrict to paths containing the text
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -112,24 +114,120 @@ Image contact_sheet(const std::vector<std::pair<std::string, Image>>& pics) {
   return out;
 }
 
+// A mock battle at game scale, to judge readability: ground, props, both heroes, the three
+// enemies (one elite), shots, pickups and an effect.
+Image preview(int chapter_ground) {
+  Image out(1280, 720);
+  const Image ground_img = ground(chapter_ground);
+  for (int y = 0; y < out.h; y += ground_img.h)
+    for (int x = 0; x < out.w; x += ground_img.w) out.draw(ground_img, x, y);
+  auto cell = [](const Image& sheet, int cols, int rows, int c, int r) {
+    const int cw = sheet.w / cols, ch = sheet.h / rows;
+    return sheet.crop(c * cw, r * ch, cw, ch);
+  };
+  auto put = [&](const Image& img, float height, float cx, float cy, bool flip = false) {
+    const float s = height / static_cast<float>(img.h);
+    Image sc = img.scaled(std::max(1, static_cast<int>(static_cast<float>(img.w) * s)), std::max(1, static_cast<int>(height)));
+    if (flip) {
+      Image f(sc.w, sc.h);
+      for (int y = 0; y < sc.h; ++y)
+        for (int x = 0; x < sc.w; ++x)
+          for (int k = 0; k < 4; ++k)
+            f.px[static_cast<std::size_t>((y * sc.w + x) * 4 + k)] = sc.px[static_cast<std::size_t>((y * sc.w + (sc.w - 1 - x)) * 4 + k)];
+      sc = f;
+    }
+    out.draw(sc, static_cast<int>(cx - static_cast<float>(sc.w) / 2), static_cast<int>(cy - static_cast<float>(sc.h) / 2));
+  };
+  const Image props = garden_props();
+  for (int i = 0; i < 6; ++i) put(cell(props, 3, 2, i % 3, i / 3), 230, 110.0f + 210.0f * static_cast<float>(i), 90.0f + (i % 2) * 20.0f);
+  const Image rev = hero_sheet(0, {});
+  const Image riv = hero_sheet(1, {});
+  const Image coat = hero_sheet(0, "ranger_bloomcoat");
+  const Image hood = hero_sheet(0, "dawnleaf_hood");
+  const Image staff = hero_sheet(1, "mycelial_staff");
+  const Image cowl = hero_sheet(1, "mooncap_cowl");
+  for (int f = 0; f < 6; ++f) {
+    const float x = 120.0f + 90.0f * static_cast<float>(f);
+    put(cell(rev, 6, 2, f, 1), 126, x, 330);
+    put(cell(coat, 6, 2, f, 1), 126, x, 330);
+    put(cell(hood, 6, 2, f, 1), 126, x, 330);
+    put(cell(riv, 6, 2, f, 0), 126, x, 460);
+    put(cell(staff, 6, 2, f, 0), 126, x, 460);
+    put(cell(cowl, 6, 2, f, 0), 126, x, 460);
+  }
+  const Image frog = frostfrog_sheet(), beetle = beetle_sheet(), moth = moth_sheet();
+  for (int f = 0; f < 4; ++f) {
+    put(cell(frog, 6, 2, f, f % 2), 76, 720.0f + 70.0f * static_cast<float>(f), 300, true);
+    put(cell(beetle, 6, 2, f, 1), 70, 720.0f + 70.0f * static_cast<float>(f), 400, true);
+    put(cell(moth, 3, 2, f % 3, f / 3), 70, 720.0f + 70.0f * static_cast<float>(f), 490);
+  }
+  put(cell(beetle, 6, 2, 2, 1), 112, 1080, 400, true);
+  put(cell(frog, 6, 2, 3, 1), 112, 1080, 290, true);
+  put(cell(moth, 3, 2, 1, 0), 112, 1080, 510);
+  const Image proj = projectile_sheet();
+  put(cell(proj, 4, 2, 0, 0), 36, 660, 330);
+  put(cell(proj, 4, 2, 1, 1), 40, 660, 460);
+  const Image pick = pickup_atlas();
+  for (int k = 0; k < 3; ++k) put(cell(pick, 3, 1, k, 0), 28, 400.0f + 40.0f * static_cast<float>(k), 620);
+  const Image vfx = vfx_sheet(true);
+  put(cell(vfx, 4, 4, 1, 3), 100, 900, 640);
+  const Image bloom = bloom_burst_sheet();
+  put(cell(bloom, 6, 2, 3, 0), 100, 1100, 640);
+  return out;
+}
+
+// Both heroes fully dressed, layers stacked by depth as the game does.
+Image dressed() {
+  const std::array<std::array<std::string_view, 6>, 2> outfits = {{
+      {"mossroot_treads", "ranger_bloomcoat", "brightfletch_grips", "amberfire_locket", "dawnleaf_hood", "sunstring_bow"},
+      {"dewstep_boots", "elderbark_mantle", "sporeweave_wraps", "whispering_morel", "mooncap_cowl", "mycelial_staff"},
+  }};
+  const int cell = AssetManifest::HERO_CELL;
+  Image out(cell * 6, cell * 4);
+  out.fill_all([](float, float) { return hex(0x5a8a50); });
+  for (int hero = 0; hero < 2; ++hero) {
+    Image sheet = hero_sheet(hero, {});
+    for (auto v : outfits[static_cast<std::size_t>(hero)]) sheet.draw(hero_sheet(hero, v), 0, 0);
+    out.draw(sheet, 0, hero * cell * 2);
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string out_dir;
   std::string contact;
   std::vector<std::string> only;
+  std::string preview_path;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--out" && i + 1 < argc) {
       out_dir = argv[++i];
     } else if (a == "--contact-sheet" && i + 1 < argc) {
       contact = argv[++i];
+    } else if (a == "--preview" && i + 1 < argc) {
+      preview_path = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       only.push_back(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: vg_assetgen [--out <resource folder>] [--contact-sheet <file.png>] [--only <text>]\n");
+      std::fprintf(stderr, "usage: vg_assetgen [--out <resource folder>] [--contact-sheet <file.png>] [--preview <file.png>] [--only <text>]\n");
       return 2;
     }
+  }
+  if (!preview_path.empty()) {
+    bool ok = true;
+    for (int g = 0; g < 3; ++g) {
+      std::string p = preview_path;
+      const auto dot = p.rfind('.');
+      p.insert(dot == std::string::npos ? p.size() : dot, "-" + std::to_string(g));
+      ok = save_png(preview(g), p) && ok;
+    }
+    std::string p = preview_path;
+    const auto dot = p.rfind('.');
+    p.insert(dot == std::string::npos ? p.size() : dot, "-dressed");
+    ok = save_png(dressed(), p) && ok;
+    if (out_dir.empty() && contact.empty()) return ok ? 0 : 1;
   }
   if (out_dir.empty() && contact.empty()) {
     std::fprintf(stderr, "vg_assetgen: nothing to do (give --out or --contact-sheet)\n");

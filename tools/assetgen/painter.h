@@ -21,7 +21,7 @@ struct Style {
 
 class Painter {
  public:
-  explicit Painter(Image& target) : img_(target) {}
+  explicit Painter(Image& target) : img_(target) { stack_.push_back(Affine{}); }
   Image& image() { return img_; }
 
   void push(const Affine& t);
@@ -49,7 +49,7 @@ class Painter {
 
  private:
   Image& img_;
-  std::vector<Affine> stack_{Affine{}};
+  std::vector<Affine> stack_;
 };
 
 // A soft drop shadow and a silhouette outline laid under a finished sprite layer.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/log.h"
@@ -15,6 +14,7 @@
 #include "platform/render/font_cache.h"
 #include "platform/render/texture.h"
 #include "platform/scene/scene_tree.h"
+#include "platform/storage/storage_paths.h"
 
 namespace vg {
 
@@ -112,18 +112,7 @@ bool App::init() {
   sdl_started_ = true;
   IMG_Init(IMG_INIT_PNG);
 
-  resource_dir_ = options_.resource_dir;
-  if (resource_dir_.empty()) {
-    if (const char* env = std::getenv("VORNGLADE_RESOURCES"); env && *env) resource_dir_ = env;
-  }
-  if (resource_dir_.empty()) {
-    if (char* base = SDL_GetBasePath()) {
-      resource_dir_ = std::string(base) + "resources";
-      SDL_free(base);
-    } else {
-      resource_dir_ = "resources";
-    }
-  }
+  resource_dir_ = options_.resource_dir.empty() ? StoragePaths::resource_dir().string() : options_.resource_dir;
 
   window_ = Window::create(options_.window);
   if (!window_) return false;
@@ -138,6 +127,11 @@ bool App::init() {
 }
 
 bool App::touch_screen_present() const { return SdlInput::touch_screen_present(); }
+
+void App::set_text_input(bool on) {
+  if (on) SDL_StartTextInput();
+  else SDL_StopTextInput();
+}
 
 void App::set_canvas(Vec2 base, ContentScaling scaling) {
   if (base.x >= 1 && base.y >= 1 && base.is_finite()) canvas_base_ = base;

@@ -79,6 +79,8 @@ class App {
   int max_fps() const { return options_.max_fps; }
   bool set_vsync(bool on) { return window_ && window_->set_vsync(on); }
   bool touch_screen_present() const;
+  // Text entry on or off (on phones this shows or hides the on-screen keyboard).
+  void set_text_input(bool on);
 
   std::uint64_t frames_drawn() const { return frames_; }
   double frame_delta() const { return last_delta_; }

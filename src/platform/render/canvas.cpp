@@ -147,6 +147,18 @@ void Canvas::pop_modulate() {
 void Canvas::submit(const ShapeBuilder& mesh, SDL_Texture* texture, float tw, float th, BlendMode blend) {
   if (mesh.indices.empty()) return;
   if (const auto& c = clips_.back(); c && (c->size.x <= 0 || c->size.y <= 0)) return;
+  if (!texture && blend == BlendMode::Additive) {
+    // Some renderers (the software one) ignore additive blending on untextured
+    // triangles; a white texel gives the same picture everywhere.
+    if (!white_) {
+      std::vector<uint8_t> px(4 * 4 * 4, 255);
+      white_ = Texture::from_rgba(renderer_, 4, 4, px.data(), TextureFilter::Nearest);
+    }
+    if (white_) {
+      texture = white_->sdl_texture();
+      tw = th = 1.0f;
+    }
+  }
   if (texture != batch_texture_ || blend != batch_blend_) {
     flush();
     batch_texture_ = texture;
@@ -155,6 +167,19 @@ void Canvas::submit(const ShapeBuilder& mesh, SDL_Texture* texture, float tw, fl
   const Transform2D& t = transforms_.back();
   const Color mod = modulates_.back();
   const int base = static_cast<int>(vertices_.size());
+  const bool white = white_ && texture == white_->sdl_texture();
+  // The white texel is mapped over the mesh's bounds: the software renderer
+  // mishandles quads whose texture coordinates are all the same point.
+  Vec2 lo{0, 0}, span{1, 1};
+  if (white) {
+    Vec2 hi = mesh.vertices.front().position;
+    lo = hi;
+    for (const MeshVertex& v : mesh.vertices) {
+      lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y)};
+      hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y)};
+    }
+    span = {std::max(hi.x - lo.x, 1e-6f), std::max(hi.y - lo.y, 1e-6f)};
+  }
   const float iu = tw > 0 ? 1.0f / tw : 0.0f, iv = th > 0 ? 1.0f / th : 0.0f;
   for (const MeshVertex& v : mesh.vertices) {
     const Vec2 p = t.apply(v.position);
@@ -162,7 +187,8 @@ void Canvas::submit(const ShapeBuilder& mesh, SDL_Texture* texture, float tw, fl
     SDL_Vertex out;
     out.position = SDL_FPoint{p.x, p.y};
     out.color = SDL_Color{to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)};
-    out.tex_coord = SDL_FPoint{v.uv.x * iu, v.uv.y * iv};
+    out.tex_coord = white ? SDL_FPoint{(v.position.x - lo.x) / span.x, (v.position.y - lo.y) / span.y}
+                          : SDL_FPoint{v.uv.x * iu, v.uv.y * iv};
     vertices_.push_back(out);
   }
   for (int i : mesh.indices) indices_.push_back(base + i);

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -122,6 +123,7 @@ class Canvas {
   BlendMode batch_blend_ = BlendMode::Normal;
   int batches_ = 0;
   ShapeBuilder scratch_;
+  std::unique_ptr<Texture> white_;  // stands in for "no texture" under additive blending
 };
 
 }  // namespace vg

@@ -131,6 +131,11 @@ bool FontCache::display_font_has(char32_t cp) const {
   return f && TTF_GlyphIsProvided32(f->primary, cp);
 }
 
+bool FontCache::has_glyph(char32_t cp) const {
+  Face* f = face(16, 0);
+  return f && (TTF_GlyphIsProvided32(f->primary, cp) || (f->fallback && TTF_GlyphIsProvided32(f->fallback, cp)));
+}
+
 float FontCache::measure_width(std::string_view text, int size) const {
   Face* f = face(size, 0);
   if (!f) return FixedTextMetrics(0.55f).measure_width(text, size);

@@ -45,6 +45,8 @@ class FontCache : public TextMetrics {
 
   // True when the display font itself has the glyph (false: fallback or missing).
   bool display_font_has(char32_t code_point) const;
+  // True when the display font or the fallback has the glyph.
+  bool has_glyph(char32_t code_point) const;
 
   // Glyph images of one line whose top-left is `origin`. With `outline` > 0 the
   // images are the outline ring around the same glyphs.

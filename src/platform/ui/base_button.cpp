@@ -31,6 +31,12 @@ const char* BaseButton::state_style_name() const {
   }
 }
 
+const char* BaseButton::frame_style_name() const {
+  if (disabled_) return "disabled";
+  if (held_ && held_inside_) return "pressed";
+  return is_hovered() ? "hover" : "normal";
+}
+
 const char* BaseButton::state_color_name() const {
   switch (draw_state()) {
     case ButtonDrawState::Disabled: return "font_disabled_color";
@@ -41,8 +47,9 @@ const char* BaseButton::state_color_name() const {
 }
 
 void BaseButton::activate() {
+  ControlRef self(this);
   if (toggle_mode_) set_pressed(!pressed_state_);
-  pressed.emit();
+  if (self.get()) pressed.emit();  // a toggled listener may have freed the button
 }
 
 bool BaseButton::gui_input(const UiEvent& e) {

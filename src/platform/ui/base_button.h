@@ -26,6 +26,9 @@ class BaseButton : public Control {
   ButtonDrawState draw_state() const;
   // Name of the state's box style: "normal", "hover", "pressed", "disabled".
   const char* state_style_name() const;
+  // The same without the toggle state: check boxes and switches show "on" in
+  // their indicator, not by looking pressed.
+  const char* frame_style_name() const;
   // The font colour item for the state: "font_color", "font_hover_color", ...
   const char* state_color_name() const;
 

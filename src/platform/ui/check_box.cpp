@@ -21,7 +21,7 @@ Vec2 CheckBox::content_minimum_size() const {
 
 void CheckBox::draw_control(Canvas& canvas) {
   const Rect2 r = global_rect();
-  if (const StyleBox* box = get_style(state_style_name())) ui_paint_style(canvas, *box, r);
+  if (const StyleBox* box = get_style(frame_style_name())) ui_paint_style(canvas, *box, r);
   const StyleBox* normal = get_style("normal");
   const Rect2 area = normal ? normal->content_rect(r) : r;
   const float ind = indicator_size();

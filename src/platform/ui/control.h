@@ -26,6 +26,7 @@ using ControlRef = NodeRef<Control>;
 
 enum class PointerFilter { Stop, Pass, Ignore };
 enum class FocusMode { None, Click, All };
+enum class CursorShape { Arrow, PointingHand, IBeam };
 enum class FocusDir { Left, Up, Right, Down, Next, Previous };
 
 enum SizeFlag : int {
@@ -148,6 +149,9 @@ class Control : public Node {
   void release_focus();
   UiRoot* ui_root() const;
 
+  void set_cursor_shape(CursorShape s) { cursor_ = s; }
+  CursorShape cursor_shape() const { return cursor_; }
+
   void set_tooltip_text(std::string t) { tooltip_ = std::move(t); }
   const std::string& tooltip_text() const { return tooltip_; }
   bool is_hovered() const { return hovered_; }
@@ -224,6 +228,7 @@ class Control : public Node {
   FocusMode focus_mode_ = FocusMode::None;
   ControlRef neighbors_[6];
   std::string tooltip_;
+  CursorShape cursor_ = CursorShape::Arrow;
   bool hovered_ = false;
   std::shared_ptr<Theme> theme_;
   std::map<std::string, StyleBox> style_overrides_;

@@ -4,7 +4,7 @@
 
 namespace vg {
 
-float FlowGrid::flow(float width, bool apply) {
+float FlowGrid::flow(float width, bool apply) const {
   const auto kids = child_controls();
   const float hs = get_constant("h_separation");
   const float vs = get_constant("v_separation");
@@ -45,7 +45,7 @@ Vec2 FlowGrid::content_minimum_size() const {
   float widest = 0;
   for (Control* c : child_controls()) widest = std::max(widest, c->minimum_size().x);
   const float width = std::max(widest, size().x);
-  return Vec2(widest, const_cast<FlowGrid*>(this)->flow(width, false));
+  return Vec2(widest, flow(width, false));
 }
 
 void FlowGrid::layout_children() { flow(size().x, true); }

@@ -19,7 +19,7 @@ class FlowGrid : public Container {
 
  private:
   // Places the children for `width`; returns the height used.
-  float flow(float width, bool apply);
+  float flow(float width, bool apply) const;
   BoxAlign align_ = BoxAlign::Begin;
 };
 

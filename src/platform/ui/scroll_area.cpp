@@ -1,6 +1,7 @@
 #include "platform/ui/scroll_area.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/ui_paint.h"
 
@@ -44,7 +45,9 @@ void ScrollArea::layout_children() {
     return;
   }
   const Vec2 m = c->minimum_size();
-  const float w = std::max(m.x, size().x);
+  // When the content is taller than the view, keep a gutter free for the scroll bar.
+  const bool bar = m.y > size().y;
+  const float w = std::max(m.x, size().x - (bar ? kGutter : 0.0f));
   float h = m.y;
   if (c->v_size_flags() & kSizeFill) h = std::max(h, size().y);
   content_height_ = h;
@@ -100,7 +103,7 @@ bool ScrollArea::gui_input(const UiEvent& e) {
       return false;
     case T::KeyDown: {
       if (!has_focus()) return false;
-      const float page = page_step_ > 0 ? page_step_ : size().y;
+      const float page = std::floor(size().y * page_fraction_);
       float delta = 0;
       if (e.key == UiKey::Up || e.key == UiKey::PadUp) delta = -key_step_;
       if (e.key == UiKey::Down || e.key == UiKey::PadDown) delta = key_step_;
@@ -108,11 +111,13 @@ bool ScrollArea::gui_input(const UiEvent& e) {
       if (e.key == UiKey::PageDown) delta = page;
       if (e.key == UiKey::Home) delta = -scroll_;
       if (e.key == UiKey::End) delta = max_scroll() - scroll_;
-      if (delta == 0) return false;
+      const bool scroll_key = e.key == UiKey::Up || e.key == UiKey::Down || e.key == UiKey::PadUp ||
+                              e.key == UiKey::PadDown || e.key == UiKey::PageUp || e.key == UiKey::PageDown ||
+                              e.key == UiKey::Home || e.key == UiKey::End;
+      if (!scroll_key) return false;
       const float before = scroll_;
       set_scroll(scroll_ + delta);
-      // At an end the key moves focus on as usual.
-      return scroll_ != before;
+      return consume_at_ends_ || scroll_ != before;
     }
     default:
       return false;
@@ -127,8 +132,8 @@ void ScrollArea::draw_over(Canvas& canvas) {
   Control::draw_over(canvas);
   if (max_scroll() <= 0) return;
   const Rect2 r = global_rect();
-  const float track_w = 6;
-  const Rect2 track(r.position.x + r.size.x - track_w - 2, r.position.y + 4, track_w, r.size.y - 8);
+  const float track_w = kGutter - 6;
+  const Rect2 track(r.position.x + r.size.x - track_w - 1, r.position.y + 4, track_w, r.size.y - 8);
   const float view = r.size.y / content_height_;
   const float gh = std::max(24.0f, track.size.y * view);
   const float gy = track.position.y + (track.size.y - gh) * (scroll_ / max_scroll());

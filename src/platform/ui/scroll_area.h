@@ -21,10 +21,13 @@ class ScrollArea : public Container {
   void set_drag_with_mouse(bool d) { drag_with_mouse_ = d; }
   bool drag_with_mouse() const { return drag_with_mouse_; }
   void set_wheel_step(float px) { wheel_step_ = px; }
-  // Keys that scroll while the area itself has focus.
-  void set_key_steps(float line, float page) {
+  // While the area itself has focus: Up/Down scroll by `line` px, Page Up/Down
+  // by `page_fraction` of the visible height (whole pixels), Home/End to the
+  // ends. These six keys are consumed even at an end unless told otherwise.
+  void set_key_scrolling(float line, float page_fraction, bool consume_at_ends = true) {
     key_step_ = line;
-    page_step_ = page;
+    page_fraction_ = page_fraction;
+    consume_at_ends_ = consume_at_ends;
   }
   // Kept between the control and the edge when following focus.
   void set_follow_margin(float px) { follow_margin_ = px; }
@@ -45,6 +48,8 @@ class ScrollArea : public Container {
 
   Signal<float> scrolled;
 
+  static constexpr float kGutter = 12;  // room kept for the scroll bar
+
  private:
   float scroll_ = 0;
   float content_height_ = 0;
@@ -52,7 +57,8 @@ class ScrollArea : public Container {
   bool drag_with_mouse_ = false;
   float wheel_step_ = 56;
   float key_step_ = 64;
-  float page_step_ = 0;  // 0: one view height
+  float page_fraction_ = 0.8f;
+  bool consume_at_ends_ = true;
   float follow_margin_ = 8;
   bool dragging_ = false;
   Vec2 drag_origin_;

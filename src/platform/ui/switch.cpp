@@ -20,7 +20,7 @@ Vec2 Switch::content_minimum_size() const {
 
 void Switch::draw_control(Canvas& canvas) {
   const Rect2 r = global_rect();
-  if (const StyleBox* box = get_style(state_style_name())) ui_paint_style(canvas, *box, r);
+  if (const StyleBox* box = get_style(frame_style_name())) ui_paint_style(canvas, *box, r);
   const StyleBox* normal = get_style("normal");
   const Rect2 area = normal ? normal->content_rect(r) : r;
   const Rect2 track(area.position.x + area.size.x - kTrackW, area.position.y + (area.size.y - kTrackH) / 2, kTrackW,

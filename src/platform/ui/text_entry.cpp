@@ -12,7 +12,7 @@ namespace vg {
 
 TextEntry::TextEntry() {
   set_focus_mode(FocusMode::All);
-  set_h_size_flags(kSizeFill);
+  set_cursor_shape(CursorShape::IBeam);
 }
 
 void TextEntry::set_text(std::string_view t) {

@@ -2,6 +2,7 @@
 // Input as the widget toolkit sees it. The app converts its platform input
 // events into these (see ui_input_bridge.h) and hands them to UiRoot.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ui/ui_geometry.h"
@@ -157,6 +158,22 @@ class TextInputHost {
   virtual void start_text_input(Rect2 caret) = 0;
   virtual void set_text_input_rect(Rect2 caret) = 0;
   virtual void stop_text_input() = 0;
+};
+
+// Text input switched by one callback, e.g. `[&app](bool on) { app.set_text_input(on); }`.
+class SwitchTextInputHost : public TextInputHost {
+ public:
+  explicit SwitchTextInputHost(std::function<void(bool)> set_on) : set_on_(std::move(set_on)) {}
+  void start_text_input(Rect2) override {
+    if (set_on_) set_on_(true);
+  }
+  void set_text_input_rect(Rect2) override {}
+  void stop_text_input() override {
+    if (set_on_) set_on_(false);
+  }
+
+ private:
+  std::function<void(bool)> set_on_;
 };
 
 }  // namespace vg

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene/node_2d.h"
 #include "platform/ui/scroll_area.h"
+#include "platform/ui/ui_input_bridge.h"
 #include "platform/ui/ui_paint.h"
 #include "platform/ui/ui_text.h"
 
@@ -24,7 +26,7 @@ Rect2 place_tooltip(Rect2 anchor, Vec2 pointer, Vec2 size, Vec2 viewport, float 
   return Rect2(x, y, size.x, size.y);
 }
 
-UiRoot::UiRoot() : Node("UiRoot") {}
+UiRoot::UiRoot() : Node("UiRoot") { set_pause_mode(PauseMode::Always); }
 UiRoot::~UiRoot() = default;
 
 std::vector<Control*> UiRoot::top_level_controls() const {
@@ -124,15 +126,45 @@ void UiRoot::draw_subtree(Canvas& canvas, Control* c) {
   const bool tinted = !(c->modulate() == Color(1, 1, 1, 1));
   if (tinted) canvas.push_modulate(c->modulate());
   c->draw_control(canvas);
+  bool moved = false;
   for (const auto& n : c->children()) {
-    if (auto* k = dynamic_cast<Control*>(n.get())) draw_subtree(canvas, k);
+    if (auto* k = dynamic_cast<Control*>(n.get())) {
+      draw_subtree(canvas, k);
+    } else if (Node2D* n2 = n->as_node_2d()) {
+      // Sprites placed inside a control draw in that control's space, in tree order.
+      if (!moved) canvas.push_transform(Transform2D::translation(c->global_position()));
+      moved = true;
+      draw_node_2d(canvas, n2);
+    }
   }
+  if (moved) canvas.pop_transform();
   c->draw_over(canvas);
   if (tinted) canvas.pop_modulate();
   if (clip) ui_pop_clip(canvas);
 }
 
+void UiRoot::draw_node_2d(Canvas& canvas, Node2D* n) {
+  if (!n->visible()) return;
+  canvas.push_transform(n->transform());
+  const bool tinted = !(n->modulate == Color(1, 1, 1, 1));
+  if (tinted) canvas.push_modulate(n->modulate);
+  n->draw(canvas);
+  n->clear_redraw_queued();
+  for (const auto& k : n->children()) {
+    if (Node2D* k2 = k->as_node_2d()) draw_node_2d(canvas, k2);
+  }
+  if (tinted) canvas.pop_modulate();
+  canvas.pop_transform();
+}
+
+CursorShape UiRoot::cursor_shape() const {
+  if (popup()) return CursorShape::PointingHand;
+  Control* h = hovered_.get();
+  return h ? h->cursor_shape() : CursorShape::Arrow;
+}
+
 void UiRoot::draw_ui(Canvas& canvas) {
+  layout();
   for (Control* c : top_level_controls()) draw_subtree(canvas, c);
   if (auto p = popup_.lock()) p->draw_popup(canvas);
   if (tooltip_shown_) {
@@ -239,6 +271,11 @@ bool UiRoot::handle_event(const UiEvent& e) {
   return route_key(e);
 }
 
+bool UiRoot::handle_input(const InputEvent& e) {
+  UiEvent u;
+  return ui_event_from_input(e, u) && handle_event(u);
+}
+
 bool UiRoot::route_pointer(const UiEvent& e) {
   using T = UiEvent::Type;
   const bool touch = e.type == T::TouchDown || e.type == T::TouchMove || e.type == T::TouchUp;
@@ -279,13 +316,12 @@ bool UiRoot::route_pointer(const UiEvent& e) {
       set_focus(t);
     }
     presses_[finger] = Press{ControlRef(t), e.position, touch, false, ControlRef()};
-    deliver(t, e, false);
-    return true;
+    return deliver(t, e, false);
   }
 
   if (e.is_motion()) {
+    if (!touch) update_hover(e.position);
     if (it == presses_.end()) {
-      if (!touch) update_hover(e.position);
       Control* t = control_at(e.position);
       if (t) deliver(t, e, false);
       return t != nullptr;
@@ -434,16 +470,33 @@ std::vector<Control*> UiRoot::focus_candidates(const Control* scope) {
   return out;
 }
 
-Control* UiRoot::focus_scope() const {
-  if (Control* m = top_modal()) return m;
-  Control* f = focus_.get();
-  if (!f) return nullptr;
-  Control* top = f;
-  for (Control* c = f; c; c = c->parent_control()) {
-    if (c->is_window()) return c;
+std::vector<Control*> UiRoot::scope_candidates(Control* from) const {
+  if (Control* m = top_modal()) return focus_candidates(m);
+  Control* top = from;
+  for (Control* c = from; c; c = c->parent_control()) {
+    if (c->is_window()) return focus_candidates(c);
     top = c;
   }
-  return top;
+  Node* holder = top->parent();
+  if (!holder || holder == this || dynamic_cast<UiLayer*>(top)) return focus_candidates(top);
+  std::vector<Control*> out;
+  for (const auto& n : holder->children()) {
+    if (auto* c = dynamic_cast<Control*>(n.get())) {
+      const auto part = focus_candidates(c);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+  }
+  return out;
+}
+
+void UiRoot::link_focus_ring(const std::vector<Control*>& ring) {
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Control* prev = ring[(i + n - 1) % n];
+    Control* next = ring[(i + 1) % n];
+    for (FocusDir d : {FocusDir::Previous, FocusDir::Up, FocusDir::Left}) ring[i]->set_focus_neighbor(d, prev);
+    for (FocusDir d : {FocusDir::Next, FocusDir::Down, FocusDir::Right}) ring[i]->set_focus_neighbor(d, next);
+  }
 }
 
 namespace {
@@ -457,15 +510,7 @@ float interval_gap(float a0, float a1, float b0, float b1) {
 Control* UiRoot::focus_target(Control* from, FocusDir dir) const {
   if (!from) return nullptr;
   if (Control* n = from->focus_neighbor(dir); n && n->can_take_keyboard_focus()) return n;
-  Control* scope = top_modal();
-  if (!scope) {
-    scope = from;
-    for (Control* c = from; c; c = c->parent_control()) {
-      scope = c;
-      if (c->is_window()) break;
-    }
-  }
-  const auto cands = focus_candidates(scope);
+  const auto cands = scope_candidates(from);
   if (cands.empty()) return nullptr;
   if (dir == FocusDir::Next || dir == FocusDir::Previous) {
     auto it = std::find(cands.begin(), cands.end(), from);

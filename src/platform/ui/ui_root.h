@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/input_event.h"
 #include "platform/ui/control.h"
 
 namespace vg {
 
 class ScrollArea;
+class Node2D;
 
 // A full-screen control that groups one screen or overlay; higher layers draw
 // over lower ones and get the pointer first. It lets the pointer through.
@@ -60,15 +62,21 @@ class UiRoot : public Node {
   void set_text_input_host(TextInputHost* h) { text_input_ = h; }
   TextInputHost* text_input_host() const { return text_input_; }
 
-  // Per frame: advance time and tooltips, then lay everything out.
+  // Per frame: advance time and tooltips, then lay everything out. Inside a
+  // scene tree this runs from process() (also while the tree is paused), so
+  // the app only calls it itself when the root lives outside a tree.
   void update(double dt);
+  void process(double delta) override { update(delta); }
   void layout();
-  // Draws every layer, then an open popup, then the tooltip.
+  // Lays out again (labels may have changed since update), then draws every
+  // layer, then an open popup, then the tooltip.
   void draw_ui(Canvas& canvas);
   void draw(Canvas& canvas) override { draw_ui(canvas); }
 
   // Returns true when the interface used the event (the game should not).
   bool handle_event(const UiEvent& e);
+  // The same for a platform input event (false for kinds the interface ignores).
+  bool handle_input(const InputEvent& e);
   // Sees every pointer and touch event first; returning true claims it (and,
   // for a press, every later event of that finger until it lifts).
   void set_pre_handler(std::function<bool(const UiEvent&)> fn) { pre_handler_ = std::move(fn); }
@@ -83,14 +91,21 @@ class UiRoot : public Node {
   bool move_focus(FocusDir dir);
   // The controls Tab cycles through inside `scope`, in tree order.
   static std::vector<Control*> focus_candidates(const Control* scope);
-  // The subtree keyboard focus stays in: an open modal window, else the layer of the focus.
-  Control* focus_scope() const;
+  // What Tab cycles through from `from`: an open modal window, else the window
+  // holding `from`, else every control of its layer (the top-level controls that
+  // share its canvas layer, or its own UiLayer).
+  std::vector<Control*> scope_candidates(Control* from) const;
+  // Links the controls into a ring in this order: next/down/right go to the
+  // following one, previous/up/left to the one before, wrapping at both ends.
+  static void link_focus_ring(const std::vector<Control*>& ring);
   Signal<Control*> focus_changed;
 
   // ---- pointer ----
   // The control that would get a press at `p` (nullptr: nothing, the game gets it).
   Control* control_at(Vec2 p) const;
   Control* hovered() const { return hovered_.get(); }
+  // What the app should show as the mouse cursor now.
+  CursorShape cursor_shape() const;
   void set_drag_threshold(float px) { drag_threshold_ = px; }
 
   // ---- popups and windows ----
@@ -126,6 +141,7 @@ class UiRoot : public Node {
   void update_hover(Vec2 p);
   void follow_focus(Control* c);
   void draw_subtree(Canvas& canvas, Control* c);
+  void draw_node_2d(Canvas& canvas, Node2D* n);
   Control* hit(Control* c, Vec2 p) const;
   void hide_tooltip();
   void cancel_all_presses();

@@ -1,0 +1,138 @@
+// Full fixed-rate ticks of a crowd: the director is off, the enemies are
+// placed beforehand and chase two heroes circling in the arena, with the enemy
+// grid (rebuilt every 0.05 s), separation, recycling out of view and the
+// arena's obstacles, all run through the scene tree's fixed-rate pass.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/pcg32.h"
+#include "platform/scene/scene_tree.h"
+#include "run/actor_owner.h"
+#include "run/arena_environment.h"
+#include "run/enemy_grid.h"
+#include "run/vorn_enemy.h"
+#include "run/vorn_hero.h"
+
+namespace {
+
+using namespace vg;
+
+// The run controller's side of the owner hooks, reduced to the grid and the arena.
+class CrowdOwner : public ActorOwner {
+ public:
+  EnemyGrid& grid;
+  explicit CrowdOwner(EnemyGrid& g) : grid(g) {}
+
+  VornEnemy* find_nearest_enemy(Vec2 o, float r) override { return grid.find_nearest_enemy(o, r); }
+  std::vector<VornEnemy*> find_enemies_near(Vec2 o, float r, int limit) override {
+    return grid.find_enemies_near(o, r, limit);
+  }
+  VornEnemy* find_projectile_hit(Vec2 o, float r, const std::unordered_set<std::int64_t>& ex, Vec2 p) override {
+    return grid.find_projectile_hit(o, r, ex, p);
+  }
+  Vec2 enemy_separation_vector(VornEnemy& s, float r) override { return grid.enemy_separation_vector(&s, r); }
+  bool recycle_enemy_if_outside_views(VornEnemy& e) override { return grid.recycle_enemy_if_outside_views(&e); }
+  VornHero* find_nearest_active_hero(Vec2 o) override { return grid.find_nearest_active_hero(o); }
+  VornHero* find_personal_loot_hero(Vec2 o, int id) override { return grid.find_personal_loot_hero(o, id); }
+  VornHero* find_nearest_linked_hero(Vec2 o) override { return grid.find_nearest_linked_hero(o); }
+  Vec2 resolve_environment_position(Vec2 p, float r) override { return grid.resolve_environment_position(p, r); }
+  bool environment_blocks(Vec2 p) override { return grid.environment_blocks(p); }
+  void show_combat_hit(Vec2, float, bool) override {}
+  float party_xp_multiplier() override { return 1.0f; }
+  bool submit_world_enemy_damage(VornEnemy&, float, VornHero*) override { return false; }
+  bool submit_world_enemy_attack(VornEnemy&, VornHero&, float, const std::string&) override { return false; }
+  bool submit_world_enemy_slow(VornEnemy&, float, float, VornHero*) override { return false; }
+  bool submit_boss_damage(VornEnemy&, float, VornHero*) override { return false; }
+  bool boss_is_replica() override { return false; }
+  bool boss_attacks_allowed() override { return true; }
+};
+
+// Runs first in every fixed tick, like the controller: moves the heroes and
+// keeps the grid fresh.
+class CrowdDriver : public Node {
+ public:
+  EnemyGrid* grid = nullptr;
+  std::vector<VornHero*> heroes;
+  float clock = 0.0f;
+  void physics_process(double delta) override {
+    clock += static_cast<float>(delta);
+    for (std::size_t i = 0; i < heroes.size(); ++i) {
+      const float phase = clock * 0.35f + static_cast<float>(i) * PI;
+      heroes[i]->position = Vec2{std::cos(phase) * 420.0f, std::sin(phase) * 700.0f};
+    }
+    grid->tick(static_cast<float>(delta));
+  }
+};
+
+struct Crowd {
+  SceneTree tree;
+  ArenaEnvironment arena;
+  EnemyGrid grid;
+  CrowdOwner owner{grid};
+  Pcg32 rng{0xbe4c4ULL};
+  std::vector<std::unique_ptr<VornHero>> heroes;
+  CrowdDriver* driver = nullptr;
+
+  explicit Crowd(int count) {
+    tree.set_physics_rate(60, 1);
+    arena.configure(EnemyGrid::DEFAULT_ARENA_BOUNDS, 0);
+    grid.environment = &arena;
+    grid.rng = &rng;
+    driver = tree.root()->emplace_child<CrowdDriver>();
+    driver->grid = &grid;
+    for (int i = 0; i < 2; ++i) {
+      auto hero = std::make_unique<VornHero>();
+      hero->max_health = hero->health = 1e12f;  // the crowd keeps hitting; nobody falls
+      hero->position = {i == 0 ? 420.0f : -420.0f, 0.0f};
+      grid.heroes.emplace_back(hero.get());
+      driver->heroes.push_back(hero.get());
+      heroes.push_back(std::move(hero));
+    }
+    VornHero* first = heroes[0].get();
+    grid.local_view = [first] { return ViewRecord{first->position, {640.0f, 360.0f}}; };
+    auto* world = tree.root()->emplace_child<Node2D>("World");
+    for (int i = 0; i < count; ++i) {
+      auto* enemy = world->emplace_child<VornEnemy>();
+      enemy->owner = &owner;
+      enemy->rng = &rng;
+      const int kind = i % 10 == 0 ? 0 : (i % 10 < 3 ? 2 : 1);
+      enemy->setup(kind, 240.0, i % 50 == 0 && kind != 2, 0);
+      const float angle = rng.range_float(0.0f, TAU);
+      const float distance = rng.range_float(60.0f, 1400.0f);
+      enemy->position = arena.resolve(Vec2::from_angle(angle) * distance, enemy->environment_radius());
+      grid.register_enemy(enemy);
+    }
+    // Warm up: the crowd settles and every buffer reaches its size.
+    for (int i = 0; i < 30; ++i) frame();
+  }
+  void frame() { tree.process_frame(1.0 / 60.0 * 1.0001); }
+};
+
+void BM_EnemyCrowdTick(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Crowd crowd(count);
+  for (auto _ : state) crowd.frame();
+  state.counters["enemies"] = count;
+  state.counters["per_enemy"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EnemyCrowdTick)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The enemies' own update alone (no scene pass, no grid rebuild), for the split.
+void BM_EnemyUpdatesOnly(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Crowd crowd(count);
+  std::vector<VornEnemy*> enemies;
+  crowd.grid.for_each_enemy([&](VornEnemy& e) { enemies.push_back(&e); });
+  for (auto _ : state)
+    for (VornEnemy* e : enemies) e->tick(1.0f / 60.0f);
+  state.counters["per_enemy"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EnemyUpdatesOnly)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

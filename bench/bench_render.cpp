@@ -1,0 +1,145 @@
+// Drawing cost with the software renderer (the slowest backend the game runs on).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/pcg32.h"
+#include "platform/render/canvas.h"
+#include "platform/render/instance_batch.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/texture.h"
+#include "platform/render/world_view.h"
+#include "platform/scene/node_2d.h"
+#include "platform/scene/scene_tree.h"
+
+namespace {
+
+struct SoftwareWindow {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ~SoftwareWindow() {
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+};
+
+// A 4 × 4 sheet of 32 px cells with soft-edged discs.
+std::shared_ptr<vg::Texture> make_sheet(SDL_Renderer* r) {
+  std::vector<uint8_t> px(128 * 128 * 4);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const int cx = x % 32 - 16, cy = y % 32 - 16;
+      const int d2 = cx * cx + cy * cy;
+      uint8_t* p = &px[(y * 128 + x) * 4];
+      p[0] = static_cast<uint8_t>(60 + (x / 32) * 60);
+      p[1] = static_cast<uint8_t>(60 + (y / 32) * 60);
+      p[2] = 200;
+      p[3] = d2 < 196 ? 255 : d2 < 256 ? 128 : 0;
+    }
+  return vg::Texture::from_rgba(r, 128, 128, px.data(), vg::TextureFilter::Nearest);
+}
+
+struct Sprite {
+  vg::Rect2 dest;
+  int cell;
+  float rotation;
+};
+
+std::vector<Sprite> scatter(int count, vg::Vec2 area) {
+  vg::Pcg32 rng(7);
+  std::vector<Sprite> out;
+  for (int i = 0; i < count; ++i)
+    out.push_back({{rng.range_float(0, area.x - 24), rng.range_float(0, area.y - 24), 24, 24}, static_cast<int>(rng.range_int(0, 15)),
+                   (i % 4 == 0) ? rng.range_float(0, 6.28f) : 0.0f});
+  return out;
+}
+
+// 10,000 sprites from one atlas, drawn through a world view at the given
+// render scale and shown through a full-window image: one frame per iteration.
+void BM_WorldViewQuads(benchmark::State& state) {
+  SoftwareWindow win;
+  const float scale = static_cast<float>(state.range(1)) / 100.0f;
+  auto sheet = make_sheet(win.renderer);
+  const vg::Atlas atlas = vg::Atlas::grid(sheet, 4, 4);
+  const std::vector<Sprite> sprites = scatter(static_cast<int>(state.range(0)), {1280, 720});
+
+  vg::SceneTree tree;
+  auto* view = tree.root()->emplace_child<vg::WorldView>();
+  view->set_logical_size({1280, 720});
+  view->resize_for({1280, 720}, scale);
+  view->camera().set_target({640, 360});
+  auto* world = view->emplace_child<vg::Node2D>("World");
+  world->set_draw_callback([&](vg::Canvas& c) {
+    vg::SpriteStyle style;
+    for (const Sprite& s : sprites) {
+      style.rotation = s.rotation;
+      c.draw_region(atlas.region(s.cell), s.dest, style);
+    }
+  });
+  auto* image = tree.root()->emplace_child<vg::WorldImage>();
+  image->set_view(view);
+  image->size = {1280, 720};
+
+  vg::Canvas canvas(win.renderer, nullptr);
+  vg::SceneRenderer renderer;
+  for (auto _ : state) {
+    canvas.set_target(nullptr);
+    canvas.clear(vg::Color{0, 0, 0, 1});
+    renderer.draw(tree.root(), canvas);
+    SDL_RenderFlush(win.renderer);
+  }
+  state.counters["batches/frame"] = benchmark::Counter(static_cast<double>(canvas.take_batch_count()) / state.iterations());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_WorldViewQuads)->Args({10000, 100})->Args({10000, 67})->Args({10000, 50})->Unit(benchmark::kMillisecond);
+
+// The canvas's own cost: building and sending the batch, without the world view.
+void BM_CanvasQuadsOnly(benchmark::State& state) {
+  SoftwareWindow win;
+  auto sheet = make_sheet(win.renderer);
+  const vg::Atlas atlas = vg::Atlas::grid(sheet, 4, 4);
+  const std::vector<Sprite> sprites = scatter(static_cast<int>(state.range(0)), {1280, 720});
+  vg::Canvas canvas(win.renderer, nullptr);
+  for (auto _ : state) {
+    for (const Sprite& s : sprites) canvas.draw_region(atlas.region(s.cell), s.dest);
+    canvas.flush();
+    SDL_RenderFlush(win.renderer);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CanvasQuadsOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// 10,000 animated instances of one atlas quad (the batched enemy path), into
+// a world-view-sized target at full scale.
+void BM_InstanceBatch(benchmark::State& state) {
+  SoftwareWindow win;
+  auto sheet = make_sheet(win.renderer);
+  vg::RenderTarget target(win.renderer, 1280, 720);
+  vg::InstanceBatch batch;
+  batch.set_texture(sheet.get());
+  batch.set_atlas_grid(4, 4);
+  batch.set_quad({-12, -12, 24, 24});
+  const std::vector<Sprite> sprites = scatter(static_cast<int>(state.range(0)), {1280, 720});
+  batch.resize(static_cast<int>(sprites.size()));
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    batch.instance(static_cast<int>(i)).transform = vg::Transform2D::translation(sprites[i].dest.center());
+    batch.instance(static_cast<int>(i)).custom[0] = static_cast<float>(sprites[i].cell);
+  }
+  vg::Canvas canvas(win.renderer, nullptr);
+  canvas.set_target(&target);
+  int frame = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < batch.instance_count(); ++i) batch.instance(i).custom[0] = static_cast<float>((i + frame) % 16);
+    ++frame;
+    canvas.clear(vg::Color{0, 0, 0, 1});
+    batch.draw(canvas);
+    canvas.flush();
+    SDL_RenderFlush(win.renderer);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_InstanceBatch)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
