@@ -1,6 +1,6 @@
 #pragma once
 // The hero's numbers: its 24 scalar stats by field name, the damage intake
-// and hit formulas, and the raw effects of gear and upgrade ranks. VornHero's
+// and hit constants, and the raw effect and tier scaling of upgrade ranks. VornHero's
 // build operations (vorn_hero_stats.cpp) put these together.
 #include <array>
 #include <string>
@@ -19,15 +19,7 @@ class HeroStats {
   static constexpr float DODGE_GRACE = 0.18f;
   static constexpr float COOLDOWN_FLOOR = 0.2f;
   static constexpr float BASIC_SHOT_COOLDOWN_FLOOR = 0.24f;
-  static constexpr float GEAR_COOLDOWN_FACTOR_FLOOR = 0.55f;
   static constexpr float FUSION_BONUS_LIMIT = 0.13f;
-  // Limits that gear intrinsics respect (the upgrade caps are UpgradeRarity's).
-  static constexpr float GEAR_ECHO_LIMIT = 0.7f;
-  static constexpr float GEAR_DODGE_LIMIT = 0.55f;
-  static constexpr float GEAR_SLOW_LIMIT = 0.7f;
-  static constexpr float GEAR_LIFESTEAL_LIMIT = 0.12f;
-  static constexpr float GEAR_REDUCTION_LIMIT = 0.55f;
-
   static constexpr std::size_t SCALAR_STAT_COUNT = 24;
   using Snapshot = std::array<float, SCALAR_STAT_COUNT>;
 
@@ -40,13 +32,8 @@ class HeroStats {
   // Flat armor first, then the reduction; never below 0.
   static float mitigated_damage(float amount, float armor, float damage_reduction);
 
-  // One affix of an equipped item (value as stored); unknown ids change nothing.
-  static void apply_gear_affix(VornHero& hero, std::string_view affix_id, double value);
-  // One intrinsic modifier of a gear base (a fraction); unknown names change nothing.
-  static void apply_gear_intrinsic(VornHero& hero, std::string_view modifier, double value);
-
-  // The unscaled change of one rank (the rank already counted). True when the
-  // id is one the stats know; ability ranks are the controller's.
+  // The unscaled change of one rank (the rank already counted); ability ranks
+  // change no stat, they are the controller's.
   static void apply_raw_upgrade_step(VornHero& hero, const std::string& upgrade_id);
   // remembered + (current - remembered) * power for every scalar stat (speed
   // kept for "overcharge"), then the caps and the cooldown floors.

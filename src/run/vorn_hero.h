@@ -222,8 +222,6 @@ class VornHero : public Node2D, public AbilityHero {
   void spore_bloom_impact(VornEnemy* enemy, int attack_style, int cast_id, Vec2 impact);
 
   // --- stats and build (vorn_hero_stats.cpp) ---
-  void apply_gear(const std::vector<Record>& items);
-  void apply_visual_gear(const std::vector<std::string>& base_ids);
   bool apply_upgrade(const std::string& upgrade_id, const std::string& rarity = "common");
   bool apply_fusion(const std::string& fusion_id, const Record& requirements);
   bool debug_unlock_fusion(const std::string& fusion_id, const Record& requirements);
@@ -241,8 +239,6 @@ class VornHero : public Node2D, public AbilityHero {
   bool has_rivuvovu_signature() const override { return is_rivuvovu_signature(); }
   double stat_value(std::string_view stat_name) const override;
   bool has_synergy(const std::string& union_id) const override;
-  // Overlay base ids of the last apply_gear / apply_visual_gear.
-  std::vector<std::string> equipment_overlays;
 
   // The physics body: joins `space` (nullptr leaves it).
   void set_physics_space(PhysicsSpace* space);

@@ -1,4 +1,4 @@
-// VornHero's build rules: gear, upgrade ranks scaled by their tier, unions and
+// VornHero's build rules: upgrade ranks scaled by their tier, unions and
 // the sandbox's union grant, the inventories and the hit formula.
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,6 @@
 #include "abilities/ability_catalog.h"
 #include "abilities/ability_expansion.h"
 #include "abilities/upgrade_rarity.h"
-#include "loot/vorn_item_catalog.h"
-#include "loot/vorn_item_factory.h"
 #include "run/hero_ability_hooks.h"
 #include "run/hero_stats.h"
 #include "run/vorn_enemy.h"
@@ -23,12 +21,6 @@ bool is_controller_weapon(const std::string& id) {
   static const std::set<std::string> ids = {"thorn_halo",   "sunseed",        "root_pulse",    "fireflies",
                                             "spore_field",  "moon_boomerang", "guardian_wisp", "vorn_nova"};
   return ids.count(id) > 0;
-}
-
-std::string item_identity(const Record& item) {
-  if (auto id = get_string(item, "id")) return *id;
-  if (auto base = get_string(item, "base_id")) return *base;
-  return "";
 }
 
 // The row's requirements and the given ones name the same ids with the same ranks.
@@ -61,51 +53,6 @@ int catalogue_max(const std::string& id) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- gear
-
-void VornHero::apply_gear(const std::vector<Record>& items) {
-  equipment_overlays.clear();
-  for (const Record& item : items) {
-    if (auto base = get_string(item, "base_id")) equipment_overlays.push_back(*base);
-  }
-
-  std::set<std::string> applied;
-  for (const Record& item : items) {
-    if (!item.is_object()) continue;
-    const std::string identity = item_identity(item);
-    if (applied.count(identity)) continue;
-    if (!VornItemFactory::is_item_compatible_with_hero(item, hero_kind)) continue;
-    applied.insert(identity);
-
-    const Record base = VornItemCatalog::base_by_id(string_or(item, "base_id", ""));
-    if (const Record* intrinsic = get_object(base, "intrinsic")) {
-      if (const Record* modifiers = get_object(*intrinsic, "modifiers")) {
-        for (const auto& [name, value] : modifiers->items()) {
-          if (const auto v = as_number(value)) HeroStats::apply_gear_intrinsic(*this, name, *v);
-        }
-      }
-    }
-    if (const Record* affixes = get_array(item, "affixes")) {
-      for (const Record& affix : *affixes) {
-        if (!affix.is_object()) continue;
-        const std::string id = string_or(affix, "id", "");
-        const Record* value = find_field(affix, "value");
-        double v = 0.0;
-        if (value) {
-          const auto number = as_number(*value);
-          if (!number) continue;  // a value that is not a finite number is not applied
-          v = *number;
-        }
-        HeroStats::apply_gear_affix(*this, id, v);
-      }
-    }
-  }
-  health = max_health;
-  queue_redraw();
-}
-
-void VornHero::apply_visual_gear(const std::vector<std::string>& base_ids) { equipment_overlays = base_ids; }
 
 // ---------------------------------------------------------------- upgrades
 

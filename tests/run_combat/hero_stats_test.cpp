@@ -233,7 +233,7 @@ Record item(const std::string& id, const std::string& base_id, Record affixes = 
 TEST(HeroGear, IntrinsicsRespectTheGearLimits) {
   install_test_gear();
   auto hero = make_hero(0);
-  hero->apply_gear({item("a", "limit_charm")});
+  hero->apply_gear(Record::array({item("a", "limit_charm")}));
   EXPECT_FLOAT_EQ(hero->echo_chance, 0.7f);
   EXPECT_FLOAT_EQ(hero->dodge_chance, 0.5f);
   EXPECT_FLOAT_EQ(hero->slow_strength, 0.7f);
@@ -250,7 +250,7 @@ TEST(HeroGear, AffixesInOrderAndTheCooldownFactorFloor) {
   install_test_gear();
   auto hero = make_hero(0);
   hero->health = 10.0f;
-  hero->apply_gear({item("a", "ranger_bow",
+  hero->apply_gear(Record::array({item("a", "ranger_bow",
                          Record::array({Record{{"id", "damage_percent"}, {"value", 50}},
                                         Record{{"id", "max_health"}, {"value", 20}},
                                         Record{{"id", "cooldown_reduction_percent"}, {"value", 80}},
@@ -258,7 +258,7 @@ TEST(HeroGear, AffixesInOrderAndTheCooldownFactorFloor) {
                                         Record{{"id", "item_find_percent"}, {"value", 25}},
                                         Record{{"id", "move_speed_percent"}, {"value", "fast"}},
                                         Record{{"id", "armor"}},
-                                        Record{{"id", "made_up"}, {"value", 99}}}))});
+                                        Record{{"id", "made_up"}, {"value", 99}}}))}));
   EXPECT_FLOAT_EQ(hero->damage, 27.0f);
   EXPECT_FLOAT_EQ(hero->max_health, 120.0f);
   EXPECT_FLOAT_EQ(hero->health, 120.0f);  // full health once the gear is on
@@ -275,18 +275,18 @@ TEST(HeroGear, AffixesInOrderAndTheCooldownFactorFloor) {
 TEST(HeroGear, DuplicatesAndItemsForAnotherClassGiveNothing) {
   install_test_gear();
   auto hero = make_hero(0);
-  hero->apply_gear({item("a", "ranger_bow"), item("a", "ranger_bow"), item("b", "spore_staff"),
-                    Record{{"base_id", "ranger_bow"}}, Record{{"base_id", "ranger_bow"}}});
+  hero->apply_gear(Record::array({item("a", "ranger_bow"), item("a", "ranger_bow"), item("b", "spore_staff"),
+                    Record{{"base_id", "ranger_bow"}}, Record{{"base_id", "ranger_bow"}}}));
   // "a" once, the id-less item once (its base id is its identity), the staff not at all.
   EXPECT_FLOAT_EQ(hero->attack_range, 410.0f);
   EXPECT_FLOAT_EQ(hero->max_health, 100.0f);
-  EXPECT_EQ(hero->equipment_overlays.size(), 5u);
+  EXPECT_EQ(hero->equipment_visuals.size(), 5u);
 }
 
 TEST(HeroGear, GearAboveAnUpgradeCapLastsUntilTheFirstRank) {
   install_test_gear();
   auto damaged = make_hero(0);
-  damaged->apply_gear({item("a", "limit_charm")});
+  damaged->apply_gear(Record::array({item("a", "limit_charm")}));
   ASSERT_TRUE(damaged->apply_upgrade("damage"));
   EXPECT_NEAR(damaged->dodge_chance, 0.45f, 1e-6);
   EXPECT_NEAR(damaged->echo_chance, 0.65f, 1e-6);
@@ -295,7 +295,7 @@ TEST(HeroGear, GearAboveAnUpgradeCapLastsUntilTheFirstRank) {
   EXPECT_NEAR(damaged->lifesteal, 0.12f, 1e-6);  // below its upgrade cap of 0.15
 
   auto dodger = make_hero(0);
-  dodger->apply_gear({item("a", "limit_charm")});
+  dodger->apply_gear(Record::array({item("a", "limit_charm")}));
   ASSERT_TRUE(dodger->apply_upgrade("dodge"));
   EXPECT_NEAR(dodger->dodge_chance, 0.4375f, 1e-6);
 }
