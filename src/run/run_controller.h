@@ -380,6 +380,8 @@ class RunController : public Node2D, public ActorOwner {
   bool _online_local_hero_is_active() const;
   void _register_hero(VornHero* hero);
   void _on_hero_defeated(VornHero* hero);
+  void _on_projectile_requested(VornHero* hero, Vec2 origin, Vec2 direction, float projectile_damage, int count,
+                                int kind);
 
  private:
   void _build_arena_environment();
