@@ -168,7 +168,7 @@ void EnemyGrid::rebuild() {
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t idx = static_cast<std::size_t>(scratch_cx_[k] - min_x) * rows_ + (scratch_cy_[k] - min_y);
       // cell_start_[idx] is the next free slot of the cell while placing.
-      sorted_[cell_start_[idx]++] = scratch_live_[k];
+      sorted_[cell_start_[idx]++] = entries_[scratch_live_[k]].ref;
     }
     // Placing moved every start to its cell's end; shift back.
     for (std::size_t c = cell_start_.size() - 1; c > 0; --c) cell_start_[c] = cell_start_[c - 1];
@@ -183,7 +183,7 @@ void EnemyGrid::rebuild() {
     sorted_keys_.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
       sorted_keys_[k] = scratch_pairs_[k].first;
-      sorted_[k] = scratch_pairs_[k].second;
+      sorted_[k] = entries_[scratch_pairs_[k].second].ref;
     }
   }
 }
@@ -226,7 +226,7 @@ void EnemyGrid::for_each_cell(const CellRange& range, Fn&& fn) const {
   }
 }
 
-VornEnemy* EnemyGrid::entry_enemy(std::uint32_t sorted_index) const { return entries_[sorted_[sorted_index]].ref.get(); }
+VornEnemy* EnemyGrid::entry_enemy(std::uint32_t sorted_index) const { return sorted_[sorted_index].get(); }
 
 std::vector<VornEnemy*> EnemyGrid::cell_entries(EnemyCell cell) const {
   std::vector<VornEnemy*> out;
@@ -246,10 +246,12 @@ VornEnemy* EnemyGrid::find_nearest_enemy(Vec2 origin, float radius) const {
   const Vec2 r{radius, radius};
   for_each_cell(range_of(origin - r, origin + r), [&](Span s) {
     for (std::uint32_t k = s.begin; k < s.end; ++k) {
+      // The distance test comes first: it rejects most entries without
+      // touching the rest of the enemy.
       VornEnemy* e = entry_enemy(k);
-      if (!e || e->dead) continue;
+      if (!e) continue;
       const float d2 = e->position.distance_squared_to(origin);
-      if (d2 < best) {
+      if (d2 < best && !e->dead) {
         best = d2;
         best_enemy = e;
       }
@@ -280,8 +282,8 @@ std::vector<VornEnemy*> EnemyGrid::find_enemies_near(Vec2 origin, float radius, 
   for_each_cell(range_of(origin - r, origin + r), [&](Span s) {
     for (std::uint32_t k = s.begin; k < s.end; ++k) {
       VornEnemy* e = entry_enemy(k);
-      if (!e || e->dead) continue;
-      if (e->position.distance_squared_to(origin) <= r2) {
+      if (!e) continue;
+      if (e->position.distance_squared_to(origin) <= r2 && !e->dead) {
         out.push_back(e);
         if (out.size() >= cap) return false;
       }
@@ -305,14 +307,14 @@ VornEnemy* EnemyGrid::find_projectile_hit(Vec2 origin, float radius, const std::
   for_each_cell(range_of(lo, hi), [&](Span s) {
     for (std::uint32_t k = s.begin; k < s.end; ++k) {
       VornEnemy* e = entry_enemy(k);
-      if (!e || e->dead) continue;
+      if (!e) continue;
       const Vec2 p = e->position;
       float t = seg2 > 0.0f ? (p - start).dot(seg) / seg2 : 0.0f;
       t = clampf(t, 0.0f, 1.0f);
       const Vec2 closest = start + seg * t;
       if (p.distance_squared_to(closest) >= r2) continue;
       const float key = closest.distance_squared_to(start);
-      if (!(key < best)) continue;
+      if (!(key < best) || e->dead) continue;
       if (!excluded_ids.empty() && excluded_ids.count(e->object_id())) continue;
       best = key;
       best_enemy = e;

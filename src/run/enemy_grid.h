@@ -165,8 +165,8 @@ class EnemyGrid {
   std::unordered_map<ObjectId, std::uint32_t> index_of_;
   std::size_t tombstones_ = 0;
 
-  // Last rebuild: registry indexes sorted by cell (x, then y, then registry order).
-  std::vector<std::uint32_t> sorted_;
+  // Last rebuild: the enemies sorted by cell (x, then y, then registry order).
+  std::vector<NodeRef<VornEnemy>> sorted_;
   std::vector<std::int64_t> sorted_keys_;  // cell key of each sorted entry (sparse mode)
   std::vector<std::uint32_t> cell_start_;  // dense mode: first sorted index of each cell, plus the end
   std::vector<std::int32_t> scratch_cx_, scratch_cy_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "abilities/upgrade_rarity.h"
@@ -41,34 +42,14 @@ constexpr std::array<std::pair<std::string_view, Field>, HeroStats::SCALAR_STAT_
     {"close_damage_bonus", &VornHero::close_damage_bonus},
 }};
 
-Field field_for(std::string_view name) {
-  for (const auto& [stat, field] : SCALAR_FIELDS)
-    if (stat == name) return field;
-  return nullptr;
-}
-
 float as_f(double v) { return static_cast<float>(v); }
 
 }  // namespace
-
-float* HeroStats::scalar_field(VornHero& hero, std::string_view name) {
-  const Field f = field_for(name);
-  return f ? &(hero.*f) : nullptr;
-}
-
-const float* HeroStats::scalar_field(const VornHero& hero, std::string_view name) {
-  const Field f = field_for(name);
-  return f ? &(hero.*f) : nullptr;
-}
 
 HeroStats::Snapshot HeroStats::snapshot(const VornHero& hero) {
   Snapshot values{};
   for (std::size_t i = 0; i < SCALAR_FIELDS.size(); ++i) values[i] = hero.*(SCALAR_FIELDS[i].second);
   return values;
-}
-
-float HeroStats::mitigated_damage(float amount, float armor, float damage_reduction) {
-  return std::max(0.0f, amount - armor) * (1.0f - damage_reduction);
 }
 
 void HeroStats::apply_raw_upgrade_step(VornHero& h, const std::string& id) {

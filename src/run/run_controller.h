@@ -383,7 +383,28 @@ class RunController : public Node2D, public ActorOwner {
   void _on_projectile_requested(VornHero* hero, Vec2 origin, Vec2 direction, float projectile_damage, int count,
                                 int kind);
 
+  // ---- director spawning (run_controller_spawning.cpp) ----
+  // Every spawned enemy's `died`, relayed: kill counting and loot listen here.
+  Signal<VornEnemy*, Vec2, int, bool> enemy_died;
+  // The chapter's time is up and no boss stands: sent on every director tick
+  // until a listener has placed the boss and set `boss_spawned`.
+  Signal<> boss_spawn_due;
+  // A host enemy of the shared world, to be published (hidden and frozen until confirmed).
+  Signal<VornEnemy*> world_enemy_spawned_by_host;
+  // A notice for the run's toast line: text and colour.
+  Signal<std::string, Color> toast_requested;
+  double _frog_spawn_chance(double run_elapsed, int dungeon_index) const;
+  bool _spawn_enemy(bool elite);
+  void _spawn_vanguard();
+  void _spawn_debug_enemy(int kind, int index);
+  bool _spawn_boss();
+  void _start_debug_scenario();
+
  private:
+  bool _world_spawning_blocked();
+  bool _world_shared();
+  VornEnemy* _add_enemy(Vec2 at);
+  void _register_spawned_enemy(VornEnemy& enemy, bool publish);
   void _build_arena_environment();
   void _forget_run_actors();
   void _sync_spatial_views();
@@ -445,7 +466,7 @@ class RunController : public Node2D, public ActorOwner {
   void _maybe_spawn_solo_magnet() {}
   void _update_coop_revives(double) {}
   void _update_director_phase() {}
-  void _run_director_spawns(double) {}
+  void _run_director_spawns(double delta);
   void _update_party_focus(double) {}
   void _update_camera() {}
   void _update_hud();

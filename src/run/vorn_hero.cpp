@@ -7,11 +7,13 @@
 
 #include "platform/core/record.h"
 #include "platform/render/canvas.h"
+#include "abilities/ability_catalog.h"
 #include "loot/vorn_item_catalog.h"
 #include "loot/vorn_item_factory.h"
 #include "run/actor_owner.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_class_registry.h"
+#include "run/vorn_enemy.h"
 
 namespace vg {
 
@@ -260,7 +262,7 @@ void VornHero::take_damage(float amount, VornEnemy* attacker) {
     if (sfx_player) sfx_player("hurt");
     if (owner) owner->show_combat_hit(position, applied, true);
   }
-  // Thorns strike back even when the hit was fully absorbed, and on a lethal hit.
+  // Thorns answer every hit that got through the grace, even one fully absorbed.
   if (attacker && thorns_damage > 0.0f) attacker->take_damage(thorns_damage, this);
   _hurt_timer = 0.45f;
   if (health <= 0.0f) fall();
@@ -373,6 +375,99 @@ void VornHero::apply_gear(const Record& items) {
 int VornHero::get_upgrade_level(const std::string& upgrade_id) const {
   const auto it = upgrade_levels.find(upgrade_id);
   return it == upgrade_levels.end() ? 0 : it->second;
+}
+
+std::vector<std::string> VornHero::active_inventory(const std::vector<std::string>& active_ids) const {
+  std::vector<std::string> out = fusion_order;
+  for (const std::string& id : active_ids) {
+    if (get_upgrade_level(id) > 0 && !is_ability_consumed(id)) out.push_back(id);
+  }
+  return out;
+}
+
+std::vector<std::string> VornHero::passive_inventory(const std::vector<std::string>& active_ids) const {
+  std::vector<std::string> out;
+  const auto& consumables = AbilityCatalog::CONSUMABLE_IDS();
+  for (const std::string& id : upgrade_order) {
+    if (std::find(active_ids.begin(), active_ids.end(), id) != active_ids.end()) continue;
+    if (std::find(consumables.begin(), consumables.end(), id) != consumables.end()) continue;
+    if (get_upgrade_level(id) <= 0 || is_ability_consumed(id)) continue;
+    out.push_back(id);
+  }
+  return out;
+}
+
+namespace {
+
+struct StatField {
+  std::string_view name;
+  float VornHero::*real = nullptr;
+  int VornHero::*whole = nullptr;
+};
+
+const StatField STAT_FIELDS[] = {
+    {"speed", &VornHero::speed},
+    {"max_health", &VornHero::max_health},
+    {"health", &VornHero::health},
+    {"damage", &VornHero::damage},
+    {"attack_cooldown", &VornHero::attack_cooldown},
+    {"attack_range", &VornHero::attack_range},
+    {"projectile_count", nullptr, &VornHero::projectile_count},
+    {"pickup_radius", &VornHero::pickup_radius},
+    {"armor", &VornHero::armor},
+    {"regeneration", &VornHero::regeneration},
+    {"projectile_speed_multiplier", &VornHero::projectile_speed_multiplier},
+    {"projectile_pierce", nullptr, &VornHero::projectile_pierce},
+    {"crit_chance", &VornHero::crit_chance},
+    {"crit_multiplier", &VornHero::crit_multiplier},
+    {"dodge_chance", &VornHero::dodge_chance},
+    {"lifesteal", &VornHero::lifesteal},
+    {"area_multiplier", &VornHero::area_multiplier},
+    {"duration_multiplier", &VornHero::duration_multiplier},
+    {"cooldown_multiplier", &VornHero::cooldown_multiplier},
+    {"thorns_damage", &VornHero::thorns_damage},
+    {"execute_threshold", &VornHero::execute_threshold},
+    {"echo_chance", &VornHero::echo_chance},
+    {"slow_strength", &VornHero::slow_strength},
+    {"focus_gain_multiplier", &VornHero::focus_gain_multiplier},
+    {"damage_reduction", &VornHero::damage_reduction},
+    {"xp_multiplier", &VornHero::xp_multiplier},
+    {"close_damage_bonus", &VornHero::close_damage_bonus},
+    {"gold_find_multiplier", &VornHero::gold_find_multiplier},
+    {"item_find_multiplier", &VornHero::item_find_multiplier},
+    {"offer_luck", &VornHero::offer_luck},
+    {"offer_hero_bonus", &VornHero::offer_hero_bonus},
+};
+
+const StatField* find_stat(std::string_view name) {
+  for (const StatField& f : STAT_FIELDS)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+double VornHero::stat_value(std::string_view stat_name) const {
+  const StatField* f = find_stat(stat_name);
+  if (!f) return 0.0;
+  return f->real ? static_cast<double>(this->*(f->real)) : static_cast<double>(this->*(f->whole));
+}
+
+bool VornHero::set_stat_value(std::string_view stat_name, double value) {
+  const StatField* f = find_stat(stat_name);
+  if (!f || !std::isfinite(value)) return false;
+  if (f->real) {
+    this->*(f->real) = static_cast<float>(value);
+  } else {
+    this->*(f->whole) = static_cast<int>(std::clamp(std::trunc(value), -1.0e9, 1.0e9));
+  }
+  return true;
+}
+
+double VornHero::ability_power(const std::string& ability_id) const {
+  const auto it = fusion_rarity_bonus.find(ability_id);
+  const double bonus = it == fusion_rarity_bonus.end() ? 0.0 : std::min(0.13, static_cast<double>(it->second));
+  return AbilityCatalog::power_for(ability_id) * (1.0 + bonus);
 }
 
 void VornHero::cancel_basic_attack() { _reset_attack_cycle(); }

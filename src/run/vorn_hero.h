@@ -20,6 +20,7 @@
 #include "platform/core/record.h"
 #include "platform/core/signal.h"
 #include "platform/physics/kinematic_circle_body.h"
+#include "abilities/ability_hero.h"
 #include "platform/scene/node_2d.h"
 #include "abilities/ability_hero.h"
 #include "run/hero_attack_cycle.h"
@@ -117,7 +118,7 @@ class VornHero : public Node2D, public AbilityHero {
   std::vector<std::string> upgrade_order;  // ids in the order first taken
   std::set<std::string> consumed_abilities;
   std::map<std::string, int> fusion_levels;
-  std::vector<std::string> fusion_order;  // fusion ids in the order unlocked
+  std::vector<std::string> fusion_order;  // fusion ids in unlocking order
   std::map<std::string, float> fusion_rarity_bonus;
   float offer_luck = 0.0f;
   float offer_hero_bonus = 0.0f;
@@ -202,7 +203,6 @@ class VornHero : public Node2D, public AbilityHero {
   void apply_visual_gear(const std::vector<std::string>& base_ids);
   // Base ids of the equipment the sprite shows.
   std::vector<std::string> equipment_visuals;
-  int get_upgrade_level(const std::string& upgrade_id) const;
   // Stops the auto-attack cycle; also clears effects bound to it.
   void cancel_basic_attack();
   void set_basic_attack_enabled(bool enabled);
@@ -225,20 +225,26 @@ class VornHero : public Node2D, public AbilityHero {
   bool apply_upgrade(const std::string& upgrade_id, const std::string& rarity = "common");
   bool apply_fusion(const std::string& fusion_id, const Record& requirements);
   bool debug_unlock_fusion(const std::string& fusion_id, const Record& requirements);
-  bool is_ability_consumed(const std::string& ability_id) const override;
-  bool has_fusion(const std::string& fusion_id) const override;
-  std::vector<std::string> active_inventory(const std::vector<std::string>& active_ids) const override;
-  std::vector<std::string> passive_inventory(const std::vector<std::string>& active_ids) const override;
-  double ability_power(const std::string& ability_id) const override;
-  double damage_multiplier() const override;
   // One projectile hit: close range, execute, then a critical roll from `rng`.
   float calculate_hit_damage(float base_damage, VornEnemy* enemy, Pcg32& rng) const;
   // The same with the hero's own combat generator (no critical roll without one).
   float calculate_hit_damage(float base_damage, VornEnemy* enemy) const;
+
+  // --- what the ability tables read ---
   std::string hero_class_id() const override { return class_id; }
   bool has_rivuvovu_signature() const override { return is_rivuvovu_signature(); }
+  int get_upgrade_level(const std::string& upgrade_id) const override;
+  bool is_ability_consumed(const std::string& ability_id) const override { return consumed_abilities.count(ability_id) != 0; }
+  bool has_fusion(const std::string& fusion_id) const override { return fusion_levels.count(fusion_id) != 0; }
+  std::vector<std::string> active_inventory(const std::vector<std::string>& active_ids) const override;
+  std::vector<std::string> passive_inventory(const std::vector<std::string>& active_ids) const override;
+  // A stat field read by its name (the scalar stats and the base stats); 0 for any other name.
   double stat_value(std::string_view stat_name) const override;
-  bool has_synergy(const std::string& union_id) const override;
+  // Writes a stat field by its name; false for an unknown name or a non-finite value.
+  bool set_stat_value(std::string_view stat_name, double value);
+  double ability_power(const std::string& ability_id) const override;
+  double damage_multiplier() const override { return damage / (is_rivuvovu_signature() ? 24.0 : 18.0); }
+  bool has_synergy(const std::string& /*union_id*/) const override { return false; }
 
   // The physics body: joins `space` (nullptr leaves it).
   void set_physics_space(PhysicsSpace* space);

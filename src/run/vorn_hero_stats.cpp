@@ -143,52 +143,6 @@ bool VornHero::debug_unlock_fusion(const std::string& fusion_id, const Record& r
   return true;
 }
 
-bool VornHero::is_ability_consumed(const std::string& ability_id) const {
-  return consumed_abilities.count(ability_id) > 0;
-}
-
-bool VornHero::has_fusion(const std::string& fusion_id) const { return fusion_levels.count(fusion_id) > 0; }
-
-std::vector<std::string> VornHero::active_inventory(const std::vector<std::string>& active_ids) const {
-  std::vector<std::string> out = fusion_order;
-  for (const std::string& id : active_ids) {
-    if (get_upgrade_level(id) > 0 && !is_ability_consumed(id)) out.push_back(id);
-  }
-  return out;
-}
-
-std::vector<std::string> VornHero::passive_inventory(const std::vector<std::string>& active_ids) const {
-  std::vector<std::string> out;
-  for (const std::string& id : upgrade_order) {
-    if (std::find(active_ids.begin(), active_ids.end(), id) != active_ids.end()) continue;
-    if (AbilityCatalog::is_consumable(id)) continue;
-    if (get_upgrade_level(id) <= 0 || is_ability_consumed(id)) continue;
-    out.push_back(id);
-  }
-  return out;
-}
-
-double VornHero::ability_power(const std::string& ability_id) const {
-  double bonus = 0.0;
-  if (const auto it = fusion_rarity_bonus.find(ability_id); it != fusion_rarity_bonus.end() && is_finite(it->second)) {
-    bonus = it->second;
-  }
-  return AbilityCatalog::power_for(ability_id) * (1.0 + std::min(static_cast<double>(HeroStats::FUSION_BONUS_LIMIT), bonus));
-}
-
-double VornHero::damage_multiplier() const {
-  return static_cast<double>(damage) / (is_rivuvovu_signature() ? 24.0 : 18.0);
-}
-
-double VornHero::stat_value(std::string_view stat_name) const {
-  const float* field = HeroStats::scalar_field(*this, stat_name);
-  return field ? static_cast<double>(*field) : 0.0;
-}
-
-bool VornHero::has_synergy(const std::string& union_id) const {
-  return ability_hooks && ability_hooks->has_synergy(union_id);
-}
-
 // ---------------------------------------------------------------- hits
 
 float VornHero::calculate_hit_damage(float base_damage, VornEnemy* enemy, Pcg32& rng) const {

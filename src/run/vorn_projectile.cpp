@@ -169,7 +169,7 @@ void VornProjectile::_open_capsule() {
 
 void VornProjectile::draw(Canvas& canvas) {
   // Local space: +x is the flight direction; the capsule's trail rides its lob.
-  const Vec2 lift{0.0f, 0.0f};
+  const Vec2 lift{};
   const Vec2 back{-1.0f, 0.0f};
   switch (attack_style) {
     case shot_style::QUICK:
@@ -206,6 +206,16 @@ void VornProjectile::draw(Canvas& canvas) {
       break;
     default:
       break;
+  }
+  // The body itself, for as long as no animated sprite draws it: a shaft for
+  // an arrow, a spore ball otherwise, carried by the capsule's lob.
+  const Vec2 body = Vec2{0.0f, -_sprite.lift}.rotated(-rotation);
+  const float half = _sprite.cell_height * 0.5f * _sprite.scale;
+  if (kind == 0) {
+    canvas.line(body + Vec2{-half * 0.6f, 0.0f}, body + Vec2{half * 0.4f, 0.0f}, rgb(0xf3e6c4), 2.0f);
+    canvas.fill_circle(body + Vec2{half * 0.45f, 0.0f}, 2.5f * _sprite.scale, rgb(0xfff6db), 6);
+  } else {
+    canvas.fill_circle(body, half * 0.3f, rgb(attack_style == shot_style::SPORE_TOSS ? 0xc0a4ff : 0x8deec6, 0.9f), 12);
   }
 }
 

@@ -7,6 +7,8 @@
 #include "platform/physics/physics_space.h"
 #include "platform/physics/static_rect_body.h"
 #include "run/game_bootstrap.h"
+#include "abilities/upgrade_rarity.h"
+#include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 
 namespace vg {
@@ -273,6 +275,59 @@ TEST(HeroBodies, HeroesPushAgainstEachOtherButNotAgainstAReplica) {
   a.debug_ai_movement = {-1, 0};
   for (int i = 0; i < 120; ++i) a.physics_process(DT);
   EXPECT_LT(a.position.x, -150.0f);  // walked through the replica
+}
+
+}  // namespace
+}  // namespace vg
+
+namespace vg {
+namespace {
+
+TEST(HeroStats, EveryScalarStatIsReachableByName) {
+  VornHero h;
+  h.setup(1, "H", 0);
+  for (const std::string& name : UpgradeRarity::SCALAR_STATS()) {
+    ASSERT_TRUE(h.set_stat_value(name, 3.0)) << name;
+    EXPECT_DOUBLE_EQ(h.stat_value(name), 3.0) << name;
+  }
+  EXPECT_FALSE(h.set_stat_value("no_such_stat", 1.0));
+  EXPECT_FALSE(h.set_stat_value("damage", NAN));
+  EXPECT_DOUBLE_EQ(h.stat_value("no_such_stat"), 0.0);
+}
+
+TEST(HeroStats, InventoriesFollowTheOrderTaken) {
+  VornHero h;
+  h.setup(1, "H", 0);
+  for (const char* id : {"damage", "storm_arrows", "recovery_burst", "speed"}) {
+    h.upgrade_order.push_back(id);
+    h.upgrade_levels[id] = 1;
+  }
+  h.consumed_abilities.insert("speed");
+  h.fusion_order = {"union_b", "union_a"};
+  EXPECT_EQ(h.active_inventory({"storm_arrows", "missing"}),
+            (std::vector<std::string>{"union_b", "union_a", "storm_arrows"}));
+  EXPECT_EQ(h.passive_inventory({"storm_arrows"}), (std::vector<std::string>{"basic_shot", "damage"}));
+}
+
+}  // namespace
+}  // namespace vg
+
+namespace vg {
+namespace {
+
+TEST(HeroThorns, TheAttackerTakesThornsEvenFromAnAbsorbedHit) {
+  VornHero h;
+  h.setup(1, "H", 0);
+  h.thorns_damage = 5;
+  h.armor = 100;  // absorbs the whole hit
+  VornEnemy attacker;
+  attacker.setup(1, 0.0);
+  const float before = attacker.health;
+  h.take_damage(10, &attacker);
+  EXPECT_FLOAT_EQ(h.health, 100.0f);
+  EXPECT_FLOAT_EQ(attacker.health, before - 5.0f);
+  h.take_damage(10, &attacker);  // grace: no hit, no thorns
+  EXPECT_FLOAT_EQ(attacker.health, before - 5.0f);
 }
 
 }  // namespace
