@@ -160,7 +160,15 @@ void ArenaEnvironment::set_prop_texture(std::shared_ptr<Texture> texture) {
   if (props_layer_) props_layer_->queue_redraw();
 }
 
-void ArenaEnvironment::draw_props(Canvas& canvas) const {
+void ArenaEnvironment::draw_props(Canvas& canvas) {
+  if (!prop_atlas_.texture() && !atlas_load_tried_ && !resource_dir_.empty() && canvas.renderer()) {
+    atlas_load_tried_ = true;
+    TextureLoadOptions options;
+    options.filter = TextureFilter::Linear;
+    std::shared_ptr<Texture> texture =
+        Texture::load_png(canvas.renderer(), resource_dir_ + "/" + PROP_ATLAS_PATH, options);
+    if (texture) prop_atlas_ = Atlas::grid(std::move(texture), PROP_ATLAS_COLUMNS, PROP_ATLAS_ROWS);
+  }
   if (!prop_atlas_.texture()) return;
   for (const Prop& prop : _props) {
     const AtlasRegion region = prop_atlas_.cell(prop.kind % PROP_ATLAS_COLUMNS, prop.kind / PROP_ATLAS_COLUMNS);

@@ -5,6 +5,7 @@
 // does not move by physics; heroes meet the same rectangles through the static
 // body on COLLISION_LAYER.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -53,6 +54,8 @@ class ArenaEnvironment : public Node2D {
   void set_physics_space(PhysicsSpace* space) { _body.set_space(space); }
   // The prop pictures: a 3 × 2 atlas; without one the props are not drawn.
   void set_prop_texture(std::shared_ptr<Texture> texture);
+  // Where the prop atlas is loaded from on the first draw, when no texture was given.
+  void set_resource_dir(std::string dir) { resource_dir_ = std::move(dir); }
 
   Rect2 bounds;
   std::vector<Rect2> obstacles;
@@ -67,10 +70,12 @@ class ArenaEnvironment : public Node2D {
 
  private:
   void add_prop(int kind, Vec2 base, float height, bool solid);
-  void draw_props(Canvas& canvas) const;
+  void draw_props(Canvas& canvas);
 
   Node2D* props_layer_ = nullptr;
   Atlas prop_atlas_;
+  std::string resource_dir_;
+  bool atlas_load_tried_ = false;
   int chapter_ = 0;
 };
 

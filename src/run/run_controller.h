@@ -406,7 +406,7 @@ class RunController : public Node2D, public ActorOwner {
   VornEnemy* _add_enemy(Vec2 at);
   void _register_spawned_enemy(VornEnemy& enemy, bool publish);
   void _build_arena_environment();
-  void _forget_run_actors();
+  void _reset_run_world();
   void _sync_spatial_views();
   VornHero* _create_hero(int player_id, int kind, Vec2 at);
 

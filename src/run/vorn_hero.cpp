@@ -490,6 +490,18 @@ void VornHero::draw(Canvas& canvas) {
   const float fraction = max_health > 0.0f ? clampf(health / max_health, 0.0f, 1.0f) : 0.0f;
   canvas.fill_rect({-28, -80, 56 * fraction, 5}, Color::hex("79e2a6"));
   if (player_id == 2) canvas.stroke_circle({}, 36.0f, Color::hex("ffcf5c"), 3.0f, 40);
+  // The body until the animated sprite draws it: a disc in the hero's colour and tint.
+  const Color body = hero_kind == 1 ? Color::hex("bd8cff") : Color::hex("6dcdf4");
+  canvas.fill_circle({0, -22}, 22.0f, body * tint, 28);
+  canvas.stroke_circle({0, -22}, 22.0f, Color{0.02f, 0.08f, 0.1f, 0.9f} * tint, 3.0f, 28);
+  if (revive_indicator_visible && canvas.fonts()) {
+    const Rect2 box{-100, -146, 200, 42};
+    TextStyle shadow{18, Color{0.02f, 0.08f, 0.1f, 0.95f}};
+    TextStyle text{18, revive_indicator_color};
+    canvas.draw_text_box(revive_indicator_text, Rect2{box.position + Vec2{2, 2}, box.size}, shadow, HAlign::Center,
+                         VAlign::Center);
+    canvas.draw_text_box(revive_indicator_text, box, text, HAlign::Center, VAlign::Center);
+  }
 }
 
 }  // namespace vg

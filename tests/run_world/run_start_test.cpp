@@ -82,7 +82,7 @@ TEST_F(Run, ASecondStartWipesTheFirstRun) {
   EXPECT_EQ(main->team_level, 1);
   EXPECT_EQ(main->elapsed, 0.0);
   EXPECT_NE(main->boss_solo_run_id, first_run_id);
-  EXPECT_EQ(main->boss_solo_run_id.rfind("solo-", 0), 0u);
+  EXPECT_EQ(main->boss_solo_run_id.rfind("solo-" + OWN + "-", 0), 0u);
   h.frame();
   EXPECT_FALSE(old_ref);
   EXPECT_FALSE(old_enemy);
