@@ -11,7 +11,6 @@
 #include "loot/vorn_item_catalog.h"
 #include "loot/vorn_item_factory.h"
 #include "run/actor_owner.h"
-#include "run/vorn_enemy.h"
 #include "run/vorn_class_registry.h"
 #include "run/vorn_enemy.h"
 

@@ -22,7 +22,6 @@
 #include "platform/physics/kinematic_circle_body.h"
 #include "abilities/ability_hero.h"
 #include "platform/scene/node_2d.h"
-#include "abilities/ability_hero.h"
 #include "run/hero_attack_cycle.h"
 
 namespace vg {
