@@ -205,8 +205,6 @@ float Control::get_constant(const std::string& name) const {
       0.0f);
 }
 
-std::string Control::font_name() const { return nearest_theme(this)->default_font; }
-
 void Control::draw(Canvas& canvas) {
   if (UiRoot* r = ui_root()) r->layout_before_draw();
   const Color m = effective_modulate();

@@ -175,7 +175,6 @@ class Control : public Node, public ClipsChildren {
   Color get_color(const std::string& name) const;
   int get_font_size(const std::string& name) const;
   float get_constant(const std::string& name) const;
-  std::string font_name() const;
 
   // ---- notifications ----
   Signal<> focus_entered;
