@@ -1,9 +1,15 @@
 // Full fixed-rate ticks of a crowd: the director is off, the enemies are
-// placed beforehand and chase two heroes circling in the arena, with the enemy
-// grid (rebuilt every 0.05 s), separation, recycling out of view and the
-// arena's obstacles, all run through the scene tree's fixed-rate pass.
+// placed beforehand and chase two heroes in the arena, with the enemy grid
+// (rebuilt every 0.05 s), separation, recycling out of view and the arena's
+// obstacles, all run through the scene tree's fixed-rate pass.
+//   BM_EnemyCrowdTick: the crowd, the grid and the arena alone (heroes circling);
+//   BM_EnemyUpdatesOnly: the enemies' own updates, for the split;
+//   BM_GameCrowdTick: the same inside the real game root and run controller.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -12,6 +18,8 @@
 #include "run/actor_owner.h"
 #include "run/arena_environment.h"
 #include "run/enemy_grid.h"
+#include "run/game_bootstrap.h"
+#include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 
@@ -134,5 +142,60 @@ void BM_EnemyUpdatesOnly(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EnemyUpdatesOnly)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The same crowd inside the real game: the run controller's whole fixed tick
+// (run clock, camera, HUD, grid rebuild, heroes kept in the arena) and every
+// actor's tick, one frame per tick, with the director held back.
+struct GameCrowd {
+  std::filesystem::path dir;
+  ScriptedClock clock;
+  FakeDisplaySurface display{1280, 720};
+  Input input;
+  Services services;
+  SceneTree tree;
+  RunController* main = nullptr;
+
+  explicit GameCrowd(int count) {
+    dir = std::filesystem::temp_directory_path() / ("vg_bench_enemies_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    GameBootstrap::load_data_tables(std::string(VG_SOURCE_DIR));
+    services.clock = &clock;
+    services.display = &display;
+    services.input = &input;
+    services.web = std::make_unique<RecordingWebPageBridge>();
+    services.user_dir = dir.string();
+    services.settings = std::make_unique<SettingsStore>((dir / SettingsStore::FILE_NAME).string());
+    services.profile =
+        std::make_unique<ProfileStore>(clock, dir, [] { return std::string("00112233445566778899aabbccddeeff"); });
+    services.profile->load();
+    services.online = std::make_unique<OnlineClient>(clock);
+    tree.set_physics_rate(60, 1);
+    auto* root = static_cast<GameBootstrap*>(tree.root()->add_child(std::make_unique<GameBootstrap>(services)));
+    main = root->main;
+    main->_start_game(2, 0, false, "");
+    main->spawn_timer = 1e12;
+    main->next_elite_at = 1e12;
+    for (VornHero* hero : main->heroes) hero->max_health = hero->health = 1e12f;  // nobody falls
+    for (int i = 0; i < count; ++i) main->_spawn_enemy(false);
+    for (int i = 0; i < 30; ++i) frame();
+  }
+  ~GameCrowd() { std::filesystem::remove_all(dir); }
+  void frame() {
+    clock.advance_us(16667);
+    tree.process_frame(1.0 / 60.0 * 1.0001);
+  }
+};
+
+void BM_GameCrowdTick(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  GameCrowd crowd(count);
+  for (auto _ : state) crowd.frame();
+  state.counters["enemies"] = static_cast<double>(crowd.main->enemy_registry.size());
+  state.counters["per_enemy"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GameCrowdTick)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

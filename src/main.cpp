@@ -12,7 +12,7 @@
 #include "platform/storage/file_system.h"
 #include "platform/storage/storage_paths.h"
 #include "platform/ui/base_button.h"
-#include "platform/ui/ui_input_bridge.h"
+#include "platform/ui/ui_root.h"
 #include "run/app_display_surface.h"
 #include "run/game_bootstrap.h"
 
@@ -105,10 +105,7 @@ int main(int argc, char** argv) {
   vg::UiRoot* ui = root->main ? root->main->ui_root() : nullptr;
   if (ui) {
     ui->set_text_metrics(&app.fonts());
-    app.input_event.connect_forever([ui](const vg::InputEvent& event) {
-      vg::UiEvent ui_event;
-      if (vg::ui_event_from_input(event, ui_event)) ui->handle_event(ui_event);
-    });
+    app.input_event.connect_forever([ui](const vg::InputEvent& event) { ui->handle_input(event); });
   }
 
   // Loop.

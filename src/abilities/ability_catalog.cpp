@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -11,6 +10,7 @@
 #include "abilities/hero_class_directory.h"
 #include "abilities/upgrade_rarity.h"
 #include "platform/core/log.h"
+#include "platform/storage/storage_paths.h"
 
 namespace vg {
 
@@ -166,16 +166,9 @@ void install(const AbilityScopes& scopes) {
 
 const std::map<std::string, std::string>& scopes() {
   ScopeState& state = scope_state();
-  if (!state.exclusive) {
-    const char* env = std::getenv("VORNGLADE_RESOURCES");
-    if (env != nullptr && *env != '\0') {
-      install(AbilityScopes::load(env));
-    } else {
-      AbilityScopes none;
-      none.error = "no resource folder was given";
-      install(none);
-    }
-  }
+  // First use without load_scopes: the game's resource folder
+  // ($VORNGLADE_RESOURCES, else "resources" beside the executable).
+  if (!state.exclusive) install(AbilityScopes::load(StoragePaths::resource_dir()));
   return *state.exclusive;
 }
 

@@ -68,7 +68,8 @@ class AbilityCatalog {
   static std::string describe(const Record& upgrade, const AbilityHero* hero);
 
   // Start-up wiring. The scope file is read once, on the first use that needs
-  // it: from the folder given to load_scopes, else from $VORNGLADE_RESOURCES.
+  // it: from the folder given to load_scopes, else from the game's resource
+  // folder ($VORNGLADE_RESOURCES, else "resources" beside the executable).
   // A missing or malformed file is logged with "Missing canonical ability
   // scopes" and leaves every id open to every class.
   static AbilityScopes load_scopes(const std::filesystem::path& resource_dir);

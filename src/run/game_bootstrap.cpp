@@ -134,7 +134,6 @@ void GameBootstrap::_adapt_render_scale(double delta) {
 
 void GameBootstrap::process(double delta) {
   _adapt_render_scale(delta);
-  if (main && main->ui_root()) main->ui_root()->update(delta);
 }
 
 }  // namespace vg

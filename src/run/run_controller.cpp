@@ -109,6 +109,10 @@ void RunController::start_up() {
   for (const auto* report : {&ExpeditionChapters::last_report(), &VornClassRegistry::last_report()}) {
     if (!report->ok) data_problems_.push_back(report->summary().empty() ? report->path + ": not loaded" : report->summary());
   }
+  if (services_.profile) {
+    const int heroes_known = std::max(1, static_cast<int>(HERO_DATA().size()));
+    selected_hero_kind = static_cast<int>(std::clamp<std::int64_t>(services_.profile->selected_hero(), 0, heroes_known - 1));
+  }
   // 3. The canvas comes before every builder: they read the layout.
   _configure_phone_canvas();
   // 4. Render quality, then its notification (before the game root connects its own).
@@ -270,7 +274,11 @@ void RunController::_select_dungeon(int chapter) {
 // ---------------------------------------------------------------- interface
 
 UiLayer* RunController::_add_layer(const char* name, int depth) {
-  auto* layer = ui_root_->emplace_child<UiLayer>(depth);
+  // A layer with a depth of its own sits in its own drawing layer above the
+  // interface's, so it draws over every layer without one and gets the pointer first.
+  Node* parent = ui_root_;
+  if (depth != 0) parent = ui_root_->emplace_child<CanvasLayer>(std::string(name) + "Stack", INTERFACE_DRAW_LAYER + depth);
+  auto* layer = parent->emplace_child<UiLayer>();
   layer->set_name(name);
   layer->set_anchors_preset(AnchorPreset::FullRect);
   layer->hide();  // shown by the run state and by navigation
@@ -278,7 +286,7 @@ UiLayer* RunController::_add_layer(const char* name, int depth) {
 }
 
 void RunController::_build_interface() {
-  interface_layer_ = emplace_child<CanvasLayer>("InterfaceLayer", 20);
+  interface_layer_ = emplace_child<CanvasLayer>("InterfaceLayer", INTERFACE_DRAW_LAYER);
   interface_layer_->set_pause_mode(PauseMode::Always);
   ui_root_ = interface_layer_->emplace_child<UiRoot>();
   ui_root_->set_name("UiRoot");
@@ -462,7 +470,7 @@ void RunController::_build_party_abandon_dialog() {
 void RunController::_build_version_gate() { version_gate_layer = _add_layer("VersionGateLayer", 500); }
 
 void RunController::_build_touch_movement_controller() {
-  touch_movement_controller_ = emplace_child<CanvasLayer>("TouchMovementController", 19);
+  touch_movement_controller_ = emplace_child<CanvasLayer>("TouchMovementController", TOUCH_DRAW_LAYER);
   touch_movement_controller_->set_pause_mode(PauseMode::Always);
 }
 
@@ -647,6 +655,11 @@ void RunController::_install_pwa_update_bridge() {
 
 // ---------------------------------------------------------------- menus
 
+int RunController::layer_depth(const Node* layer) const {
+  const CanvasLayer* stack = layer ? CanvasLayer::of(const_cast<Node*>(layer)) : nullptr;
+  return stack ? stack->layer - INTERFACE_DRAW_LAYER : 0;
+}
+
 void RunController::_hide_every_layer() {
   for (UiLayer* layer : {menu_layer, hero_select_layer, online_layer, hud_layer, level_layer, build_layer,
                          result_layer, settings_layer, armory_layer, social_layer, persistent_party_panel,
@@ -689,6 +702,11 @@ void RunController::_on_camp_play_pressed() {
   _start_game(1, selected_hero_kind);
 }
 
+std::string RunController::_device_id() const {
+  if (services_.profile) return services_.profile->device_id();
+  return online_local_device_id.empty() ? std::string("local") : online_local_device_id;
+}
+
 void RunController::_clear_run() {
   if (tree()) {
     for (const char* group : {"heroes", "enemies", "projectiles", "essence", "loot", "ability_vfx", "debug_runtime"})
@@ -717,9 +735,10 @@ void RunController::_clear_run() {
   boss_result_receipt = Record::object();
   boss_pending_receipt = Record::object();
   const std::int64_t now_us = services_.clock ? services_.clock->unix_ms() * 1000 + services_.clock->monotonic_us() % 1000 : 0;
-  char run_id[96];
-  std::snprintf(run_id, sizeof run_id, "solo-%s-%lld%04x", online_local_device_id.empty() ? "local" : online_local_device_id.c_str(),
-                static_cast<long long>(now_us), services_.random.bounded(0x10000));
+  // Unique across launches: wall-clock microseconds plus random bits.
+  char run_id[128];
+  std::snprintf(run_id, sizeof run_id, "solo-%s-%lld%04x", _device_id().c_str(), static_cast<long long>(now_us),
+                services_.random.bounded(0x10000));
   boss_solo_run_id = run_id;
   boss_loot_flushed = false;
   boss_local_reward_effects = false;
@@ -784,7 +803,7 @@ void RunController::_reset_run_loot(std::uint64_t seed_value) {
   gold_event_serial = 0;
   const std::uint64_t us = services_.clock ? static_cast<std::uint64_t>(services_.clock->monotonic_us()) : 0;
   const std::uint32_t mixed =
-      static_cast<std::uint32_t>(us ^ string_hash(online_local_device_id) ^ services_.random.next_u32()) & 0x7FFFFFFFu;
+      static_cast<std::uint32_t>(us ^ string_hash(_device_id()) ^ services_.random.next_u32()) & 0x7FFFFFFFu;
   char nonce[16];
   std::snprintf(nonce, sizeof nonce, "%08x", mixed);
   gold_event_nonce = nonce;
@@ -809,12 +828,13 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   online_mode = false;
   build_menu_open = false;
   const int hero_count = static_cast<int>(HERO_DATA().size());
-  int kind = first_hero_kind < 0 ? selected_hero_kind : first_hero_kind;
+  int kind = first_hero_kind;
+  if (kind < 0) kind = services_.profile ? static_cast<int>(std::clamp<std::int64_t>(services_.profile->selected_hero(), 0, 64)) : 0;
   kind = std::clamp(kind, 0, std::max(0, hero_count - 1));
   _set_game_state("playing");
   _reset_run_counters(true);
   const std::uint64_t us = services_.clock ? static_cast<std::uint64_t>(services_.clock->unix_ms()) * 1000 : 0;
-  _reset_run_loot(us ^ string_hash(online_local_device_id));
+  _reset_run_loot(us ^ string_hash(_device_id()));
   _reset_online_level_state();
   enemy_registry.clear();
   enemy_grid.clear();
@@ -857,7 +877,9 @@ void RunController::_close_build_menu() {
 
 void RunController::_open_settings() {
   if (!settings_layer) return;
+  if (ui_root_) settings_focus_return_ = ControlRef(ui_root_->focus_owner());
   settings_layer->show();
+  if (settings_render_quality) settings_render_quality->grab_focus();
   if (game_state == "playing" && !online_mode && tree() && !tree()->paused()) {
     settings_paused_run_ = true;
     tree()->set_paused(true);
@@ -866,6 +888,7 @@ void RunController::_open_settings() {
 
 void RunController::_close_settings() {
   if (settings_layer) settings_layer->hide();
+  if (ui_root_) ui_root_->restore_focus(settings_focus_return_);
   _refresh_start_screen();
   if (settings_paused_run_ && game_state == "playing" && !build_menu_open && tree()) tree()->set_paused(false);
   settings_paused_run_ = false;
@@ -880,8 +903,9 @@ void RunController::_close_debug_controls() {
   if (debug_mode && game_state == "playing" && tree()) tree()->set_paused(false);
 }
 
-void RunController::_close_tutorial(bool) {
+void RunController::_close_tutorial(bool completed) {
   if (tutorial_layer) tutorial_layer->hide();
+  _on_tutorial_dismissed(completed);
 }
 
 void RunController::_disable_touch_movement() { touch_gameplay_active = false; }

@@ -53,6 +53,9 @@ class RunController : public Node2D, public ActorOwner {
   // Seconds between a chapter's boss time and an offline loss.
   static constexpr double FINALE_GRACE = 90.0;
   static constexpr double ELITE_INTERVAL = 55.0;
+  // Drawing layers: the touch stick under the interface.
+  static constexpr int INTERFACE_DRAW_LAYER = 20;
+  static constexpr int TOUCH_DRAW_LAYER = 19;
 
   // Loop periods.
   static constexpr double PERFORMANCE_PERIOD = 0.5;
@@ -159,6 +162,8 @@ class RunController : public Node2D, public ActorOwner {
   CanvasLayer* touch_movement_controller() const { return touch_movement_controller_; }
   bool tree_paused() const;
   bool layer_shows(const Node* layer) const { return layer && layer->visible(); }
+  // A layer's own depth over the interface (0 for layers drawn in building order).
+  int layer_depth(const Node* layer) const;
   // "notification -> handler" for every connection made at start-up, in order.
   const std::vector<std::string>& connected_notifications() const { return connected_notifications_; }
   // Problems with the data tables found at start-up, for the player to see.
@@ -445,6 +450,7 @@ class RunController : public Node2D, public ActorOwner {
   void _on_phone_ui_node_added(Node* node);
   void _hide_every_layer();
   void _clear_run();
+  std::string _device_id() const;
   void _reset_run_counters(bool reset_clock);
   void _refresh_start_screen();
 
@@ -484,6 +490,8 @@ class RunController : public Node2D, public ActorOwner {
   bool _armory_comparison_open() const { return false; }
   void _dismiss_armory_comparison() {}
   void _close_tutorial(bool completed);
+  // The tutorial's dismissed notification; its follow-up belongs to the tutorial itself.
+  void _on_tutorial_dismissed(bool) {}
 
   // Handlers of the online client's notifications. Those whose behaviour
   // belongs to the online and economy systems are empty until they land.
@@ -541,6 +549,7 @@ class RunController : public Node2D, public ActorOwner {
   CanvasLayer* touch_movement_controller_ = nullptr;
   bool started_ = false;
   bool settings_paused_run_ = false;
+  ControlRef settings_focus_return_;
   bool tutorial_back_pressed_ = false;
   std::string online_status_message_;
 };

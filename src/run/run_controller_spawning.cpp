@@ -52,6 +52,8 @@ VornEnemy* RunController::_add_enemy(Vec2 at) {
   auto* enemy = emplace_child<VornEnemy>();
   enemy->owner = this;
   enemy->rng = &services().random;
+  if (AudioDirector* audio = services().audio.get())
+    enemy->world_sound_player = [audio](std::string_view key, Vec2 p) { audio->play_world(key, {p.x, p.y}); };
   enemy->position = at;
   enemy->reset_motion_interpolation();
   return enemy;

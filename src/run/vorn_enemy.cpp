@@ -9,14 +9,13 @@
 #include "run/actor_owner.h"
 #include "run/run_director.h"
 #include "run/vorn_hero.h"
+#include "shell/settings_store.h"
 
 namespace vg {
 
 const std::string VornEnemy::ATTACK_CONTACT = "contact";
 const std::string VornEnemy::ATTACK_FROSTFROG = "frostfrog";
 std::int64_t VornEnemy::_steering_serial = 0;
-bool VornEnemy::reduced_visuals = false;
-void (*VornEnemy::play_world_sound)(std::string_view, Vec2) = nullptr;
 
 namespace {
 
@@ -185,6 +184,7 @@ void VornEnemy::mob_update(float delta) {
   // 5. Wander.
   const float bias = std::fabs(_wander_bias);
   _wander_phase += delta * (0.7f + 0.35f * bias);
+  if (_wander_phase >= TAU) _wander_phase -= TAU;  // same sine, no precision lost over a long run
   // 6. Steering, recomputed on a refresh or a new target.
   if (refresh || !_steering_ready || target != _steering_target) {
     const Vec2 seek = d > 0.0f ? to_target / d : Vec2{};
@@ -299,7 +299,7 @@ float VornEnemy::take_damage(float amount, VornHero* source) {
   }
   const float applied = std::max(0.0f, std::min(health, amount));
   health -= applied;
-  if (applied > 0.0f && play_world_sound) play_world_sound("hit", position);
+  if (applied > 0.0f && world_sound_player) world_sound_player("hit", position);
   if (source) source->record_damage(applied);
   _hit_timer = 0.1f;
   _sprite.tint = HIT_TINT;
@@ -371,14 +371,14 @@ void VornEnemy::draw(Canvas& canvas) {
   if (dead) return;
   // Drawn in the enemy's own space: its position is the origin.
   const Vec2 at{};
-  if (elite || !reduced_visuals) {
+  if (elite || !SettingsStore::reduced_visuals) {
     const Vec2 radii = elite ? Vec2{34.0f, 12.0f} : Vec2{22.0f, 8.0f};
     canvas.push_transform(Transform2D::from_parts(at + Vec2{0.0f, 15.0f}, 0.0f, radii));
     canvas.fill_circle({}, 1.0f, Color(0.0f, 0.0f, 0.0f, 0.28f), 20);
     canvas.pop_transform();
   }
   const bool damaged = health < max_health;
-  if (elite || (damaged && !reduced_visuals)) {
+  if (elite || (damaged && !SettingsStore::reduced_visuals)) {
     const float width = elite ? 66.0f : 43.0f;
     const float lift = elite ? 58.0f : 44.0f;
     const Rect2 back{at.x - width * 0.5f, at.y - lift, width, 5.0f};

@@ -14,7 +14,9 @@
 // shared-world host (runs as local, hands damage, attacks and slows to the
 // owner's authority hooks) and the replica (`world_replica`: only glides to
 // the host's motion rows).
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -104,11 +106,11 @@ class VornEnemy : public Node2D {
   // The process-wide generator; without one a generator of the enemy class is used.
   Pcg32* rng = nullptr;
 
-  // Class-wide: the steering serial (+1 per setup), the reduced-visuals mark
-  // of the drawing pass and the world sound player ("hit" at a position).
+  // Plays a world sound at a position ("hit"); none means silence.
+  std::function<void(std::string_view key, Vec2 at)> world_sound_player;
+
+  // Class-wide: +1 per setup; staggers the separation refreshes.
   static std::int64_t _steering_serial;
-  static bool reduced_visuals;
-  static void (*play_world_sound)(std::string_view key, Vec2 at);
 
   // --- operations ---
   void setup(int kind, double elapsed_seconds, bool is_elite = false, int chapter = 0);
@@ -138,7 +140,7 @@ class VornEnemy : public Node2D {
   void draw(Canvas& canvas) override;
 
   // --- read by the controller's position rows, the renderer and tests ---
-  float special_time_left() const { return _special_timer; }
+  float special_time_left() const { return std::max(0.0f, _special_timer); }
   bool charging() const { return enemy_kind == 1 && _special_timer > 0.0f; }
   bool slowed() const { return _slow_timer > 0.0f; }
   float slow_multiplier() const { return _slow_multiplier; }

@@ -57,7 +57,8 @@ void VornHero::setup(int id, const std::string& display_name, int sprite_row) {
     attack_range = 390.0f;
   }
 
-  set_pause_mode(PauseMode::Inherit);
+  // Pauses with the world, whatever its parent does.
+  set_pause_mode(PauseMode::Stop);
   body_.set_collision_layer(HERO_COLLISION_LAYER);
   body_.set_collision_mask(HERO_COLLISION_LAYER | OBSTACLE_COLLISION_LAYER);
   body_.set_radius(HERO_COLLISION_RADIUS);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -194,6 +195,24 @@ TEST_F(AbilityScopeFiles, BadEntriesAreSkippedAndOtherKeysIgnored) {
   EXPECT_TRUE(scopes.ok()) << scopes.error;
   EXPECT_EQ(scopes.exclusive, (std::map<std::string, std::string>{{"bloom_barrage", "ranger"}}));
   EXPECT_TRUE(log.contains("lifebloom"));
+}
+
+// The scope map is read once per process, so its first use runs in a fresh child.
+// The game finds its resource folder beside the executable when no folder is set
+// in the environment; the test binary has the built one beside it.
+TEST(AbilityCatalogFirstUse, ReadsTheShippedFileWithoutAnExplicitLoad) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool from_environment : {true, false}) {
+    SCOPED_TRACE(from_environment ? "resource folder from the environment" : "resource folder beside the executable");
+    EXPECT_EXIT(
+        {
+          if (!from_environment) unsetenv("VORNGLADE_RESOURCES");
+          LogCapture log;
+          const bool ok = AbilityCatalog::exclusive_class("bloom_barrage") == RANGER && log.warnings().empty();
+          std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 class AbilityCatalogScopes : public CatalogFixture {};

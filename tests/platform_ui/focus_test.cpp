@@ -13,7 +13,7 @@ namespace {
 class FocusTest : public UiFixture {
  protected:
   FocusTest() {
-    auto* layer = root->emplace_child<UiLayer>(10);
+    auto* layer = root->emplace_child<UiLayer>();
     menu = layer->add_named<VBox>("Menu");
     menu->set_anchors_preset(AnchorPreset::FullRect);
     menu->add_named<Button>("Play", "Play");
@@ -52,6 +52,18 @@ TEST_F(FocusTest, TabOrderSkipsHiddenDisabledAndUnfocusableAndWraps) {
   }
 }
 
+TEST_F(FocusTest, TabFromAControlThatJustBecameDisabledGoesOnInOrder) {
+  b("C")->grab_focus();
+  b("C")->set_disabled(true);
+  key(UiKey::Tab);
+  EXPECT_EQ(focus_name(), "Quit");
+  b("C")->set_disabled(false);
+  b("C")->grab_focus();
+  b("C")->set_disabled(true);
+  key(UiKey::Tab, true);
+  EXPECT_EQ(focus_name(), "A");
+}
+
 TEST_F(FocusTest, ArrowsFollowTheLayout) {
   struct Case {
     const char* from;
@@ -73,7 +85,7 @@ TEST_F(FocusTest, ArrowsFollowTheLayout) {
 
 TEST_F(FocusTest, ArrowsInAGrid) {
   menu->hide();
-  auto* grid = root->emplace_child<UiLayer>(20)->add_named<GridContainer>("Grid", 3);
+  auto* grid = root->emplace_child<UiLayer>()->add_named<GridContainer>("Grid", 3);
   for (int i = 0; i < 6; ++i) {
     grid->add_named<Button>("G" + std::to_string(i), "G")->set_custom_minimum_size(Vec2(60, 40));
   }
@@ -152,7 +164,7 @@ TEST_F(FocusTest, HidingTheFocusedControlDropsFocus) {
 }
 
 TEST_F(FocusTest, ModalDialogKeepsFocusAndReturnsIt) {
-  auto* dialog = root->emplace_child<UiLayer>(200)->add_named<Dialog>("Help", "Got it", "Cancel");
+  auto* dialog = root->emplace_child<UiLayer>()->add_named<Dialog>("Help", "Got it", "Cancel");
   b("C")->grab_focus();
   dialog->popup("Title", "Body", b("C"));
   frame();

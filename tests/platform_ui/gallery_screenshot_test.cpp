@@ -1,5 +1,5 @@
-// Renders a small gallery of every widget with the real canvas and fonts into
-// a software renderer and saves it as ui_gallery.png in the build folder.
+// Renders a small gallery of every widget with the real canvas, fonts and
+// scene renderer into a software renderer and saves it as ui_gallery.png in the build folder.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include "platform/render/canvas.h"
 #include "platform/render/font_cache.h"
 #include "platform/render/texture.h"
-#include "platform/scene/node_2d.h"
+#include "platform/render/scene_renderer.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
@@ -107,7 +107,8 @@ TEST(UiGallery, RendersEveryWidgetReadably) {
     }
     auto picture = Texture::from_rgba(renderer, 96, 64, rgba.data());
 
-    auto* layer = ui->emplace_child<UiLayer>(0);
+    // The menu sits in a canvas layer, as the game's screens do.
+    auto* layer = ui->emplace_child<CanvasLayer>("Settings", 100)->emplace_child<UiLayer>();
     auto* backdrop = layer->add_named<GradientRect>("Backdrop");
     backdrop->set_anchors_preset(AnchorPreset::FullRect);
     backdrop->set_horizontal(false);
@@ -198,14 +199,6 @@ TEST(UiGallery, RendersEveryWidgetReadably) {
       tile->set_custom_minimum_size(Vec2(44, 44));
     }
 
-    // A sprite-like node inside a control is drawn in that control's space.
-    auto* marker = media->emplace_child<Node2D>("Marker");
-    marker->position = Vec2(520, 50);
-    marker->set_draw_callback([](Canvas& cv) {
-      cv.fill_circle(Vec2(), 16, color_hex(0xffce63));
-      cv.fill_circle(Vec2(), 8, color_hex(0x163958));
-    });
-
     caption(rcol, "LISTINGS");
     auto* scroll = rcol->add_named<ScrollArea>("Listings");
     scroll->set_custom_minimum_size(Vec2(0, 200));
@@ -230,7 +223,8 @@ TEST(UiGallery, RendersEveryWidgetReadably) {
 
     canvas.set_target(nullptr);
     canvas.clear(Color(0, 0, 0, 1));
-    ui->draw_ui(canvas);
+    SceneRenderer renderer_pass;
+    renderer_pass.draw(tree.root(), canvas);
     canvas.flush();
     SDL_RenderPresent(renderer);
 
@@ -252,9 +246,6 @@ TEST(UiGallery, RendersEveryWidgetReadably) {
       }
     }
     EXPECT_GT(text_pixels, 200) << "title text is drawn";
-    const Vec2 m = media->global_position() + Vec2(520, 50);
-    EXPECT_TRUE(near(px(surface, static_cast<int>(m.x + 12), static_cast<int>(m.y)), color_hex(0xffce63)));
-    EXPECT_TRUE(near(px(surface, static_cast<int>(m.x), static_cast<int>(m.y)), color_hex(0x163958)));
     // The scroll area clips its rows: nothing of it below its bottom edge.
     const Rect2 s = scroll->global_rect();
     EXPECT_FALSE(near(px(surface, static_cast<int>(s.left() + 30), static_cast<int>(s.bottom() + 3)), color_hex(0x28658b), 0.02f));

@@ -36,7 +36,7 @@ TEST_F(UiFixture, RowSharesFreeSpaceByRatioAndKeepsMinimums) {
       {"shrink centre", {{100, kSizeExpand | kSizeShrinkCenter, 1}}, {450}, {100}},
   };
   for (const Case& c : cases) {
-    auto* layer = root->emplace_child<UiLayer>(1);
+    auto* layer = root->emplace_child<UiLayer>();
     auto* row = layer->add_named<HBox>("Row");
     row->set_separation(10);
     row->set_size(Vec2(1000, 40));
@@ -55,7 +55,7 @@ TEST_F(UiFixture, RowSharesFreeSpaceByRatioAndKeepsMinimums) {
 }
 
 TEST_F(UiFixture, ColumnMinimumAddsChildrenAndGaps) {
-  auto* col = root->emplace_child<UiLayer>(1)->add_named<VBox>("Col");
+  auto* col = root->emplace_child<UiLayer>()->add_named<VBox>("Col");
   col->set_separation(20);
   block(col, "a", Vec2(300, 40));
   block(col, "b", Vec2(120, 60));
@@ -64,7 +64,7 @@ TEST_F(UiFixture, ColumnMinimumAddsChildrenAndGaps) {
 }
 
 TEST_F(UiFixture, GridColumnsAndFlowRows) {
-  auto* layer = root->emplace_child<UiLayer>(1);
+  auto* layer = root->emplace_child<UiLayer>();
   auto* grid = layer->add_named<GridContainer>("Grid", 3);
   grid->set_separation(8, 8);
   for (int i = 0; i < 5; ++i) block(grid, "g" + std::to_string(i), Vec2(i == 1 ? 80 : 40, i == 4 ? 30 : 20));
@@ -83,7 +83,7 @@ TEST_F(UiFixture, GridColumnsAndFlowRows) {
 }
 
 TEST_F(UiFixture, AnchorsPlaceTopLevelControls) {
-  auto* layer = root->emplace_child<UiLayer>(1);
+  auto* layer = root->emplace_child<UiLayer>();
   auto* centred = layer->add_named<ColorRect>("Card");
   centred->set_size(Vec2(560, 300));
   centred->set_anchors_preset(AnchorPreset::Center);
@@ -104,7 +104,7 @@ TEST_F(UiFixture, AnchorsPlaceTopLevelControls) {
 }
 
 TEST_F(UiFixture, PanelAndMarginInsetTheirChildren) {
-  auto* layer = root->emplace_child<UiLayer>(1);
+  auto* layer = root->emplace_child<UiLayer>();
   auto* panel = layer->add_named<PanelBox>("Card");
   StyleBox box(Color(0.1f, 0.2f, 0.3f, 1));
   box.set_content_margin_all(24).set_content_margin(kSideTop, 30);
@@ -123,7 +123,7 @@ TEST_F(UiFixture, PanelAndMarginInsetTheirChildren) {
 }
 
 TEST_F(UiFixture, LabelWrapsAndCutsWithAnEllipsis) {
-  auto* layer = root->emplace_child<UiLayer>(1);
+  auto* layer = root->emplace_child<UiLayer>();
   auto* wrapped = layer->add_named<Label>("Body", "Defeat each chapter guardian to unlock the next");
   wrapped->set_autowrap(true);
   wrapped->set_size(Vec2(200, 10));  // 20 characters a line
@@ -139,7 +139,7 @@ TEST_F(UiFixture, LabelWrapsAndCutsWithAnEllipsis) {
 }
 
 TEST_F(UiFixture, ButtonMinimumHoldsCaptionIconAndStyleMargins) {
-  auto* b = root->emplace_child<UiLayer>(1)->add_named<Button>("Nav_camp", "\nCamp");
+  auto* b = root->emplace_child<UiLayer>()->add_named<Button>("Nav_camp", "\nCamp");
   // Two lines of 4 characters at size 21: 42 x 52.5, plus the style's 12 px margins.
   b->set_font_size(21);
   b->set_mark("phone_text_scaled");
@@ -152,7 +152,7 @@ TEST_F(UiFixture, ButtonMinimumHoldsCaptionIconAndStyleMargins) {
 }
 
 TEST_F(UiFixture, NamesAndPathsFindControls) {
-  auto* layer = root->emplace_child<UiLayer>(1);
+  auto* layer = root->emplace_child<UiLayer>();
   layer->set_name("Camp");
   auto* bar = layer->add_named<HBox>("MenuTopStatusBar");
   auto* gold = bar->add_named<Label>("Gold", "G  12");

@@ -43,7 +43,7 @@ TEST_F(UiFixture, PointerFiltersDecideWhoGetsAPressAndWhetherTheGameDoes) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> log;
-    auto* layer = root->emplace_child<UiLayer>(1);
+    auto* layer = root->emplace_child<UiLayer>();
     auto* outer = layer->add_named<Probe>("outer", &log, false);
     outer->set_anchors_preset(AnchorPreset::FullRect);
     outer->set_pointer_filter(c.outer);
@@ -80,7 +80,7 @@ TEST_F(UiFixture, TopLayerGetsThePointerFirst) {
 class ButtonTest : public UiFixture {
  protected:
   ButtonTest() {
-    auto* layer = root->emplace_child<UiLayer>(1);
+    auto* layer = root->emplace_child<UiLayer>();
     button = layer->add_named<Button>("Buy", "Buy");
     button->set_position(Vec2(400, 300));
     button->set_size(Vec2(200, 60));
@@ -213,7 +213,7 @@ TEST(PlaceTooltip, StaysOnScreen) {
 }
 
 TEST_F(UiFixture, OptionListPicksByPointerAndKeys) {
-  auto* layer = root->emplace_child<UiLayer>(1);
+  auto* layer = root->emplace_child<UiLayer>();
   auto* under = layer->add_named<Button>("Under", "Under");
   under->set_position(Vec2(100, 160));
   under->set_size(Vec2(300, 200));
@@ -256,7 +256,7 @@ TEST_F(UiFixture, TreeTellsAboutEveryButtonThatEnters) {
   auto c = tree.node_added.connect([&](Node* n) {
     if (dynamic_cast<BaseButton*>(n)) ++buttons;
   });
-  auto* layer = root->emplace_child<UiLayer>(1);
+  auto* layer = root->emplace_child<UiLayer>();
   auto* box = layer->add_named<VBox>("Box");
   box->add<Button>("One");
   box->add<OptionList>();

@@ -4,6 +4,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/scroll_area.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/sprite_frame.h"
 #include "ui_fixture.h"
 
 namespace vg {
@@ -13,7 +14,7 @@ namespace {
 class ScrollTest : public UiFixture {
  protected:
   ScrollTest() {
-    auto* layer = root->emplace_child<UiLayer>(1);
+    auto* layer = root->emplace_child<UiLayer>();
     scroll = layer->add_named<ScrollArea>("PortraitCampScroll");
     scroll->set_position(Vec2(100, 100));
     scroll->set_size(Vec2(400, 300));
@@ -142,6 +143,20 @@ TEST_F(ScrollTest, KeysScrollWhileTheAreaHasFocus) {
   scroll->grab_focus();
   key(UiKey::Up);
   EXPECT_NE(focus_name(), "PortraitCampScroll");
+}
+
+TEST_F(ScrollTest, SpritesInsideAFrameFollowLayoutAndScrolling) {
+  auto* frame_ctl = list->add_named<SpriteFrame>("ArmoryPaperArea");
+  list->move_child(frame_ctl, 1);  // under row 0
+  frame_ctl->set_custom_minimum_size(Vec2(360, 344));
+  auto* preview = frame_ctl->add_sprite(std::make_unique<Node2D>("ArmoryHeroPreview"), Vec2(165, 174));
+  frame();
+  const Vec2 at = frame_ctl->global_position();
+  EXPECT_EQ(at, Vec2(100, 158));
+  EXPECT_EQ(preview->position, at + Vec2(165, 174));
+  scroll->set_scroll(100);
+  frame();
+  EXPECT_EQ(preview->position, Vec2(100 + 165, 158 - 100 + 174));
 }
 
 }  // namespace

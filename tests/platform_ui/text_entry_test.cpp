@@ -90,7 +90,7 @@ TEST(TextEditModel, ShorterLimitCutsAndSetTextHonoursIt) {
 class TextEntryTest : public UiFixture {
  protected:
   TextEntryTest() {
-    entry = root->emplace_child<UiLayer>(1)->add_named<TextEntry>("Password");
+    entry = root->emplace_child<UiLayer>()->add_named<TextEntry>("Password");
     entry->set_custom_minimum_size(Vec2(300, 48));
     conn = entry->text_changed.connect([this](const std::string& t) { changes.push_back(t); });
     frame();
@@ -173,7 +173,7 @@ TEST_F(TextEntryTest, ClickPlacesTheCaretAndSubmitFires) {
 }
 
 TEST_F(TextEntryTest, NumberFieldChecksWhatWasTyped) {
-  auto* box = root->emplace_child<UiLayer>(2)->add_named<VBox>("Form");
+  auto* box = root->emplace_child<UiLayer>()->add_named<VBox>("Form");
   auto* field = box->add_named<NumberField>("Price", 1, 5000, 1);
   box->add_named<Button>("Sell", "Sell");
   std::vector<double> values;

@@ -20,11 +20,6 @@ const std::vector<std::string> kLayerOrder = {
     "PartyAbandonConfirmation",        "VersionGateLayer",     "TutorialLayer",
     "MenuHelp",     "HeroDetails"};
 
-int depth_of(const Node* node) {
-  auto* layer = dynamic_cast<const UiLayer*>(node);
-  return layer ? layer->layer() : -1;
-}
-
 }  // namespace
 
 TEST(RunControllerStartUp, BuildsTheSceneInItsOrder) {
@@ -46,18 +41,27 @@ TEST(RunControllerStartUp, BuildsTheSceneInItsOrder) {
   EXPECT_EQ(main->world_veil->z_index, -90);
   EXPECT_EQ(main->combat_feedback->z_index, 12);
 
-  // Every interface layer, in building order, with its own depth where it has one.
-  EXPECT_EQ(child_names(main->ui_root()), kLayerOrder);
-  const std::map<std::string, int> depths = {{"SettingsLayer", 100}, {"MenuHelp", 200},     {"HeroDetails", 220},
-                                             {"PersistentPartyPanel", 450}, {"VersionGateLayer", 500},
-                                             {"TutorialLayer", 600}};
+  // Every interface layer, in building order; those with a depth of their own
+  // sit in a drawing layer that high above the interface.
+  std::vector<std::string> order;
   for (const auto& child : main->ui_root()->children()) {
-    auto it = depths.find(child->name());
-    if (child->name() == "PerformanceLabel") continue;
-    EXPECT_EQ(depth_of(child.get()), it == depths.end() ? 0 : it->second) << child->name();
-    // After start-up only the camp shows.
-    EXPECT_EQ(child->visible(), child->name() == "MenuLayer") << child->name();
+    const Node* layer = child.get();
+    // The toolkit's own layer for popups and tooltips.
+    if (layer->as_canvas_layer() && layer->as_canvas_layer()->layer >= UiRoot::kOverlayLayer) continue;
+    if (layer->as_canvas_layer()) {
+      ASSERT_EQ(layer->child_count(), 1u) << layer->name();
+      layer = layer->child(0);
+    }
+    order.push_back(layer->name());
+    const std::map<std::string, int> depths = {{"SettingsLayer", 100}, {"MenuHelp", 200}, {"HeroDetails", 220},
+                                               {"PersistentPartyPanel", 450}, {"VersionGateLayer", 500},
+                                               {"TutorialLayer", 600}};
+    auto it = depths.find(layer->name());
+    EXPECT_EQ(main->layer_depth(layer), it == depths.end() ? 0 : it->second) << layer->name();
+    if (layer->name() == "PerformanceLabel") continue;
+    EXPECT_EQ(layer->visible(), layer->name() == "MenuLayer") << layer->name();  // only the camp shows
   }
+  EXPECT_EQ(order, kLayerOrder);
   EXPECT_NE(main->hud_layer->find_child("TeammateDirection", false), nullptr);
   EXPECT_EQ(main->game_state, "menu");
   EXPECT_FALSE(h.tree.paused());

@@ -276,7 +276,7 @@ TEST(RunStates, TwoStartsInARowMakeDifferentRunIds) {
   h.clock.advance_us(1);
   start_run(h);
   EXPECT_NE(h.main->boss_solo_run_id, first);
-  EXPECT_EQ(h.main->boss_solo_run_id.rfind("solo-", 0), 0u);
+  EXPECT_EQ(h.main->boss_solo_run_id.rfind("solo-" + h.services.profile->device_id() + "-", 0), 0u);
 }
 
 TEST(RunStates, BrokenChapterTableIsShownAndPlayIsRefused) {

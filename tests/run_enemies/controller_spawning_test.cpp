@@ -61,6 +61,24 @@ TEST(ControllerSpawning, FirstTickSpawnsAWaveOutOfSightInsideTheArena) {
   EXPECT_EQ(registered(*s.c).size(), 10u);
 }
 
+TEST(ControllerSpawning, SpawnedEnemiesChaseInTheTreeAndFreezeWhileItIsPaused) {
+  SpawnHarness s;
+  s.h.frame();
+  const auto enemies = registered(*s.c);
+  ASSERT_FALSE(enemies.empty());
+  std::vector<Vec2> before;
+  for (VornEnemy* e : enemies) before.push_back(e->position);
+  s.h.frames_for(0.5);
+  for (std::size_t i = 0; i < enemies.size(); ++i) EXPECT_NE(enemies[i]->position, before[i]) << i;
+  // A paused world (a level-up, the build menu) stops them although their parent keeps running.
+  s.h.tree.set_paused(true);
+  for (std::size_t i = 0; i < enemies.size(); ++i) before[i] = enemies[i]->position;
+  const float cooldown = enemies[0]->special_cooldown();
+  s.h.frames_for(0.5);
+  for (std::size_t i = 0; i < enemies.size(); ++i) EXPECT_EQ(enemies[i]->position, before[i]) << i;
+  EXPECT_FLOAT_EQ(enemies[0]->special_cooldown(), cooldown);
+}
+
 TEST(ControllerSpawning, SpawnedEnemiesReportTheirDeathThroughTheController) {
   SpawnHarness s;
   s.c->fixed_tick(TICK);

@@ -17,7 +17,6 @@ class EnemyDamage : public ::testing::Test {
   void SetUp() override { test::install_chapters({{600, 1, 1, 1}}); }
   void TearDown() override {
     ExpeditionChapters::unload();
-    VornEnemy::play_world_sound = nullptr;
   }
 };
 
@@ -68,9 +67,7 @@ TEST_F(EnemyDamage, KillingBlowSendsDiedOnceAndLeavesNothingToHit) {
   Connection c = enemy->died.connect(
       [&](VornEnemy* e, Vec2 at, int essence, bool elite) { deaths.push_back({e, at, essence, elite}); });
   std::vector<std::string> sounds;
-  static std::vector<std::string>* sink = nullptr;
-  sink = &sounds;
-  VornEnemy::play_world_sound = [](std::string_view key, Vec2) { sink->emplace_back(key); };
+  enemy->world_sound_player = [&](std::string_view key, Vec2) { sounds.emplace_back(key); };
 
   EXPECT_FLOAT_EQ(enemy->take_damage(25.0f, &source), 10.0f);  // capped at the health left
   EXPECT_TRUE(enemy->dead);

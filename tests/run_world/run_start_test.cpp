@@ -172,3 +172,23 @@ TEST_F(Run, BrokenRostersAreRefused) {
 
 }  // namespace
 }  // namespace vg
+
+namespace vg {
+namespace {
+
+TEST_F(Run, HeroesPauseWithTheWorld) {
+  main->_start_game(1, 0);
+  h.input.action_press("p1_right");
+  h.frame();
+  const float moving = main->heroes[0]->position.x;
+  EXPECT_GT(moving, 0.0f);
+  h.tree.set_paused(true);
+  h.frames_for(0.2);
+  EXPECT_EQ(main->heroes[0]->position.x, moving);
+  h.tree.set_paused(false);
+  h.frame();
+  EXPECT_GT(main->heroes[0]->position.x, moving);
+}
+
+}  // namespace
+}  // namespace vg

@@ -87,9 +87,17 @@ Vec2 Control::global_position() const {
   return p;
 }
 
+std::uint64_t Control::layout_pass_ = 0;
+
 Vec2 Control::minimum_size() const {
+  if (layout_pass_ != 0 && min_cache_pass_ == layout_pass_) return min_cache_;
   const Vec2 c = content_minimum_size();
-  return Vec2(std::max(c.x, custom_minimum_size_.x), std::max(c.y, custom_minimum_size_.y));
+  const Vec2 m(std::max(c.x, custom_minimum_size_.x), std::max(c.y, custom_minimum_size_.y));
+  if (layout_pass_ != 0) {
+    min_cache_ = m;
+    min_cache_pass_ = layout_pass_;
+  }
+  return m;
 }
 
 Control* Control::parent_control() const { return dynamic_cast<Control*>(parent()); }
@@ -197,12 +205,29 @@ float Control::get_constant(const std::string& name) const {
       0.0f);
 }
 
-std::string Control::font_name() const { return nearest_theme(this)->default_font; }
+void Control::draw(Canvas& canvas) {
+  if (UiRoot* r = ui_root()) r->layout_before_draw();
+  const Color m = effective_modulate();
+  const bool tinted = !(m == Color(1, 1, 1, 1));
+  if (tinted) canvas.push_modulate(m);
+  draw_control(canvas);
+  if (tinted) canvas.pop_modulate();
+}
+
+Color Control::effective_modulate() const {
+  Color m = modulate_;
+  for (Control* c = parent_control(); c; c = c->parent_control()) m = m * c->modulate_;
+  return m;
+}
+
+std::optional<Rect2> Control::child_clip_rect() const {
+  if (!clip_contents_) return std::nullopt;
+  return global_rect();
+}
 
 void Control::draw_control(Canvas&) {}
 
-void Control::draw_over(Canvas& canvas) {
-  if (!has_focus()) return;
+void Control::draw_focus(Canvas& canvas) {
   if (const StyleBox* ring = get_style("focus")) {
     Rect2 r = global_rect();
     const float e = ring->expand_margin;

@@ -3,6 +3,7 @@
 // minimum size, size flags for containers, a pointer filter, focus settings
 // and theme lookups. Controls live on the scene tree; a UiRoot above them runs
 // layout, drawing, focus and event routing.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/signal.h"
+#include "platform/render/scene_renderer.h"
 #include "platform/ui/style_box.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/ui_event.h"
@@ -57,7 +59,7 @@ enum class AnchorPreset {
   FullRect,
 };
 
-class Control : public Node {
+class Control : public Node, public ClipsChildren {
  public:
   Control();
 
@@ -102,6 +104,7 @@ class Control : public Node {
 
   void set_custom_minimum_size(Vec2 s) { custom_minimum_size_ = s; }
   Vec2 custom_minimum_size() const { return custom_minimum_size_; }
+  // Kept for the rest of a layout pass once computed.
   Vec2 minimum_size() const;
 
   void set_h_size_flags(int f) { h_flags_ = f; }
@@ -172,7 +175,6 @@ class Control : public Node {
   Color get_color(const std::string& name) const;
   int get_font_size(const std::string& name) const;
   float get_constant(const std::string& name) const;
-  std::string font_name() const;
 
   // ---- notifications ----
   Signal<> focus_entered;
@@ -185,10 +187,15 @@ class Control : public Node {
   // ---- for UiRoot and subclasses ----
   // Handles an event aimed at this control; returns true when it was used.
   virtual bool gui_input(const UiEvent&) { return false; }
-  // Draws this control (not its children) in screen coordinates. UiRoot calls
-  // it; Node::draw stays empty so a scene walker never paints a control twice.
+  // The scene renderer draws each control through draw(): its own look (not
+  // its children) in canvas coordinates, tinted by the controls' modulate.
+  void draw(Canvas& canvas) override;
   virtual void draw_control(Canvas& canvas);
-  virtual void draw_over(Canvas& canvas);  // after the children: focus ring
+  // The focus ring, drawn by the UiRoot above every layer while focused.
+  virtual void draw_focus(Canvas& canvas);
+  std::optional<Rect2> child_clip_rect() const override;
+  // This control's tint times its ancestors'.
+  Color effective_modulate() const;
   // Places the children inside this control's rect; containers override it.
   virtual void layout_children();
   // What the content needs, before custom_minimum_size is applied.
@@ -235,6 +242,9 @@ class Control : public Node {
   std::map<std::string, Color> color_overrides_;
   std::map<std::string, int> font_size_overrides_;
   std::map<std::string, float> constant_overrides_;
+  mutable Vec2 min_cache_;
+  mutable std::uint64_t min_cache_pass_ = 0;
+  static std::uint64_t layout_pass_;  // nonzero while a UiRoot lays out
 };
 
 // Containers lay children out; they ignore the pointer unless told otherwise.

@@ -154,6 +154,8 @@ Rect2 OptionList::list_rect() const {
   UiRoot* root = ui_root();
   const float vh = root ? root->viewport_size().y : 1e9f;
   if (y + h > vh && r.position.y - 4 - h >= 0) y = r.position.y - 4 - h;
+  // Neither below nor above fits: as low as the screen allows.
+  if (y + h > vh) y = std::max(0.0f, vh - h);
   return Rect2(r.position.x, y, r.size.x, h);
 }
 

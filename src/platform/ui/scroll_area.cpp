@@ -126,10 +126,7 @@ bool ScrollArea::gui_input(const UiEvent& e) {
 
 void ScrollArea::draw_control(Canvas& canvas) {
   if (const StyleBox* b = get_style("panel")) ui_paint_style(canvas, *b, global_rect());
-}
-
-void ScrollArea::draw_over(Canvas& canvas) {
-  Control::draw_over(canvas);
+  // The bar sits in the gutter the content leaves free.
   if (max_scroll() <= 0) return;
   const Rect2 r = global_rect();
   const float track_w = kGutter - 6;

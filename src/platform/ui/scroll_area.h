@@ -44,7 +44,6 @@ class ScrollArea : public Container {
   void layout_children() override;
   bool gui_input(const UiEvent& e) override;
   void draw_control(Canvas& canvas) override;
-  void draw_over(Canvas& canvas) override;
 
   Signal<float> scrolled;
 

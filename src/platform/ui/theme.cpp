@@ -2,35 +2,29 @@
 
 namespace vg {
 
-void Theme::set_style(const std::string& kind, const std::string& name, StyleBox box) {
-  styles_[key(kind, name)] = box;
-}
-void Theme::set_color(const std::string& kind, const std::string& name, Color c) { colors_[key(kind, name)] = c; }
+void Theme::set_style(const std::string& kind, const std::string& name, StyleBox box) { styles_[kind][name] = box; }
+void Theme::set_color(const std::string& kind, const std::string& name, Color c) { colors_[kind][name] = c; }
 void Theme::set_font_size(const std::string& kind, const std::string& name, int size) {
-  font_sizes_[key(kind, name)] = size;
+  font_sizes_[kind][name] = size;
 }
 void Theme::set_constant(const std::string& kind, const std::string& name, float value) {
-  constants_[key(kind, name)] = value;
+  constants_[kind][name] = value;
 }
 
 const StyleBox* Theme::style(const std::string& kind, const std::string& name) const {
-  auto it = styles_.find(key(kind, name));
-  return it == styles_.end() ? nullptr : &it->second;
+  return find(styles_, kind, name);
 }
 std::optional<Color> Theme::color(const std::string& kind, const std::string& name) const {
-  auto it = colors_.find(key(kind, name));
-  if (it == colors_.end()) return std::nullopt;
-  return it->second;
+  if (const Color* c = find(colors_, kind, name)) return *c;
+  return std::nullopt;
 }
 std::optional<int> Theme::font_size(const std::string& kind, const std::string& name) const {
-  auto it = font_sizes_.find(key(kind, name));
-  if (it == font_sizes_.end()) return std::nullopt;
-  return it->second;
+  if (const int* v = find(font_sizes_, kind, name)) return *v;
+  return std::nullopt;
 }
 std::optional<float> Theme::constant(const std::string& kind, const std::string& name) const {
-  auto it = constants_.find(key(kind, name));
-  if (it == constants_.end()) return std::nullopt;
-  return it->second;
+  if (const float* v = find(constants_, kind, name)) return *v;
+  return std::nullopt;
 }
 
 const Theme& Theme::fallback() {

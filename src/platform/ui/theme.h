@@ -12,8 +12,8 @@ namespace vg {
 
 class Theme {
  public:
+  // Text size of every control that sets none (the display font is the canvas's).
   int default_font_size = 20;
-  std::string default_font;  // font name handed to the canvas; empty = the canvas default
 
   void set_style(const std::string& kind, const std::string& name, StyleBox box);
   void set_color(const std::string& kind, const std::string& name, Color c);
@@ -30,11 +30,20 @@ class Theme {
   static std::shared_ptr<Theme> make_default();
 
  private:
-  static std::string key(const std::string& kind, const std::string& name) { return kind + "/" + name; }
-  std::map<std::string, StyleBox> styles_;
-  std::map<std::string, Color> colors_;
-  std::map<std::string, int> font_sizes_;
-  std::map<std::string, float> constants_;
+  // kind -> item name -> value; looked up without building strings.
+  template <class V>
+  using Table = std::map<std::string, std::map<std::string, V, std::less<>>, std::less<>>;
+  template <class V>
+  static const V* find(const Table<V>& t, const std::string& kind, const std::string& name) {
+    auto k = t.find(kind);
+    if (k == t.end()) return nullptr;
+    auto n = k->second.find(name);
+    return n == k->second.end() ? nullptr : &n->second;
+  }
+  Table<StyleBox> styles_;
+  Table<Color> colors_;
+  Table<int> font_sizes_;
+  Table<float> constants_;
 };
 
 }  // namespace vg

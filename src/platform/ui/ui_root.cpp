@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/scene/node_2d.h"
 #include "platform/ui/scroll_area.h"
 #include "platform/ui/ui_input_bridge.h"
 #include "platform/ui/ui_paint.h"
@@ -11,7 +10,8 @@
 
 namespace vg {
 
-UiLayer::UiLayer(int layer) : layer_(layer) {
+UiLayer::UiLayer() {
+  set_name("UiLayer");
   set_anchors_preset(AnchorPreset::FullRect);
   set_pointer_filter(PointerFilter::Ignore);
 }
@@ -26,7 +26,23 @@ Rect2 place_tooltip(Rect2 anchor, Vec2 pointer, Vec2 size, Vec2 viewport, float 
   return Rect2(x, y, size.x, size.y);
 }
 
-UiRoot::UiRoot() : Node("UiRoot") { set_pause_mode(PauseMode::Always); }
+namespace {
+// Paints the root's overlay from a canvas layer above every other.
+class UiOverlay : public Node {
+ public:
+  explicit UiOverlay(UiRoot* root) : Node("UiOverlayPainter"), root_(root) {}
+  void draw(Canvas& canvas) override { root_->draw_overlay(canvas); }
+
+ private:
+  UiRoot* root_;
+};
+}  // namespace
+
+UiRoot::UiRoot() : Node("UiRoot") {
+  set_pause_mode(PauseMode::Always);
+  auto* layer = emplace_child<CanvasLayer>("UiOverlay", kOverlayLayer);
+  layer->add_child(std::make_unique<UiOverlay>(this));
+}
 UiRoot::~UiRoot() = default;
 
 std::vector<Control*> UiRoot::top_level_controls() const {
@@ -43,9 +59,8 @@ std::vector<Control*> UiRoot::top_level_controls() const {
   };
   walk(this);
   std::stable_sort(out.begin(), out.end(), [](Control* a, Control* b) {
-    // A UiLayer's own number, else the nearest canvas layer's, else 0.
+    // The canvas layer's number, as the scene renderer stacks them.
     auto layer = [](Control* c) {
-      if (auto* l = dynamic_cast<UiLayer*>(c)) return l->layer();
       const CanvasLayer* cl = CanvasLayer::of(c);
       return cl ? cl->layer : 0;
     };
@@ -56,7 +71,9 @@ std::vector<Control*> UiRoot::top_level_controls() const {
 
 void UiRoot::layout() {
   // Twice, so that heights depending on widths (wrapped text, flow grids) settle.
+  static std::uint64_t passes = 0;
   for (int pass = 0; pass < 2; ++pass) {
+    Control::layout_pass_ = ++passes;
     for (Control* c : top_level_controls()) {
       float x0 = c->anchor(kSideLeft) * viewport_.x + c->offset(kSideLeft);
       float y0 = c->anchor(kSideTop) * viewport_.y + c->offset(kSideTop);
@@ -68,6 +85,8 @@ void UiRoot::layout() {
       c->apply_rect(Rect2(x0, y0, x1 - x0, y1 - y0));
     }
   }
+  Control::layout_pass_ = 0;
+  layout_since_update_ = true;
   if (Control* f = pending_follow_.get()) {
     pending_follow_ = ControlRef();
     follow_focus(f);
@@ -76,6 +95,7 @@ void UiRoot::layout() {
 
 void UiRoot::update(double dt) {
   if (std::isfinite(dt) && dt > 0) time_ += dt;
+  layout_since_update_ = false;
   if (Control* f = focus_.get(); f && !f->is_visible_in_tree()) set_focus(nullptr);
   if (!focus_.get() && text_input_active_) sync_text_input();
   modals_.erase(std::remove_if(modals_.begin(), modals_.end(), [](const ControlRef& r) { return !r.get(); }),
@@ -121,40 +141,20 @@ void UiRoot::hide_tooltip() {
 
 void UiRoot::draw_subtree(Canvas& canvas, Control* c) {
   if (!c->visible()) return;
+  c->draw(canvas);
   const bool clip = c->clip_contents();
   if (clip) ui_push_clip(canvas, c->global_rect());
-  const bool tinted = !(c->modulate() == Color(1, 1, 1, 1));
-  if (tinted) canvas.push_modulate(c->modulate());
-  c->draw_control(canvas);
-  bool moved = false;
   for (const auto& n : c->children()) {
-    if (auto* k = dynamic_cast<Control*>(n.get())) {
-      draw_subtree(canvas, k);
-    } else if (Node2D* n2 = n->as_node_2d()) {
-      // Sprites placed inside a control draw in that control's space, in tree order.
-      if (!moved) canvas.push_transform(Transform2D::translation(c->global_position()));
-      moved = true;
-      draw_node_2d(canvas, n2);
-    }
+    if (auto* k = dynamic_cast<Control*>(n.get())) draw_subtree(canvas, k);
   }
-  if (moved) canvas.pop_transform();
-  c->draw_over(canvas);
-  if (tinted) canvas.pop_modulate();
   if (clip) ui_pop_clip(canvas);
 }
 
-void UiRoot::draw_node_2d(Canvas& canvas, Node2D* n) {
-  if (!n->visible()) return;
-  canvas.push_transform(n->transform());
-  const bool tinted = !(n->modulate == Color(1, 1, 1, 1));
-  if (tinted) canvas.push_modulate(n->modulate);
-  n->draw(canvas);
-  n->clear_redraw_queued();
-  for (const auto& k : n->children()) {
-    if (Node2D* k2 = k->as_node_2d()) draw_node_2d(canvas, k2);
-  }
-  if (tinted) canvas.pop_modulate();
-  canvas.pop_transform();
+void UiRoot::layout_before_draw() {
+  const std::uint64_t frame = tree() ? tree()->frame_count() : 0;
+  if (drawn_layout_frame_ == frame && layout_since_update_) return;
+  drawn_layout_frame_ = frame;
+  layout();
 }
 
 CursorShape UiRoot::cursor_shape() const {
@@ -165,7 +165,24 @@ CursorShape UiRoot::cursor_shape() const {
 
 void UiRoot::draw_ui(Canvas& canvas) {
   layout();
+  layout_since_update_ = true;
+  drawn_layout_frame_ = tree() ? tree()->frame_count() : 0;
   for (Control* c : top_level_controls()) draw_subtree(canvas, c);
+  draw_overlay(canvas);
+}
+
+void UiRoot::draw_overlay(Canvas& canvas) {
+  if (Control* f = focus_.get(); f && f->is_visible_in_tree()) {
+    // The ring follows the clipping of the scroll areas around the control.
+    std::optional<Rect2> clip;
+    for (Control* c = f->parent_control(); c; c = c->parent_control()) {
+      if (!c->clip_contents()) continue;
+      clip = clip ? clip->intersection(c->global_rect()) : c->global_rect();
+    }
+    if (clip) ui_push_clip(canvas, *clip);
+    f->draw_focus(canvas);
+    if (clip) ui_pop_clip(canvas);
+  }
   if (auto p = popup_.lock()) p->draw_popup(canvas);
   if (tooltip_shown_) {
     const StyleBox* box = theme_ ? theme_->style("Tooltip", "panel") : nullptr;
@@ -455,13 +472,13 @@ void UiRoot::follow_focus(Control* c) {
   }
 }
 
-std::vector<Control*> UiRoot::focus_candidates(const Control* scope) {
+std::vector<Control*> UiRoot::focus_candidates(const Control* scope, const Control* keep) {
   std::vector<Control*> out;
   if (!scope || !scope->is_visible_in_tree()) return out;
   std::function<void(Control*)> walk = [&](Control* c) {
     if (!c->visible()) return;
     if (c != scope && c->is_window()) return;
-    if (c->focus_mode() == FocusMode::All && !c->is_disabled()) out.push_back(c);
+    if ((c->focus_mode() == FocusMode::All && !c->is_disabled()) || c == keep) out.push_back(c);
     for (const auto& n : c->children()) {
       if (auto* k = dynamic_cast<Control*>(n.get())) walk(k);
     }
@@ -470,19 +487,20 @@ std::vector<Control*> UiRoot::focus_candidates(const Control* scope) {
   return out;
 }
 
-std::vector<Control*> UiRoot::scope_candidates(Control* from) const {
-  if (Control* m = top_modal()) return focus_candidates(m);
+std::vector<Control*> UiRoot::scope_candidates(Control* from, bool keep_from) const {
+  const Control* keep = keep_from ? from : nullptr;
+  if (Control* m = top_modal()) return focus_candidates(m, keep);
   Control* top = from;
   for (Control* c = from; c; c = c->parent_control()) {
-    if (c->is_window()) return focus_candidates(c);
+    if (c->is_window()) return focus_candidates(c, keep);
     top = c;
   }
   Node* holder = top->parent();
-  if (!holder || holder == this || dynamic_cast<UiLayer*>(top)) return focus_candidates(top);
+  if (!holder || holder == this || dynamic_cast<UiLayer*>(top)) return focus_candidates(top, keep);
   std::vector<Control*> out;
   for (const auto& n : holder->children()) {
     if (auto* c = dynamic_cast<Control*>(n.get())) {
-      const auto part = focus_candidates(c);
+      const auto part = focus_candidates(c, keep);
       out.insert(out.end(), part.begin(), part.end());
     }
   }
@@ -510,15 +528,25 @@ float interval_gap(float a0, float a1, float b0, float b1) {
 Control* UiRoot::focus_target(Control* from, FocusDir dir) const {
   if (!from) return nullptr;
   if (Control* n = from->focus_neighbor(dir); n && n->can_take_keyboard_focus()) return n;
+  if (dir == FocusDir::Next || dir == FocusDir::Previous) {
+    // `from` keeps its place in the order even when it just became disabled.
+    auto order = scope_candidates(from, true);
+    auto it = std::find(order.begin(), order.end(), from);
+    if (it == order.end()) {
+      const auto cands = scope_candidates(from);
+      if (cands.empty()) return nullptr;
+      return dir == FocusDir::Next ? cands.front() : cands.back();
+    }
+    const std::size_t n = order.size();
+    const std::size_t i = static_cast<std::size_t>(it - order.begin());
+    for (std::size_t step = 1; step <= n; ++step) {
+      Control* c = order[dir == FocusDir::Next ? (i + step) % n : (i + n - step % n) % n];
+      if (c->can_take_keyboard_focus()) return c;
+    }
+    return nullptr;
+  }
   const auto cands = scope_candidates(from);
   if (cands.empty()) return nullptr;
-  if (dir == FocusDir::Next || dir == FocusDir::Previous) {
-    auto it = std::find(cands.begin(), cands.end(), from);
-    if (it == cands.end()) return dir == FocusDir::Next ? cands.front() : cands.back();
-    const std::size_t n = cands.size();
-    const std::size_t i = static_cast<std::size_t>(it - cands.begin());
-    return cands[dir == FocusDir::Next ? (i + 1) % n : (i + n - 1) % n];
-  }
   const Rect2 a = from->global_rect();
   const float ax0 = a.position.x, ax1 = a.position.x + a.size.x, ay0 = a.position.y, ay1 = a.position.y + a.size.y;
   Control* best = nullptr;

@@ -15,19 +15,15 @@
 namespace vg {
 
 class ScrollArea;
-class Node2D;
 
-// A full-screen control that groups one screen or overlay; higher layers draw
-// over lower ones and get the pointer first. It lets the pointer through.
+// A full-screen control that groups one screen; it lets the pointer through.
+// Screens and overlays are stacked by the canvas layers that hold them: a
+// higher layer draws over a lower one and gets the pointer first; within a
+// layer, later in the tree is on top.
 class UiLayer : public Control {
  public:
-  explicit UiLayer(int layer = 0);
+  UiLayer();
   std::string theme_kind() const override { return "UiLayer"; }
-  void set_layer(int l) { layer_ = l; }
-  int layer() const { return layer_; }
-
- private:
-  int layer_;
 };
 
 // Something drawn above every layer that takes all input while open (the list
@@ -68,10 +64,16 @@ class UiRoot : public Node {
   void update(double dt);
   void process(double delta) override { update(delta); }
   void layout();
-  // Lays out again (labels may have changed since update), then draws every
-  // layer, then an open popup, then the tooltip.
+  // The scene renderer draws the controls (each through its draw()) and, from
+  // the root's own top canvas layer, the focus ring, an open popup and the
+  // tooltip. Without a scene renderer, draw_ui paints all of it in the same
+  // order.
   void draw_ui(Canvas& canvas);
-  void draw(Canvas& canvas) override { draw_ui(canvas); }
+  void draw_overlay(Canvas& canvas);
+  // Lays out once per frame before the first control is drawn, so texts set
+  // after update() are measured.
+  void layout_before_draw();
+  static constexpr int kOverlayLayer = 1 << 20;
 
   // Returns true when the interface used the event (the game should not).
   bool handle_event(const UiEvent& e);
@@ -90,11 +92,12 @@ class UiRoot : public Node {
   Control* focus_target(Control* from, FocusDir dir) const;
   bool move_focus(FocusDir dir);
   // The controls Tab cycles through inside `scope`, in tree order.
-  static std::vector<Control*> focus_candidates(const Control* scope);
+  // `keep`, when given, is listed in its place even if it cannot take focus now.
+  static std::vector<Control*> focus_candidates(const Control* scope, const Control* keep = nullptr);
   // What Tab cycles through from `from`: an open modal window, else the window
   // holding `from`, else every control of its layer (the top-level controls that
   // share its canvas layer, or its own UiLayer).
-  std::vector<Control*> scope_candidates(Control* from) const;
+  std::vector<Control*> scope_candidates(Control* from, bool keep_from = false) const;
   // Links the controls into a ring in this order: next/down/right go to the
   // following one, previous/up/left to the one before, wrapping at both ends.
   static void link_focus_ring(const std::vector<Control*>& ring);
@@ -141,7 +144,6 @@ class UiRoot : public Node {
   void update_hover(Vec2 p);
   void follow_focus(Control* c);
   void draw_subtree(Canvas& canvas, Control* c);
-  void draw_node_2d(Canvas& canvas, Node2D* n);
   Control* hit(Control* c, Vec2 p) const;
   void hide_tooltip();
   void cancel_all_presses();
@@ -159,6 +161,8 @@ class UiRoot : public Node {
   std::map<std::int64_t, Press> presses_;
   std::vector<ControlRef> modals_;
   std::weak_ptr<UiPopup> popup_;
+  std::uint64_t drawn_layout_frame_ = static_cast<std::uint64_t>(-1);
+  bool layout_since_update_ = false;
   bool text_input_active_ = false;
   float drag_threshold_ = 10;
   double time_ = 0;

@@ -1,0 +1,52 @@
+#pragma once
+// A node that shows one rectangle of a sprite sheet, centred on its origin, with a
+// drawing offset, a horizontal flip and an optional cut at the waist line (the
+// split run-attack pose shows only the part below, or only the part above it).
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/math.h"
+#include "platform/render/texture.h"
+#include "platform/scene/node_2d.h"
+
+namespace vg {
+
+enum class WaistSplit { None, Lower, Upper };
+
+class SheetSprite : public Node2D {
+ public:
+  explicit SheetSprite(std::string name = "Sprite") : Node2D(std::move(name)) {}
+
+  void set_sheet(std::string path, TextureFilter filter = TextureFilter::Linear);
+  const std::string& sheet() const { return sheet_; }
+  TextureFilter filter() const { return filter_; }
+
+  // The sheet rectangle shown (texels); nothing shows no picture at all.
+  void set_region(std::optional<Rect2> region) { region_ = region; }
+  const std::optional<Rect2>& region() const { return region_; }
+  bool has_region() const { return region_.has_value(); }
+
+  bool flip_h = false;
+  Vec2 offset;  // drawing offset in sheet pixels; the flip mirrors the picture, not the offset
+  WaistSplit split = WaistSplit::None;
+  float waist_cut = 0.7f;  // fraction of the frame's height, from its top
+
+  // What a draw would put on the canvas, in the node's own space: the source part
+  // of the sheet and the rectangle it covers. Nothing when the cut leaves nothing.
+  struct Part {
+    Rect2 source;
+    Rect2 dest;
+  };
+  std::optional<Part> visible_part() const;
+
+  void draw(Canvas& canvas) override;
+
+ private:
+  std::string sheet_;
+  TextureFilter filter_ = TextureFilter::Linear;
+  std::optional<Rect2> region_;
+  std::weak_ptr<Texture> texture_;
+};
+
+}  // namespace vg
