@@ -159,7 +159,10 @@ void EnemyGrid::rebuild() {
   if (dense_) {
     // Counting sort by cell; stable, so each cell keeps registry order.
     rows_ = static_cast<int>(rows);
-    cell_start_.assign(static_cast<std::size_t>(cells) + 1, 0);
+    // Room to spare, so a crowd drifting into new cells does not reallocate.
+    const std::size_t needed = static_cast<std::size_t>(cells) + 1;
+    if (cell_start_.capacity() < needed) cell_start_.reserve(std::max<std::size_t>(2 * needed, 1024));
+    cell_start_.assign(needed, 0);
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t idx = static_cast<std::size_t>(scratch_cx_[k] - min_x) * rows_ + (scratch_cy_[k] - min_y);
       ++cell_start_[idx + 1];

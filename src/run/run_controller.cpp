@@ -712,7 +712,7 @@ void RunController::_clear_run() {
     for (const char* group : {"heroes", "enemies", "projectiles", "essence", "loot", "ability_vfx", "debug_runtime"})
       tree()->call_group(group, [](Node& n) { n.queue_free(); });
   }
-  _forget_run_actors();
+  _reset_run_world();
   heroes.clear();
   enemy_registry.clear();
   enemy_grid.clear();

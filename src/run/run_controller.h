@@ -385,6 +385,8 @@ class RunController : public Node2D, public ActorOwner {
   bool _online_local_hero_is_active() const;
   void _register_hero(VornHero* hero);
   void _on_hero_defeated(VornHero* hero);
+  void _on_projectile_requested(VornHero* hero, Vec2 origin, Vec2 direction, float projectile_damage, int count,
+                                int kind);
 
   // ---- director spawning (run_controller_spawning.cpp) ----
   // Every spawned enemy's `died`, relayed: kill counting and loot listen here.
@@ -409,7 +411,7 @@ class RunController : public Node2D, public ActorOwner {
   VornEnemy* _add_enemy(Vec2 at);
   void _register_spawned_enemy(VornEnemy& enemy, bool publish);
   void _build_arena_environment();
-  void _forget_run_actors();
+  void _reset_run_world();
   void _sync_spatial_views();
   VornHero* _create_hero(int player_id, int kind, Vec2 at);
 

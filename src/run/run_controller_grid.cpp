@@ -48,7 +48,9 @@ void RunController::_build_arena_environment() {
   enemy_grid.hero_by_device = &online_hero_by_device;
 }
 
-void RunController::_forget_run_actors() {
+void RunController::_reset_run_world() {
+  // The run id and the offline loot seed are made from this device's id.
+  if (services_.profile) online_local_device_id = services_.profile->device_id();
   // The old heroes stay in the tree until the end of the frame; their bodies
   // leave the physics space now so the new heroes never meet them.
   for (VornHero* hero : heroes) {

@@ -86,6 +86,10 @@ void RunController::_register_hero(VornHero* hero) {
   heroes.push_back(hero);
   enemy_grid.heroes.emplace_back(hero);
   hero->defeated.connect_forever([this](VornHero* h) { _on_hero_defeated(h); });
+  hero->projectile_requested.connect_forever(
+      [this](VornHero* h, Vec2 origin, Vec2 direction, float damage, int count, int kind) {
+        _on_projectile_requested(h, origin, direction, damage, count, kind);
+      });
 }
 
 void RunController::_spawn_run_heroes(int player_count, int first_hero_kind, bool sandbox,

@@ -57,7 +57,8 @@ void VornHero::setup(int id, const std::string& display_name, int sprite_row) {
     attack_range = 390.0f;
   }
 
-  set_pause_mode(PauseMode::Inherit);
+  // Pauses with the world, whatever its parent does.
+  set_pause_mode(PauseMode::Stop);
   body_.set_collision_layer(HERO_COLLISION_LAYER);
   body_.set_collision_mask(HERO_COLLISION_LAYER | OBSTACLE_COLLISION_LAYER);
   body_.set_radius(HERO_COLLISION_RADIUS);
@@ -165,6 +166,8 @@ void VornHero::physics_process(double delta_seconds) {
   } else {
     tint = WHITE;
   }
+
+  _update_basic_attack(dt);
 }
 
 void VornHero::set_remote_state(Vec2 movement, Vec2 target_position, float remote_health) {
@@ -280,7 +283,7 @@ void VornHero::heal_full() {
 void VornHero::record_damage(float amount) {
   if (!is_finite(amount)) return;
   damage_done += std::max(0.0f, amount);
-  if (lifesteal > 0.0f && active) health = std::min(max_health, health + amount * lifesteal);
+  if (lifesteal > 0.0f && active) health = std::min(max_health, health + std::max(0.0f, amount) * lifesteal);
 }
 
 void VornHero::apply_visual_gear(const std::vector<std::string>& base_ids) { equipment_visuals = base_ids; }
@@ -467,12 +470,10 @@ double VornHero::ability_power(const std::string& ability_id) const {
   return AbilityCatalog::power_for(ability_id) * (1.0 + bonus);
 }
 
-void VornHero::cancel_basic_attack() {
-  _attack_animation = 0.0f;
-  _attack_fired = false;
-}
+void VornHero::cancel_basic_attack() { _reset_attack_cycle(); }
 
 void VornHero::set_basic_attack_enabled(bool enabled) {
+  if (enabled == basic_attack_enabled) return;
   basic_attack_enabled = enabled;
   if (!enabled) cancel_basic_attack();
 }
@@ -484,10 +485,23 @@ void VornHero::draw(Canvas& canvas) {
     shadow[i] = Vec2{std::cos(a) * 31.0f, 14.0f + std::sin(a) * 12.0f};
   }
   canvas.fill_polygon(shadow, Color{0.02f, 0.08f, 0.1f, 0.34f});
+  HeroAttackCycle::draw_cue(canvas, *this);
   canvas.fill_rect({-29, -81, 58, 7}, Color{0.05f, 0.12f, 0.14f, 0.85f});
   const float fraction = max_health > 0.0f ? clampf(health / max_health, 0.0f, 1.0f) : 0.0f;
   canvas.fill_rect({-28, -80, 56 * fraction, 5}, Color::hex("79e2a6"));
   if (player_id == 2) canvas.stroke_circle({}, 36.0f, Color::hex("ffcf5c"), 3.0f, 40);
+  // The body until the animated sprite draws it: a disc in the hero's colour and tint.
+  const Color body = hero_kind == 1 ? Color::hex("bd8cff") : Color::hex("6dcdf4");
+  canvas.fill_circle({0, -22}, 22.0f, body * tint, 28);
+  canvas.stroke_circle({0, -22}, 22.0f, Color{0.02f, 0.08f, 0.1f, 0.9f} * tint, 3.0f, 28);
+  if (revive_indicator_visible && canvas.fonts()) {
+    const Rect2 box{-100, -146, 200, 42};
+    TextStyle shadow{18, Color{0.02f, 0.08f, 0.1f, 0.95f}};
+    TextStyle text{18, revive_indicator_color};
+    canvas.draw_text_box(revive_indicator_text, Rect2{box.position + Vec2{2, 2}, box.size}, shadow, HAlign::Center,
+                         VAlign::Center);
+    canvas.draw_text_box(revive_indicator_text, box, text, HAlign::Center, VAlign::Center);
+  }
 }
 
 }  // namespace vg

@@ -22,12 +22,14 @@
 #include "platform/physics/kinematic_circle_body.h"
 #include "abilities/ability_hero.h"
 #include "platform/scene/node_2d.h"
+#include "run/hero_attack_cycle.h"
 
 namespace vg {
 
 class ActorOwner;
 class PhysicsSpace;
 class VornEnemy;
+class HeroAbilityHooks;
 
 class VornHero : public Node2D, public AbilityHero {
  public:
@@ -130,6 +132,15 @@ class VornHero : public Node2D, public AbilityHero {
   Vec2 _attack_direction{1.0f, 0.0f};
   int projectile_attack_style = 0;
   int projectile_attack_cast_id = 0;
+  int _basic_attacks_fired = 0;
+  int _attack_stage = 0;
+  int _attack_special_style = 0;
+  int _rapid_arrows_remaining = 0;
+  float _rapid_arrow_timer = 0.0f;
+  Vec2 _rapid_arrow_direction{1.0f, 0.0f};
+  int _spore_cast_id = 0;
+  NodeRef<VornEnemy> _current_target;
+  HeroAttackPose attack_pose;
 
   // --- body and look ---
   float _walk_timer = 0.0f;
@@ -158,6 +169,8 @@ class VornHero : public Node2D, public AbilityHero {
   std::function<void(std::string_view)> sfx_player;
   // Draws of the hero's own combat chances (dodge); none means never.
   Pcg32* combat_rng = nullptr;
+  // The ability controller and spore bloom layer; none skips their calls.
+  HeroAbilityHooks* ability_hooks = nullptr;
 
   // --- operations ---
   // Builds the hero; works outside any world.
@@ -192,6 +205,29 @@ class VornHero : public Node2D, public AbilityHero {
   // Stops the auto-attack cycle; also clears effects bound to it.
   void cancel_basic_attack();
   void set_basic_attack_enabled(bool enabled);
+
+  // --- attack cycle (vorn_hero_attack.cpp) ---
+  // The last step of the fixed-rate tick: rapid arrows, the running animation,
+  // recovery and the start of the next attack.
+  void _update_basic_attack(float delta);
+  void _start_basic_attack();
+  void _advance_attack_animation(float delta);
+  void _release_basic_attack();
+  void _reset_attack_pose();
+  // The full cancel: cycle back to attack number 1, timer 0.25 s, spore effects cleared.
+  void _reset_attack_cycle();
+  VornEnemy* _find_attack_target();
+  void _request_shots(Vec2 direction, float shot_damage, int count, int style, int cast_id = 0);
+  void spore_bloom_impact(VornEnemy* enemy, int attack_style, int cast_id, Vec2 impact);
+
+  // --- stats and build (vorn_hero_stats.cpp) ---
+  bool apply_upgrade(const std::string& upgrade_id, const std::string& rarity = "common");
+  bool apply_fusion(const std::string& fusion_id, const Record& requirements);
+  bool debug_unlock_fusion(const std::string& fusion_id, const Record& requirements);
+  // One projectile hit: close range, execute, then a critical roll from `rng`.
+  float calculate_hit_damage(float base_damage, VornEnemy* enemy, Pcg32& rng) const;
+  // The same with the hero's own combat generator (no critical roll without one).
+  float calculate_hit_damage(float base_damage, VornEnemy* enemy) const;
 
   // --- what the ability tables read ---
   std::string hero_class_id() const override { return class_id; }

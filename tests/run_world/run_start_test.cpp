@@ -82,7 +82,7 @@ TEST_F(Run, ASecondStartWipesTheFirstRun) {
   EXPECT_EQ(main->team_level, 1);
   EXPECT_EQ(main->elapsed, 0.0);
   EXPECT_NE(main->boss_solo_run_id, first_run_id);
-  EXPECT_EQ(main->boss_solo_run_id.rfind("solo-", 0), 0u);
+  EXPECT_EQ(main->boss_solo_run_id.rfind("solo-" + OWN + "-", 0), 0u);
   h.frame();
   EXPECT_FALSE(old_ref);
   EXPECT_FALSE(old_enemy);
@@ -168,6 +168,26 @@ TEST_F(Run, BrokenRostersAreRefused) {
   }
   h.services.online->match_started.emit(roster({{OWN, 0, 0}, {"mate", 1, 0}}), 9, "nobody");  // host missing
   EXPECT_EQ(main->game_state, "menu");
+}
+
+}  // namespace
+}  // namespace vg
+
+namespace vg {
+namespace {
+
+TEST_F(Run, HeroesPauseWithTheWorld) {
+  main->_start_game(1, 0);
+  h.input.action_press("p1_right");
+  h.frame();
+  const float moving = main->heroes[0]->position.x;
+  EXPECT_GT(moving, 0.0f);
+  h.tree.set_paused(true);
+  h.frames_for(0.2);
+  EXPECT_EQ(main->heroes[0]->position.x, moving);
+  h.tree.set_paused(false);
+  h.frame();
+  EXPECT_GT(main->heroes[0]->position.x, moving);
 }
 
 }  // namespace

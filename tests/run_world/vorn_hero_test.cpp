@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "loot/vorn_item_catalog.h"
 #include "platform/physics/physics_space.h"
 #include "platform/physics/static_rect_body.h"
 #include "run/game_bootstrap.h"
@@ -328,6 +329,43 @@ TEST(HeroThorns, TheAttackerTakesThornsEvenFromAnAbsorbedHit) {
   EXPECT_FLOAT_EQ(attacker.health, before - 5.0f);
   h.take_damage(10, &attacker);  // grace: no hit, no thorns
   EXPECT_FLOAT_EQ(attacker.health, before - 5.0f);
+}
+
+}  // namespace
+}  // namespace vg
+
+namespace vg {
+namespace {
+
+TEST(HeroGear, EquipmentAppliesOncePerItemAndOnlyWhenItFits) {
+  ASSERT_TRUE(VornItemCatalog::load(VG_SOURCE_DIR));
+  auto item = [](const char* id, const char* base, Record affixes) {
+    return Record{{"id", id}, {"base_id", base}, {"affixes", std::move(affixes)}};
+  };
+  const Record bow_affixes = Record::array({Record{{"id", "damage_percent"}, {"value", 50}},
+                                            Record{{"id", "max_health"}, {"value", 20}},
+                                            Record{{"id", "unknown_affix"}, {"value", 99}},
+                                            Record{{"id", "cooldown_reduction_percent"}, {"value", 80}}});
+  const Record items = Record::array({
+      item("itm-1", "sunstring_bow", bow_affixes),
+      item("itm-1", "sunstring_bow", bow_affixes),  // the same item twice counts once
+      item("itm-2", "mycelial_staff", Record::array({Record{{"id", "armor"}, {"value", 7}}})),  // the other hero's
+      item("itm-3", "no_such_base", Record::array({Record{{"id", "armor"}, {"value", 7}}})),
+      Record{{"base_id", "dewstep_boots"}, {"affixes", Record::array({Record{{"id", "move_speed_percent"}, {"value", "fast"}}})}},
+  });
+  VornHero h;
+  h.setup(1, "Revorad", 0);
+  h.health = 10;
+  h.apply_gear(items);
+  EXPECT_FLOAT_EQ(h.damage, 27.0f);
+  EXPECT_FLOAT_EQ(h.max_health, 120.0f);
+  EXPECT_FLOAT_EQ(h.health, 120.0f);
+  EXPECT_FLOAT_EQ(h.attack_cooldown, 0.78f * 0.55f);  // at most 45 % off
+  EXPECT_FLOAT_EQ(h.projectile_speed_multiplier, 1.1f);
+  EXPECT_EQ(h.projectile_pierce, 1);
+  EXPECT_FLOAT_EQ(h.armor, 0.0f);
+  EXPECT_FLOAT_EQ(h.speed, 225.0f * 1.06f);  // the boots' own modifier; the text value changes nothing
+  EXPECT_EQ(h.equipment_visuals.size(), 5u);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "platform/scene/scene_tree.h"
+#include "run/run_controller.h"
+#include "run/run_harness.h"
+#include "run/vorn_enemy.h"
+#include "run/vorn_hero.h"
+#include "run/vorn_projectile.h"
+
+namespace vg {
+namespace {
+
+struct ControllerShots : ::testing::Test {
+  RunHarness h;
+  RunController* main = nullptr;
+  void SetUp() override {
+    h.boot();
+    main = h.main;
+    ASSERT_NE(main, nullptr);
+    h.frame();
+  }
+  VornEnemy* enemy(Vec2 at, float health) {
+    auto* e = main->emplace_child<VornEnemy>();
+    e->position = at;
+    e->health = e->max_health = health;
+    e->owner = main;
+    e->add_to_group("enemies");
+    main->enemy_registry.register_enemy(e);
+    return e;
+  }
+  std::size_t projectiles() { return h.tree.group_size("projectiles"); }
+};
+
+TEST_F(ControllerShots, AHerosReleaseBecomesProjectilesThatHit) {
+  main->_start_game(1, 0);
+  ASSERT_EQ(main->heroes.size(), 1u);
+  VornHero* hero = main->heroes[0];
+  hero->crit_chance = 0.0f;
+  VornEnemy* target = enemy(hero->position + Vec2{200.0f, 0.0f}, 1000.0f);
+  main->enemy_grid.rebuild();
+  std::size_t most = 0;
+  for (int i = 0; i < 60 && target->health == 1000.0f; ++i) {
+    h.frame();
+    most = std::max(most, projectiles());
+  }
+  EXPECT_EQ(most, 1u);
+  EXPECT_FLOAT_EQ(target->health, 1000.0f - hero->damage);
+  EXPECT_FLOAT_EQ(hero->damage_done, hero->damage);
+  h.frame();
+  EXPECT_EQ(projectiles(), 0u);  // its only hit used, it is gone by the end of the frame
+}
+
+TEST_F(ControllerShots, RequestsDuringThePostBossLootPhaseMakeNoShots) {
+  main->_start_game(1, 0);
+  VornHero* hero = main->heroes[0];
+  for (const char* state : {"post_boss_loot", "post_boss_saving"}) {
+    main->game_state = state;
+    hero->projectile_attack_style = 1;
+    hero->projectile_requested.emit(hero, hero->position, Vec2{1, 0}, 10.0f, 3, 0);
+    hero->projectile_attack_style = 0;
+    EXPECT_EQ(projectiles(), 0u) << state;
+  }
+  main->game_state = "playing";
+  hero->projectile_attack_style = 4;
+  hero->projectile_requested.emit(hero, hero->position, Vec2{1, 0}, 10.0f, 3, 0);
+  hero->projectile_attack_style = 0;
+  ASSERT_EQ(projectiles(), 3u);
+  for (Node* node : h.tree.nodes_in_group("projectiles")) {
+    auto* p = dynamic_cast<VornProjectile*>(node);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->parent(), main);
+    EXPECT_EQ(p->attack_style, 4);
+  }
+}
+
+}  // namespace
+}  // namespace vg
