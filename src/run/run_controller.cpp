@@ -8,6 +8,7 @@
 #include "platform/core/hash.h"
 #include "platform/core/log.h"
 #include "platform/render/canvas.h"
+#include "platform/render/world_view.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
@@ -943,7 +944,9 @@ void RunController::_update_performance_overlay() {
     std::snprintf(text, sizeof text, "%d FPS \u2022 %.1fms \u2022 %zu mobs \u2022 %zu shots \u2022 %zu nodes", int(fps),
                   frame_ms, mobs, shots, nodes);
     char second[160];
-    const Vec2 view = _portrait_view_size();
+    // The world view's render size in pixels (the render scale applied).
+    const auto* world_view = dynamic_cast<const WorldView*>(parent());
+    const Vec2 view = world_view ? world_view->pixel_size() : _portrait_view_size();
     std::snprintf(second, sizeof second, "\nWORLD %d\u00d7%d \u2022 %d Hz \u2022 %.1f ms physics \u2022 %.0f MB graphics",
                   int(view.x), int(view.y), fixed_ticks_per_second, tree() ? tree()->last_physics_step_ms() : 0.0,
                   0.0);
