@@ -34,11 +34,14 @@ const Color GROUND_BASE[3] = {Color::from_rgba8(0x3c, 0x6b, 0x4c), Color::from_r
                               Color::from_rgba8(0x5a, 0x3a, 0x4e)};
 constexpr float GROUND_OUTER_MARGIN = 1500.0f;
 
+// Labels, every kind of button (check boxes, switches and selectors are
+// buttons too), single-line text fields and number fields.
 bool is_text_control(const Node* node) {
   auto* c = dynamic_cast<const Control*>(node);
   if (!c) return false;
+  if (dynamic_cast<const Label*>(c) || dynamic_cast<const Button*>(c)) return true;
   const std::string kind = c->theme_kind();
-  return kind == "Label" || kind == "Button" || kind == "TextEntry" || kind == "NumberField";
+  return kind == "TextEntry" || kind == "NumberField";
 }
 
 Color chapter_color(const Record& row, const char* key, Color fallback) {
