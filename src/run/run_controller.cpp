@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "abilities/ability_catalog.h"
+#include "loot/vorn_item_factory.h"
 #include "platform/core/hash.h"
 #include "platform/core/log.h"
 #include "platform/render/canvas.h"
