@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "abilities/ability_catalog.h"
+#include "loot/vorn_item_factory.h"
 #include "platform/core/hash.h"
 #include "platform/core/log.h"
 #include "platform/render/canvas.h"
+#include "platform/render/world_view.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
@@ -34,11 +36,14 @@ const Color GROUND_BASE[3] = {Color::from_rgba8(0x3c, 0x6b, 0x4c), Color::from_r
                               Color::from_rgba8(0x5a, 0x3a, 0x4e)};
 constexpr float GROUND_OUTER_MARGIN = 1500.0f;
 
+// Labels, every kind of button (check boxes, switches and selectors are
+// buttons too), single-line text fields and number fields.
 bool is_text_control(const Node* node) {
   auto* c = dynamic_cast<const Control*>(node);
   if (!c) return false;
+  if (dynamic_cast<const Label*>(c) || dynamic_cast<const Button*>(c)) return true;
   const std::string kind = c->theme_kind();
-  return kind == "Label" || kind == "Button" || kind == "TextEntry" || kind == "NumberField";
+  return kind == "TextEntry" || kind == "NumberField";
 }
 
 Color chapter_color(const Record& row, const char* key, Color fallback) {
@@ -941,7 +946,9 @@ void RunController::_update_performance_overlay() {
     std::snprintf(text, sizeof text, "%d FPS \u2022 %.1fms \u2022 %zu mobs \u2022 %zu shots \u2022 %zu nodes", int(fps),
                   frame_ms, mobs, shots, nodes);
     char second[160];
-    const Vec2 view = _portrait_view_size();
+    // The world view's render size in pixels (the render scale applied).
+    const auto* world_view = dynamic_cast<const WorldView*>(parent());
+    const Vec2 view = world_view ? world_view->pixel_size() : _portrait_view_size();
     std::snprintf(second, sizeof second, "\nWORLD %d\u00d7%d \u2022 %d Hz \u2022 %.1f ms physics \u2022 %.0f MB graphics",
                   int(view.x), int(view.y), fixed_ticks_per_second, tree() ? tree()->last_physics_step_ms() : 0.0,
                   0.0);

@@ -26,6 +26,7 @@
 
 namespace vg {
 
+class VornItemFactory;
 class OptionList;
 class VornHero;
 class VornEnemy;
@@ -234,6 +235,7 @@ class RunController : public Node2D, public ActorOwner {
   std::int64_t checkpoint_retry_after_msec = 0;
   std::int64_t checkpoint_postboss_gold = 0;
   Record checkpoint_postboss_items = Record::array();
+  std::unique_ptr<VornItemFactory> item_factory;  // none until a run makes one
   std::map<std::string, Record> personal_item_factories;
   std::uint64_t run_loot_seed = 1;
   Pcg32 magnet_rng;

@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/ui/button.h"
+#include "platform/ui/check_box.h"
 #include "platform/ui/label.h"
 #include "platform/ui/option_list.h"
 #include "run/run_harness.h"
@@ -165,6 +166,8 @@ TEST(RunControllerCanvas, PhoneTextIsEnlargedOnce) {
   EXPECT_EQ(clock->font_size(), 41);    // in the HUD: 34 × 1.18 = 40.12
   EXPECT_EQ(perf->font_size(), 24);     // 14 → the limit
   EXPECT_TRUE(title->has_mark("phone_text_scaled"));
+  // Selectors and check boxes are buttons too.
+  EXPECT_EQ(h.main->settings_render_quality->font_size(), 24);  // 18 × 1.18 = 21.24 → the limit
 
   // Added later: enlarged at the end of its frame, once, and never again on re-entry.
   auto* hud_note = h.main->hud_layer->add<Label>("note");
@@ -172,9 +175,12 @@ TEST(RunControllerCanvas, PhoneTextIsEnlargedOnce) {
   auto* sized = h.main->menu_layer->add<Label>("own size");
   sized->set_font_size(14);
   sized->set_mark("phone_text_scaled");
+  auto* box = h.main->settings_layer->add<CheckBox>("SHOW FPS");
+  box->set_font_size(30);
   h.frame();
   EXPECT_EQ(hud_note->font_size(), 22);
   EXPECT_EQ(sized->font_size(), 14);
+  EXPECT_EQ(box->font_size(), 36);  // 35.4, rounded up
   auto owned = h.main->hud_layer->remove_child(hud_note);
   h.main->hud_layer->add_child(std::move(owned));
   h.frame();

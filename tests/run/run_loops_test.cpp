@@ -188,6 +188,47 @@ TEST(RunLoops, BackActionClosesOneThingPerPress) {
   EXPECT_FALSE(h.main->build_menu_open);
 }
 
+TEST(RunLoops, PerformanceLineShowsOnlyInPlayAndNamesTheWorldRenderSize) {
+  auto text_of = [](RunHarness& h) { return dynamic_cast<Label*>(h.main->performance_label)->text(); };
+  auto shows = [](RunHarness& h) { return h.main->performance_label->visible(); };
+
+  // A phone in portrait on "auto": the world is drawn at 0.67 of the canvas, 30 ticks a second.
+  RunHarness phone(720, 1280);
+  phone.display.touch_screen = true;
+  phone.boot();
+  phone.services.settings->set_show_performance_monitor(true);
+  EXPECT_FALSE(shows(phone));  // the camp never shows it
+  start_run(phone);
+  EXPECT_TRUE(shows(phone));
+  const std::string portrait = text_of(phone);
+  EXPECT_EQ(portrait.rfind("60 FPS \u2022 16.7ms \u2022 ", 0), 0u) << portrait;
+  EXPECT_NE(portrait.find("\nWORLD 482\u00d7858 \u2022 30 Hz \u2022 "), std::string::npos) << portrait;
+  EXPECT_NE(portrait.find(" ms physics \u2022 "), std::string::npos) << portrait;
+  phone.services.settings->set_show_performance_monitor(false);
+  EXPECT_FALSE(shows(phone));
+
+  RunHarness desk;
+  desk.boot();
+  desk.services.settings->set_show_performance_monitor(true);
+  start_run(desk);
+  struct Case {
+    double fps;
+    Color color;
+  } cases[] = {{120, RunController::MINT}, {100, RunController::MINT}, {99, RunController::GOLD},
+               {55, RunController::GOLD},  {54, Color::hex("ff7890")}};
+  for (const auto& c : cases) {
+    desk.display.fps = c.fps;
+    desk.main->_update_performance_overlay();
+    EXPECT_EQ(dynamic_cast<Label*>(desk.main->performance_label)->get_color("font_color"), c.color) << c.fps;
+  }
+  desk.display.fps = 120;
+  desk.main->_update_performance_overlay();
+  const std::string landscape = text_of(desk);
+  EXPECT_EQ(landscape.rfind("120 FPS  \u2022  8.3 ms  \u2022  ", 0), 0u) << landscape;
+  EXPECT_NE(landscape.find(" nodes  [F3 / SETTINGS]"), std::string::npos) << landscape;
+  EXPECT_EQ(landscape.find("WORLD"), std::string::npos);
+}
+
 TEST(RunStates, TableOfTreePauseAndGameplayWord) {
   RunHarness h;
   h.boot();
