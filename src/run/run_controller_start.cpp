@@ -222,6 +222,8 @@ void RunController::_on_hero_defeated(VornHero* hero) {
     revive_request_cooldown_by_player[player] = 0.0;
   }
   hero->set_revive_indicator("REVIVE IN 30");
+  if (online_mode && hero->locally_controlled && !_active_heroes().empty())
+    toast_requested.emit("YOU FELL — SPECTATING YOUR PARTNER", SKY);
   _update_hud();
   if (_active_heroes().empty() && !(online_mode && boss_spawned)) _end_run(false);
 }

@@ -121,9 +121,10 @@ TEST(EnemyGridReference, RegistryOrderSurvivesUnregisteringAndRebuilds) {
   EXPECT_EQ(s.grid.cell_entries({0, 0}), (std::vector<VornEnemy*>{e[0], e[2], e[3], e[5]}));
   EXPECT_EQ(s.grid.size(), 4u);
   EXPECT_FALSE(s.grid.register_enemy(e[0]));  // already registered
-  EXPECT_EQ(s.grid.get(e[3]->object_id()), e[3]);
+  const ObjectId id3 = e[3]->object_id();
+  EXPECT_EQ(s.grid.get(id3), e[3]);
   s.destroy(e[3]);
-  EXPECT_EQ(s.grid.get(e[3]->object_id()), nullptr);
+  EXPECT_EQ(s.grid.get(id3), nullptr);
 }
 
 class GridCases : public ::testing::Test {

@@ -192,3 +192,21 @@ TEST_F(Run, HeroesPauseWithTheWorld) {
 
 }  // namespace
 }  // namespace vg
+
+namespace vg {
+namespace {
+
+TEST_F(Run, OnlineTheFallenLocalHeroSpectatesItsPartner) {
+  std::vector<std::string> toasts;
+  auto c = main->toast_requested.connect([&](std::string text, Color) { toasts.push_back(text); });
+  h.services.online->match_started.emit(roster({{OWN, 0, 0}, {"mate", 1, 1}}), 7, OWN);
+  ASSERT_EQ(main->heroes.size(), 2u);
+  main->heroes[0]->take_damage(500);
+  EXPECT_EQ(toasts, std::vector<std::string>{"YOU FELL — SPECTATING YOUR PARTNER"});
+  EXPECT_EQ(main->game_state, "playing");
+  main->heroes[1]->set_remote_state({}, {55, 180}, 0);  // the partner's device reports it down
+  EXPECT_EQ(main->game_state, "result");
+}
+
+}  // namespace
+}  // namespace vg
