@@ -41,6 +41,26 @@ TEST_F(DropRollsTest, SameSeedSameDrops) {
   EXPECT_GT(a.item_serial(), 0);
 }
 
+// Crystal sizes must agree across devices: their generator is seeded with the
+// run seed XOR 5787734 and gives one draw per crystal, nothing else.
+TEST_F(DropRollsTest, CrystalSizesFollowTheirOwnSeededGenerator) {
+  for (std::int64_t seed : {0, 7, -12345}) {
+    VornItemFactory factory(seed);
+    Pcg32 sizes(static_cast<std::uint64_t>((seed == 0 ? 1 : seed) ^ 5787734));
+    int crystals = 0;
+    for (int i = 0; i < 300; ++i) {
+      const double progress = (i % 10) / 9.0;
+      for (const auto& d : factory.roll_shared_drops("frostfrog", 2, i % 2 ? "elite" : "normal", 1.0, progress)) {
+        if (d["kind"] != "xp") continue;
+        ++crystals;
+        ASSERT_EQ(d["payload"]["xp_variant"], XpDropPolicy::roll(sizes, progress)) << "seed " << seed << " kill " << i;
+      }
+    }
+    EXPECT_EQ(factory.xp_variant_generator().state(), sizes.state());
+    EXPECT_GT(crystals, 200);
+  }
+}
+
 TEST_F(DropRollsTest, SharedDropsOrderAmountsAndDrawCount) {
   VornItemFactory factory(9);
   int gold_seen = 0;
