@@ -291,6 +291,7 @@ TEST_F(ItemFactoryTest, ValidationRules) {
       {"hero kind as real", [](Record& i) { i["required_hero_kind"] = 1.0; i["hero_kind"] = 1.0; }, true},
       {"hero_kind differs", [](Record& i) { i["hero_kind"] = 0; }, false},
       {"dungeon id off", [](Record& i) { i["dungeon_id"] = 4; }, false},
+      {"tier 0 keeps chapter 0", [](Record& i) { i["dungeon_tier"] = 0; i["dungeon_id"] = 0; }, true},
       {"rarity differs from base", [](Record& i) { i["rarity"] = "legendary"; }, false},
       {"rarity outside the table", [](Record& i) { i["rarity"] = "mythic"; }, false},
       {"affixes not a list", [](Record& i) { i["affixes"] = Record::object(); }, false},
@@ -327,6 +328,10 @@ TEST_F(ItemFactoryTest, ValidationRules) {
     c.change(item);
     EXPECT_EQ(VornItemFactory::validate_item(item), c.valid) << c.what;
   }
+  // A base found only in a rank's own pool still belongs to the table.
+  const Record ranked = factory.generate_item_for_source("lantern_moth", 1, "elite");
+  ASSERT_EQ(ranked["base_id"], "bow_c");
+  EXPECT_TRUE(VornItemFactory::validate_item(ranked));
 }
 
 TEST_F(ItemFactoryTest, CanonicalRarityComesFromTheCatalogue) {

@@ -231,10 +231,11 @@ TEST_F(ProfileStoreTest, RepairsWithoutInventoryChangeWaitForTheNextSave) {
   Record profile = ProfileStore::default_profile(ID_A);
   profile["economy_profile_id"] = ID_A;
   profile["gold"] = -5;
-  profile["dungeon_progress"] = Record{{"unlocked", 0}, {"clears", {2}}};
+  profile["dungeon_progress"] = Record{{"unlocked", 0}, {"clears", "oops"}};
   write_file(main_file(), dump_record(profile));
   auto store = open_store();
   EXPECT_EQ(store->gold(), 0);
+  EXPECT_EQ(store->data()["dungeon_progress"]["clears"], (Record{0, 0, 0, 0, 0}));
   EXPECT_EQ(main_on_disk()["gold"], -5);
   EXPECT_FALSE(std::filesystem::exists(backup_file())) << "no save at load";
   ASSERT_TRUE(store->save());
