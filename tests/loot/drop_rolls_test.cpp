@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "loot/loot_fixture.h"
 #include "loot/vorn_item_factory.h"
 #include "loot/xp_drop_policy.h"
@@ -39,6 +41,26 @@ TEST_F(DropRollsTest, SameSeedSameDrops) {
   }
   EXPECT_EQ(a.item_serial(), b.item_serial());
   EXPECT_GT(a.item_serial(), 0);
+}
+
+// Crystal sizes must agree across devices: their generator is seeded with the
+// run seed XOR 5787734 and gives one draw per crystal, nothing else.
+TEST_F(DropRollsTest, CrystalSizesFollowTheirOwnSeededGenerator) {
+  for (std::int64_t seed : {0, 7, -12345}) {
+    VornItemFactory factory(seed);
+    Pcg32 sizes(static_cast<std::uint64_t>((seed == 0 ? 1 : seed) ^ 5787734));
+    int crystals = 0;
+    for (int i = 0; i < 300; ++i) {
+      const double progress = (i % 10) / 9.0;
+      for (const auto& d : factory.roll_shared_drops("frostfrog", 2, i % 2 ? "elite" : "normal", 1.0, progress)) {
+        if (d["kind"] != "xp") continue;
+        ++crystals;
+        ASSERT_EQ(d["payload"]["xp_variant"], XpDropPolicy::roll(sizes, progress)) << "seed " << seed << " kill " << i;
+      }
+    }
+    EXPECT_EQ(factory.xp_variant_generator().state(), sizes.state());
+    EXPECT_GT(crystals, 200);
+  }
 }
 
 TEST_F(DropRollsTest, SharedDropsOrderAmountsAndDrawCount) {
@@ -86,6 +108,7 @@ TEST_F(DropRollsTest, SharedDropsOrderAmountsAndDrawCount) {
 TEST_F(DropRollsTest, FindMultipliers) {
   VornItemFactory factory(17);
   int normal_gold = 0;
+  std::set<std::int64_t> normal_amounts;
   for (int i = 0; i < 2000; ++i) {
     for (const auto& d : factory.roll_shared_drops("frostfrog", 1, "normal", 0.0)) EXPECT_NE(d["kind"], "gold");
     for (const auto& d : factory.roll_shared_drops("frostfrog", 1, "elite", 10.0, 0.0, -4)) {
@@ -96,11 +119,11 @@ TEST_F(DropRollsTest, FindMultipliers) {
     EXPECT_EQ(kinds(factory.roll_shared_drops("frostfrog", 1, "elite", 10.0))[1], "gold");
     for (const auto& d : factory.roll_shared_drops("frostfrog", -2, "normal", 10.0)) {
       if (d["kind"] != "gold") continue;
-      ++normal_gold;  // chance 0.5; amount tier 1 to 3 x tier 1
-      EXPECT_GE(d["payload"]["amount"].get<int>(), 1);
-      EXPECT_LE(d["payload"]["amount"].get<int>(), 3);
+      ++normal_gold;  // chance 0.5; amount tier 1 to 3 x tier 1, both ends included
+      normal_amounts.insert(d["payload"]["amount"].get<std::int64_t>());
     }
   }
+  EXPECT_EQ(normal_amounts, (std::set<std::int64_t>{1, 2, 3}));
   EXPECT_GT(normal_gold, 850);
   EXPECT_LT(normal_gold, 1150);
   EXPECT_TRUE(factory.roll_shared_drops("wolf").empty());
@@ -131,10 +154,12 @@ TEST_F(DropRollsTest, PersonalItemDrops) {
   EXPECT_GT(two, 150);
   EXPECT_LT(two, 250);
 
-  // A window with no base (epic floor at tier 1) drops nothing but still takes the two draws.
+  // A guaranteed item from a window with no base (boss floor "epic" above the tier-1 cap)
+  // adds no drop and takes no draw; the two chance draws are still taken.
   VornItemFactory empty(31);
-  EXPECT_TRUE(empty.roll_personal_item_drops("lantern_moth", 1, "normal", 100.0).empty());
+  EXPECT_TRUE(empty.roll_personal_item_drops("frostfrog", 1, "boss", 100.0).empty());
   EXPECT_EQ(empty.generator().state(), state_after(31, 2));
+  EXPECT_EQ(empty.item_serial(), 0);
   EXPECT_TRUE(empty.roll_personal_item_drops("wolf").empty());
 }
 

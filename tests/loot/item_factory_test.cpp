@@ -291,6 +291,7 @@ TEST_F(ItemFactoryTest, ValidationRules) {
       {"hero kind as real", [](Record& i) { i["required_hero_kind"] = 1.0; i["hero_kind"] = 1.0; }, true},
       {"hero_kind differs", [](Record& i) { i["hero_kind"] = 0; }, false},
       {"dungeon id off", [](Record& i) { i["dungeon_id"] = 4; }, false},
+      {"tier 0 keeps chapter 0", [](Record& i) { i["dungeon_tier"] = 0; i["dungeon_id"] = 0; }, true},
       {"rarity differs from base", [](Record& i) { i["rarity"] = "legendary"; }, false},
       {"rarity outside the table", [](Record& i) { i["rarity"] = "mythic"; }, false},
       {"affixes not a list", [](Record& i) { i["affixes"] = Record::object(); }, false},
@@ -298,6 +299,8 @@ TEST_F(ItemFactoryTest, ValidationRules) {
       {"source map name differs", [](Record& i) { i["source"]["name"] = "Frog"; }, false},
       {"source not a map", [](Record& i) { i["source"] = "frostfrog"; }, false},
       {"name differs from base", [](Record& i) { i["name"] = "Renamed Mail"; }, false},
+      {"home hero differs from base",
+       [](Record& i) { i["required_hero"] = "revorad"; i["required_hero_kind"] = 0; i["hero_kind"] = 0; }, false},
       {"source name no longer the table's",
        [](Record& i) { i["source_name"] = "Old Frog"; i["source"]["name"] = "Old Frog"; }, false},
       {"unknown family", [](Record& i) { i["mob_family"] = "wolf"; i["source"]["mob_family"] = "wolf"; }, false},
@@ -325,6 +328,10 @@ TEST_F(ItemFactoryTest, ValidationRules) {
     c.change(item);
     EXPECT_EQ(VornItemFactory::validate_item(item), c.valid) << c.what;
   }
+  // A base found only in a rank's own pool still belongs to the table.
+  const Record ranked = factory.generate_item_for_source("lantern_moth", 1, "elite");
+  ASSERT_EQ(ranked["base_id"], "bow_c");
+  EXPECT_TRUE(VornItemFactory::validate_item(ranked));
 }
 
 TEST_F(ItemFactoryTest, CanonicalRarityComesFromTheCatalogue) {
@@ -379,4 +386,38 @@ TEST_F(ItemFactoryTest, CatalogueReadsAreCopies) {
   EXPECT_EQ(VornItemFactory::HEROES().size(), 2u);
   EXPECT_EQ(capitalised_words("spore_caller"), "Spore Caller");
   EXPECT_EQ(capitalised_words("moonCaller_x"), "Moon Caller X");
+}
+
+// Scaled bounds with a third decimal snap halves away from zero, and a range
+// that is a whole number of steps keeps its top step despite rounding error.
+TEST_F(ItemFactoryTest, AffixSnappingAndStepCount) {
+  Record gear = parse_object(R"({
+    "items": [{"base_id": "charm_u", "name": "Dew Charm", "slot": "charm", "rarity": "uncommon",
+               "required_hero": "revorad", "affix_pool": ["health_regen", "pickup_radius"]}],
+    "sources": {"frostfrog": {"display_name": "Frost Frog", "default_rank": "normal", "base_ids": ["charm_u"]}},
+    "affixes": [
+      {"id": "health_regen", "name": "Health Regen", "unit": "/s", "min": 0.1, "max": 0.4, "step": 0.05,
+       "tier_scale": 0.25, "slots": []},
+      {"id": "pickup_radius", "name": "Pickup Radius", "unit": "", "min": 0.1, "max": 0.7, "step": 0.1,
+       "tier_scale": 0, "slots": []}
+    ]})").value();
+  VornItemCatalog::install(gear, test::fixture_hero_classes());
+  VornItemFactory factory(19);
+  std::set<double> radius_values;
+  for (int i = 0; i < 200; ++i) {
+    const Record item = factory.generate_item_for_source("frostfrog", 2);
+    ASSERT_EQ(item["affixes"].size(), 2u);
+    for (const auto& a : item["affixes"]) {
+      if (a["id"] == "health_regen") {
+        // 0.1 x 1.25 = 0.125 snaps up to 0.13, not down to 0.12.
+        EXPECT_EQ(a["rolled_min"], 0.13);
+        EXPECT_EQ(a["rolled_max"], 0.5);
+      } else {
+        // (0.7 - 0.1) / 0.1 computes just under 6: still six steps, so 0.7 can roll.
+        radius_values.insert(a["value"].get<double>());
+      }
+    }
+    EXPECT_TRUE(VornItemFactory::validate_item(item));
+  }
+  EXPECT_EQ(radius_values, (std::set<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7}));
 }

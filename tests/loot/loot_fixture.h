@@ -42,6 +42,7 @@ inline Record fixture_gear_catalog() {
       "lantern_moth": {
         "display_name": "Lantern Moth", "default_rank": "normal",
         "base_ids": ["cap_r", "mail_e", "soles_l"],
+        "rank_base_ids": {"elite": ["bow_c"]},
         "minimum_rarity": {"normal": "epic"}
       }
     },

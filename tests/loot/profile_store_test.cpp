@@ -92,9 +92,14 @@ TEST_F(ProfileStoreTest, LoadRecoveryOrder) {
     std::size_t set_aside;
   };
   const std::string upper(32, 'A');
+  Record complete = ProfileStore::default_profile(ID_B);
+  complete["economy_profile_id"] = ID_B;
+  const std::string complete_b = dump_record(complete);
   const std::vector<Case> cases = {
       {"all valid: main wins", profile_text(ID_A), profile_text(ID_B), profile_text(ID_C), ID_A, 0},
       {"damaged main: backup", garbage, profile_text(ID_B), "", ID_B, 1},
+      {"damaged main: backup before temp", garbage, profile_text(ID_B), profile_text(ID_C), ID_B, 1},
+      {"complete backup needing no repair is still put back", garbage, complete_b, "", ID_B, 1},
       {"only temp", "", "", profile_text(ID_C), ID_C, 0},
       {"31-digit id", profile_text(std::string(31, 'a')), profile_text(ID_B), "", ID_B, 1},
       {"id outside hex", profile_text(std::string(31, 'a') + "g"), profile_text(ID_B), "", ID_B, 1},
@@ -159,6 +164,7 @@ TEST_F(ProfileStoreTest, SanitisingPassAtLoad) {
                            {"status", i < 120 ? "synced" : "pending_sync"},
                            {"item", Record{{"id", item_id}}}};
   }
+  receipts["request-0000-abcdefgh"].erase("status");  // counts as pending
   receipts["short"] = Record{{"item_id", "x"}, {"item", Record{{"id", "x"}}}};
   receipts["request-mismatch-0001"] = Record{{"item_id", "x"}, {"item", Record{{"id", "y"}}}};
   Record profile = ProfileStore::default_profile(ID_A);
@@ -177,6 +183,7 @@ TEST_F(ProfileStoreTest, SanitisingPassAtLoad) {
   profile["gear_sale_requests"] =
       Record{{a["id"].get<std::string>(), {{"request_id", "request-kept-000001"}, {"created_at", 5.7}}},
              {"itm-gone", {{"request_id", "request-gone-000001"}}},
+             {"filed-under-an-old-key", {{"item_id", b["id"]}, {"request_id", "request-moved-00001"}}},
              {b["id"].get<std::string>(), {{"request_id", "bad id"}}}};
   profile["boss_reward_receipts"] = "oops";
   profile["postboss_gold_outbox"] = 3;
@@ -196,14 +203,17 @@ TEST_F(ProfileStoreTest, SanitisingPassAtLoad) {
   EXPECT_EQ(store->unlocked_dungeon(), 4);
   EXPECT_EQ(d["economy_item_locks"],
             (Record{{a["id"].get<std::string>(), {{"kind", "auction"}, {"reference_id", "L1"}}}}));
-  EXPECT_EQ(d["gear_sale_requests"], (Record{{a["id"].get<std::string>(),
-                                              {{"item_id", a["id"]}, {"request_id", "request-kept-000001"},
-                                               {"created_at", 5}}}}));
-  // 10 pending and the last 90 synced remain.
+  EXPECT_EQ(d["gear_sale_requests"],
+            (Record{{a["id"].get<std::string>(),
+                     {{"item_id", a["id"]}, {"request_id", "request-kept-000001"}, {"created_at", 5}}},
+                    {b["id"].get<std::string>(),
+                     {{"item_id", b["id"]}, {"request_id", "request-moved-00001"}, {"created_at", 0}}}}));
+  // 11 pending (one without a status) and the last 89 synced remain.
   const Record& kept = d["gear_sale_receipts"];
   EXPECT_EQ(kept.size(), 100u);
-  EXPECT_FALSE(kept.contains("request-0029-abcdefgh"));
-  EXPECT_TRUE(kept.contains("request-0030-abcdefgh"));
+  EXPECT_TRUE(kept.contains("request-0000-abcdefgh"));
+  EXPECT_FALSE(kept.contains("request-0030-abcdefgh"));
+  EXPECT_TRUE(kept.contains("request-0031-abcdefgh"));
   EXPECT_TRUE(kept.contains("request-0129-abcdefgh"));
   EXPECT_FALSE(kept.contains("short"));
   EXPECT_FALSE(kept.contains("request-mismatch-0001"));
@@ -221,10 +231,11 @@ TEST_F(ProfileStoreTest, RepairsWithoutInventoryChangeWaitForTheNextSave) {
   Record profile = ProfileStore::default_profile(ID_A);
   profile["economy_profile_id"] = ID_A;
   profile["gold"] = -5;
-  profile["dungeon_progress"] = Record{{"unlocked", 0}, {"clears", {2}}};
+  profile["dungeon_progress"] = Record{{"unlocked", 0}, {"clears", "oops"}};
   write_file(main_file(), dump_record(profile));
   auto store = open_store();
   EXPECT_EQ(store->gold(), 0);
+  EXPECT_EQ(store->data()["dungeon_progress"]["clears"], (Record{0, 0, 0, 0, 0}));
   EXPECT_EQ(main_on_disk()["gold"], -5);
   EXPECT_FALSE(std::filesystem::exists(backup_file())) << "no save at load";
   ASSERT_TRUE(store->save());
@@ -469,11 +480,13 @@ TEST_F(ProfileStoreTest, GoldItemsHeroAndProgress) {
   store->set_selected_hero(5);
   EXPECT_EQ(store->data()["selected_hero"], 1);
 
+  store->complete_dungeon(1);  // a clear opens the next chapter
+  EXPECT_EQ(store->data()["dungeon_progress"], (Record{{"unlocked", 2}, {"clears", {0, 1, 0, 0, 0}}}));
   store->complete_dungeon(4);
   store->complete_dungeon(9);  // clamped to the last chapter
-  EXPECT_EQ(store->data()["dungeon_progress"], (Record{{"unlocked", 4}, {"clears", {0, 0, 0, 0, 2}}}));
+  EXPECT_EQ(store->data()["dungeon_progress"], (Record{{"unlocked", 4}, {"clears", {0, 1, 0, 0, 2}}}));
   store->complete_dungeon(0);
-  EXPECT_EQ(main_on_disk()["dungeon_progress"]["clears"], (Record{1, 0, 0, 0, 2}));
+  EXPECT_EQ(main_on_disk()["dungeon_progress"]["clears"], (Record{1, 1, 0, 0, 2}));
 
   struct Progress {
     Record value;
