@@ -3,10 +3,12 @@
 // music with loop points, and the bus layout both go through. Handles are
 // small numbers; 0 is never a valid handle, and every call with an unknown
 // handle does nothing.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/audio/bus_mixer.h"
 
@@ -57,6 +59,23 @@ class AudioBackend {
  protected:
   BusMixer buses_;
 };
+
+namespace audio_detail {
+// Backends keep voices and streams in vectors addressed by 1-based ids.
+template <class T>
+T* slot(std::vector<T>& items, std::uint32_t id) {
+  return id >= 1 && id <= items.size() ? &items[id - 1] : nullptr;
+}
+template <class T>
+const T* slot(const std::vector<T>& items, std::uint32_t id) {
+  return id >= 1 && id <= items.size() ? &items[id - 1] : nullptr;
+}
+// A pitch every backend accepts: 1 when not finite, else clamped to [0.01, 4].
+inline float safe_pitch(float pitch) {
+  if (!std::isfinite(pitch)) return 1.0f;
+  return pitch < 0.01f ? 0.01f : (pitch > 4.0f ? 4.0f : pitch);
+}
+}  // namespace audio_detail
 
 // The OpenAL Soft output when a device opens; otherwise the null backend and
 // one warning, so the game runs silent.

@@ -6,17 +6,8 @@
 
 namespace vg {
 
-namespace {
-template <class T>
-T* slot(std::vector<T>& items, std::uint32_t id) {
-  return id >= 1 && id <= items.size() ? &items[id - 1] : nullptr;
-}
-template <class T>
-const T* slot(const std::vector<T>& items, std::uint32_t id) {
-  return id >= 1 && id <= items.size() ? &items[id - 1] : nullptr;
-}
-float safe_pitch(float pitch) { return std::isfinite(pitch) && pitch > 0.01f ? pitch : 1.0f; }
-}  // namespace
+using audio_detail::safe_pitch;
+using audio_detail::slot;
 
 ClipId NullAudioBackend::load_clip(const std::string& path) {
   const auto info = probe_sound_file(path);

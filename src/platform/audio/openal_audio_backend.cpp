@@ -10,24 +10,10 @@ namespace vg {
 
 namespace {
 
-template <class T>
-T* slot(std::vector<T>& items, std::uint32_t id) {
-  return id >= 1 && id <= items.size() ? &items[id - 1] : nullptr;
-}
-template <class T>
-const T* slot(const std::vector<T>& items, std::uint32_t id) {
-  return id >= 1 && id <= items.size() ? &items[id - 1] : nullptr;
-}
-
 int format_for(int channels) {
   if (channels == 1) return AL_FORMAT_MONO16;
   if (channels == 2) return AL_FORMAT_STEREO16;
   return 0;
-}
-
-float safe_pitch(float pitch) {
-  if (!std::isfinite(pitch)) return 1.0f;
-  return pitch < 0.01f ? 0.01f : (pitch > 4.0f ? 4.0f : pitch);
 }
 
 unsigned new_source() {
@@ -43,6 +29,9 @@ unsigned new_source() {
 }
 
 }  // namespace
+
+using audio_detail::safe_pitch;
+using audio_detail::slot;
 
 std::unique_ptr<OpenAlAudioBackend> OpenAlAudioBackend::open() {
   ALCdevice* device = alcOpenDevice(nullptr);
