@@ -2,6 +2,8 @@
 // arrays, and queries allocate only the list they return.
 #include <gtest/gtest.h>
 
+#include "common/allocation_counter.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -10,21 +12,6 @@
 #include "run/enemy_grid.h"
 #include "run/vorn_enemy.h"
 
-namespace {
-bool counting = false;
-std::size_t allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vg {
 namespace {
