@@ -296,6 +296,10 @@ void RunController::_build_interface() {
   ui_root_ = interface_layer_->emplace_child<UiRoot>();
   ui_root_->set_name("UiRoot");
   ui_root_->set_viewport_size(services_.display ? services_.display->visible_size() : Vec2(1280, 720));
+  if (services_.display) {
+    ui_root_->set_clipboard(services_.display->clipboard());
+    ui_root_->set_text_input_host(services_.display->text_input_host());
+  }
   auto theme = Theme::make_default();
   theme->default_font_size = 20;
   for (const char* kind : {"Label", "Button", "TextEntry", "NumberField"}) theme->set_color(kind, "font_color", CREAM);
