@@ -128,6 +128,7 @@ void RunController::start_up() {
   // 5-6.
   _build_world();
   _build_interface();
+  _connect_run_handlers();
   // 7. Phones: enlarge the built interface's text, and everything added later.
   if (portrait_phone_layout) {
     _apply_phone_text_readability(ui_root_);
@@ -364,6 +365,7 @@ void RunController::_build_hud() {
   clock->set_color(CREAM);
   clock->set_outline(6, INK);
   hud_clock_label = clock;
+  _build_loot_toast();
 }
 void RunController::_build_level_panel() { level_layer = _add_layer("LevelLayer"); }
 void RunController::_build_build_menu() {
@@ -853,6 +855,7 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   if (hud_layer) hud_layer->show();
   _spawn_run_heroes(player_count, kind, sandbox, starter);
   _configure_party_special();
+  if (sandbox) _begin_sandbox_run(starter);
   _update_hud();
   _update_performance_overlay();
 }
