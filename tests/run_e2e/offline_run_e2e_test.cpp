@@ -2,11 +2,14 @@
 // on the fixed-rate loop, pause, fall, read the result and go back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "abilities/ability_catalog.h"
+#include "loot/vorn_item_catalog.h"
 #include "loot/vorn_item_factory.h"
 #include "platform/ui/label.h"
 #include "run/expedition_chapters.h"
@@ -319,6 +322,30 @@ TEST(OfflineRunGear, EquippedGearChangesTheHeroInTheRealStart) {
   c._on_camp_play_pressed();
   EXPECT_NE(stats(*c.heroes[0]), bare);
   EXPECT_FALSE(c.heroes[0]->equipment_visuals.empty());
+}
+
+}  // namespace
+}  // namespace vg
+
+namespace vg {
+namespace {
+
+TEST(StartUpTables, EveryTableIsReadFromTheGivenFolderAndEachMissingOneIsReported) {
+  test::TempDir empty(false);
+  const auto problems = GameBootstrap::load_data_tables(empty.path().string());
+  auto mentions = [&](const std::string& file) {
+    return std::any_of(problems.begin(), problems.end(),
+                       [&](const std::string& p) { return p.find(file) != std::string::npos; });
+  };
+  EXPECT_TRUE(mentions(ExpeditionChapters::FILE_NAME));
+  EXPECT_TRUE(mentions("ability_scopes.json"));
+  EXPECT_TRUE(mentions("gear_catalog.json"));
+  EXPECT_TRUE(VornItemCatalog::bases().empty());
+
+  EXPECT_TRUE(GameBootstrap::load_data_tables(VG_RESOURCE_DIR).empty());
+  EXPECT_FALSE(VornItemCatalog::bases().empty());
+  EXPECT_FALSE(AbilityCatalog::exclusive_class("bloom_barrage").empty());
+  EXPECT_NE(AbilityCatalog::class_directory(), nullptr);
 }
 
 }  // namespace
