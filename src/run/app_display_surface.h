@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "platform/render/app.h"
+#include "platform/ui/app_text_services.h"
 #include "run/display_surface.h"
 
 namespace vg {
 
 class AppDisplaySurface final : public DisplaySurface {
  public:
-  explicit AppDisplaySurface(App& app) : app_(app) {
+  explicit AppDisplaySurface(App& app) : app_(app), text_(app) {
     resized_ = app_.window_resized.connect([this](Vec2) { size_changed.emit(); });
   }
   int pixel_width() const override { return static_cast<int>(std::lround(app_.window_pixel_size().x)); }
@@ -26,9 +27,12 @@ class AppDisplaySurface final : public DisplaySurface {
     const double dt = app_.frame_delta();
     return dt > 0.0 ? 1.0 / dt : 0.0;
   }
+  Clipboard* clipboard() override { return &text_; }
+  TextInputHost* text_input_host() override { return &text_; }
 
  private:
   App& app_;
+  AppTextServices text_;
   Connection resized_;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/core/math.h"
 #include "platform/core/signal.h"
 #include "platform/render/app.h"
+#include "platform/ui/ui_event.h"
 
 namespace vg {
 
@@ -23,6 +24,9 @@ class DisplaySurface {
   virtual void set_frame_cap(int frames_per_second) = 0;
   virtual bool touch_screen_present() const = 0;
   virtual double frames_per_second() const = 0;
+  // The system clipboard and text input for text fields; none in tests.
+  virtual Clipboard* clipboard() { return nullptr; }
+  virtual TextInputHost* text_input_host() { return nullptr; }
 
   Signal<> size_changed;
 };

@@ -137,6 +137,7 @@ void RunController::start_up() {
   // 5-6.
   _build_world();
   _build_interface();
+  _connect_run_handlers();
   // 7. Phones: enlarge the built interface's text, and everything added later.
   if (portrait_phone_layout) {
     _apply_phone_text_readability(ui_root_);
@@ -295,6 +296,10 @@ void RunController::_build_interface() {
   ui_root_ = interface_layer_->emplace_child<UiRoot>();
   ui_root_->set_name("UiRoot");
   ui_root_->set_viewport_size(services_.display ? services_.display->visible_size() : Vec2(1280, 720));
+  if (services_.display) {
+    ui_root_->set_clipboard(services_.display->clipboard());
+    ui_root_->set_text_input_host(services_.display->text_input_host());
+  }
   auto theme = Theme::make_default();
   theme->default_font_size = 20;
   for (const char* kind : {"Label", "Button", "TextEntry", "NumberField"}) theme->set_color(kind, "font_color", CREAM);
@@ -361,6 +366,7 @@ void RunController::_build_hud() {
   clock->set_color(CREAM);
   clock->set_outline(6, INK);
   hud_clock_label = clock;
+  _build_loot_toast();
 }
 void RunController::_build_level_panel() { level_layer = _add_layer("LevelLayer"); }
 void RunController::_build_build_menu() {
@@ -851,6 +857,7 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   if (hud_layer) hud_layer->show();
   _spawn_run_heroes(player_count, kind, sandbox, starter);
   _configure_party_special();
+  if (sandbox) _begin_sandbox_run(starter);
   _update_hud();
   _update_performance_overlay();
 }

@@ -426,11 +426,25 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   bool _spawn_boss();
   void _start_debug_scenario();
 
+  // ---- run lifecycle (run_controller_lifecycle.cpp) ----
+  // A locally simulated enemy's death: removed once, counted, then its loot.
+  void _on_enemy_died(VornEnemy* enemy, Vec2 death_position, int essence, bool was_elite);
+  // This device's personal item ids of a shared-world death (empty for local deaths).
+  std::vector<std::string> _generate_enemy_loot(int enemy_kind, Vec2 death_position, int essence, bool was_elite,
+                                                const std::string& world_death_id = "");
+  void _show_loot_toast(const std::string& message, Color color = GOLD);
+  Control* loot_toast_label = nullptr;
+
  private:
   bool _world_spawning_blocked();
   bool _world_shared();
   VornEnemy* _add_enemy(Vec2 at);
   void _register_spawned_enemy(VornEnemy& enemy, bool publish);
+  void _connect_run_handlers();
+  void _build_loot_toast();
+  void _begin_sandbox_run(const std::string& starter_ability_id);
+  // The offline boss victory's settlement; arrives with the boss encounter.
+  void _start_solo_boss_victory(VornEnemy*) {}
   void _build_arena_environment();
   void _reset_run_world();
   void _sync_spatial_views();

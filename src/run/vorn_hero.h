@@ -246,7 +246,7 @@ class VornHero : public Node2D, public AbilityHero {
   bool set_stat_value(std::string_view stat_name, double value);
   double ability_power(const std::string& ability_id) const override;
   double damage_multiplier() const override { return damage / (is_rivuvovu_signature() ? 24.0 : 18.0); }
-  bool has_synergy(const std::string& /*union_id*/) const override { return false; }
+  bool has_synergy(const std::string& union_id) const override;
 
   // The physics body: joins `space` (nullptr leaves it).
   void set_physics_space(PhysicsSpace* space);

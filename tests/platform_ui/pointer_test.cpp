@@ -304,6 +304,15 @@ TEST_F(ButtonTest, PlatformEventsReachTheInterface) {
   // Touches keep their 64-bit finger ids.
   ASSERT_TRUE(ui_event_from_input(InputEvent::touch(InputEventType::TouchDown, 0x100000000LL, Vec2(1, 2)), u));
   EXPECT_EQ(u.finger, 0x100000000LL);
+  // An IME composition arrives as editing text with its caret.
+  InputEvent editing;
+  editing.type = InputEventType::TextEditing;
+  editing.text = "\xe3\x81\x8b";
+  editing.clicks = 1;
+  ASSERT_TRUE(ui_event_from_input(editing, u));
+  EXPECT_EQ(u.type, UiEvent::Type::TextEditing);
+  EXPECT_EQ(u.text, "\xe3\x81\x8b");
+  EXPECT_EQ(u.edit_cursor, 1);
 }
 
 }  // namespace

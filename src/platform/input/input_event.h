@@ -57,6 +57,7 @@ enum class InputEventType {
   KeyDown,
   KeyUp,
   TextInput,
+  TextEditing,  // IME composition in progress: `text`, caret in `clicks` (code points)
   PointerDown,
   PointerUp,
   PointerMotion,

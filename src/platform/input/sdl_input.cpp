@@ -81,6 +81,11 @@ void SdlInput::translate(const SDL_Event& ev, std::vector<InputEvent>& out) {
     case SDL_TEXTINPUT:
       e = InputEvent::text_event(ev.text.text);
       break;
+    case SDL_TEXTEDITING:
+      e.type = InputEventType::TextEditing;
+      e.text = ev.edit.text;
+      e.clicks = ev.edit.start > 0 ? ev.edit.start : 0;
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (ev.button.which == SDL_TOUCH_MOUSEID) return;

@@ -133,6 +133,24 @@ void App::set_text_input(bool on) {
   else SDL_StopTextInput();
 }
 
+void App::set_text_input_rect(Rect2 caret) {
+  if (!caret.position.is_finite() || !caret.size.is_finite()) return;
+  const Rect2 px = canvas_to_pixels().apply(caret);
+  SDL_Rect r{static_cast<int>(px.position.x), static_cast<int>(px.position.y), static_cast<int>(px.size.x),
+             static_cast<int>(px.size.y)};
+  SDL_SetTextInputRect(&r);
+}
+
+std::string App::clipboard_text() const {
+  if (!SDL_HasClipboardText()) return {};
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+void App::set_clipboard_text(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
 void App::set_canvas(Vec2 base, ContentScaling scaling) {
   if (base.x >= 1 && base.y >= 1 && base.is_finite()) canvas_base_ = base;
   scaling_ = scaling;

@@ -81,6 +81,11 @@ class App {
   bool touch_screen_present() const;
   // Text entry on or off (on phones this shows or hides the on-screen keyboard).
   void set_text_input(bool on);
+  // Where the IME's candidate window goes (canvas units).
+  void set_text_input_rect(Rect2 caret);
+  // The system clipboard as UTF-8 text ("" when empty or unavailable).
+  std::string clipboard_text() const;
+  void set_clipboard_text(const std::string& text);
 
   std::uint64_t frames_drawn() const { return frames_; }
   double frame_delta() const { return last_delta_; }

@@ -74,6 +74,11 @@ bool ui_event_from_input(const InputEvent& in, UiEvent& out) {
       out.type = T::Text;
       out.text = in.text;
       return true;
+    case InputEventType::TextEditing:
+      out.type = T::TextEditing;
+      out.text = in.text;
+      out.edit_cursor = in.clicks;
+      return true;
     case InputEventType::PointerDown:
     case InputEventType::PointerUp:
       out.type = in.type == InputEventType::PointerDown ? T::PointerDown : T::PointerUp;
