@@ -232,6 +232,7 @@ void VornHero::set_remote_state(Vec2 movement, Vec2 target_position, float remot
       pose = Pose::Attack;
       pose_frame = FALLEN_ATTACK_FRAME;
       tint = FALLEN_TINT;
+      sync_visual();
       defeated.emit(this);
     }
   }
@@ -261,6 +262,8 @@ void VornHero::fall() {
   pose = Pose::Attack;
   pose_frame = FALLEN_ATTACK_FRAME;
   tint = FALLEN_TINT;
+  // Shown at once: a fall may pause the world before the next tick.
+  sync_visual();
   defeated.emit(this);
 }
 
@@ -277,6 +280,7 @@ void VornHero::revive(float health_fraction) {
   pose_frame = 0;
   revive_indicator_text.clear();
   revive_indicator_visible = false;
+  sync_visual();
   queue_redraw();
 }
 
