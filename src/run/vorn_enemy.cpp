@@ -81,8 +81,7 @@ void VornEnemy::setup(int kind_, double elapsed_seconds, bool is_elite, int chap
   _sprite.frame = 0;
   _sprite.attack_frame = -1;
   if (!_visual) _visual = emplace_child<EnemyAnimationSprite>("EnemySprite");
-  _visual->configure(enemy_kind, _sprite.display_height);
-  _visual_base_scale = _visual->scale;
+  _visual_height = -1.0f;  // configured afresh by the sync
   sync_visual();
   reset_motion_interpolation();
   // 4.
@@ -116,8 +115,11 @@ void VornEnemy::physics_process(double delta) { tick(static_cast<float>(delta));
 void VornEnemy::tick(float delta) {
   if (dead || !tick_enabled_) return;
   if (!(delta > 0.0f) || !std::isfinite(delta)) return;
-  // The boss body's own update belongs to the boss patterns.
-  if (boss) return;
+  // The boss body's own update belongs to the boss patterns; its look follows them.
+  if (boss) {
+    sync_visual();
+    return;
+  }
   if (world_replica) {
     replica_update(delta);
   } else {
@@ -128,6 +130,12 @@ void VornEnemy::tick(float delta) {
 
 void VornEnemy::sync_visual() {
   if (!_visual) return;
+  // A new kind or size (the boss body) needs the sheet and cell scale again.
+  if (_visual->kind() != _sprite.kind || _visual_height != _sprite.display_height) {
+    _visual->configure(_sprite.kind, _sprite.display_height);
+    _visual_base_scale = _visual->scale;
+    _visual_height = _sprite.display_height;
+  }
   _visual->show_pose(_sprite.frame, _sprite.attack_frame, _sprite.facing_left);
   _visual->modulate = _sprite.tint;
   _visual->position = {0.0f, -_sprite.lift};

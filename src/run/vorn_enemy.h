@@ -206,6 +206,7 @@ class VornEnemy : public Node2D {
   EnemySpriteState _sprite;
   EnemyAnimationSprite* _visual = nullptr;
   Vec2 _visual_base_scale{1.0f, 1.0f};
+  float _visual_height = -1.0f;
   Color _base_tint;
   float _separation_timer = 0.0f;
   Vec2 _cached_separation;

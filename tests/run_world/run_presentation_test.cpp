@@ -75,6 +75,12 @@ TEST_F(RunPresentation, EnemiesWearTheSpriteOfTheirKindAndShowTheirTick) {
     e->take_damage(1.0f);
     EXPECT_EQ(s->modulate, VornEnemy::HIT_TINT);
   }
+  // A boss body grown by its patterns is redrawn at its new size on its next tick.
+  VornEnemy* boss = enemy(1, main->heroes[0]->position + Vec2{0, 300}, true);
+  boss->boss = true;
+  boss->sprite().display_height = 190.0f;
+  boss->tick(1.0f / 60.0f);
+  EXPECT_NEAR(boss->visual()->scale.y * boss->visual()->cell_size().y, 190.0f, 0.01f);
 }
 
 TEST_F(RunPresentation, HeroBodyFollowsPoseFacingTintAndGear) {
