@@ -78,6 +78,10 @@ struct OfflineRun {
 
 void BM_OfflineRunFrame(benchmark::State& state) {
   OfflineRun run;
+  if (run.main->game_state != "playing") {
+    state.SkipWithError("the run did not start (are the resources built?)");
+    return;
+  }
   const int kills_before = run.main->total_enemies_defeated;
   for (auto _ : state) run.frame();
   state.counters["enemies"] = static_cast<double>(run.main->enemy_registry.size());
@@ -88,6 +92,10 @@ BENCHMARK(BM_OfflineRunFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_OfflineRunControllerTick(benchmark::State& state) {
   OfflineRun run;
+  if (run.main->game_state != "playing") {
+    state.SkipWithError("the run did not start (are the resources built?)");
+    return;
+  }
   for (auto _ : state) {
     run.hold_run_time();
     run.main->fixed_tick(1.0 / 60.0);
