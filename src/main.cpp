@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
@@ -13,6 +15,8 @@
 #include "platform/storage/storage_paths.h"
 #include "platform/ui/base_button.h"
 #include "platform/ui/ui_root.h"
+#include "presentation/sprite_textures.h"
+#include "shell/start_screen.h"
 #include "run/app_display_surface.h"
 #include "run/game_bootstrap.h"
 
@@ -37,13 +41,24 @@ class ServicePump : public vg::Node {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --autoplay starts a solo run straight from the camp, as if PLAY were pressed
+  // (screenshots and smoke runs of a run in progress).
+  bool autoplay = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string_view(argv[i]) == "--autoplay") {
+      autoplay = true;
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
   std::string error;
-  const auto options = vg::AppOptions::parse(argc, argv, error);
+  const auto options = vg::AppOptions::parse(static_cast<int>(args.size()), args.data(), error);
   if (!options) {
     std::fprintf(stderr, "vornglade: %s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: vornglade [--frames N] [--screenshot PATH] [--size WxH] [--fps N] [--no-vsync] [--software] "
-                 "[--resources DIR]\n");
+                 "[--resources DIR] [--autoplay]\n");
     return 2;
   }
 
@@ -64,6 +79,8 @@ int main(int argc, char** argv) {
   vg::App app(*options);
   if (!app.init()) return 1;
   services.resource_dir = app.resource_dir();
+  // Every sprite of the run draws from the window's texture cache.
+  vg::SpriteTextures::install(&app.textures());
 
   services.audio_backend = vg::create_audio_backend();  // silent, with one warning, without a device
   vg::AudioDirector::Config audio;
@@ -108,8 +125,11 @@ int main(int argc, char** argv) {
     app.input_event.connect_forever([ui](const vg::InputEvent& event) { ui->handle_input(event); });
   }
 
+  if (autoplay && root->main && root->main->start_screen) root->main->start_screen->play_pressed.emit();
+
   // Loop.
   const int code = app.run(tree);
   services.profile->save();
+  vg::SpriteTextures::install(nullptr);
   return code;
 }

@@ -42,6 +42,15 @@ void SheetSprite::draw(Canvas& canvas) {
   SpriteStyle style;
   style.flip_h = flip_h;  // the cut is horizontal, so mirroring inside the part is exact
   canvas.draw_texture_region(*texture, part->source, part->dest, style);
+  // A tint brighter than white (a hit flash) cannot be reached by multiplying: the
+  // part above white is added in a second, additive pass.
+  const Color m = modulate;
+  if (m.r > 1.0f || m.g > 1.0f || m.b > 1.0f) {
+    auto over = [](float c) { return c > 1.0f && is_finite(c) ? (c - 1.0f) / c : 0.0f; };
+    style.blend = BlendMode::Additive;
+    style.tint = Color(over(m.r), over(m.g), over(m.b), 1.0f);
+    canvas.draw_texture_region(*texture, part->source, part->dest, style);
+  }
 }
 
 }  // namespace vg

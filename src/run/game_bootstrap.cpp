@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "abilities/ability_catalog.h"
+#include "abilities/ability_scopes.h"
+#include "loot/vorn_item_catalog.h"
 #include "platform/scene/scene_tree.h"
 #include "run/canvas_decision.h"
 #include "run/expedition_chapters.h"
@@ -23,6 +25,11 @@ std::vector<std::string> GameBootstrap::load_data_tables(const std::string& reso
   if (!classes.ok) problems.push_back(classes.summary());
   static const RegistryClassDirectory directory;
   AbilityCatalog::set_class_directory(&directory);
+  const auto scopes = AbilityCatalog::load_scopes(resource_dir);
+  if (!scopes.ok()) problems.push_back(std::string(AbilityScopes::FILE_NAME) + ": " + scopes.error);
+  // The gear bases every equipped item needs; read here, from the same folder,
+  // rather than on first use from wherever the process happens to look.
+  if (!VornItemCatalog::load(resource_dir)) problems.push_back(std::string(VornItemCatalog::CATALOG_FILE) + ": not loaded");
   return problems;
 }
 

@@ -17,8 +17,10 @@ class GameBootstrap : public Node {
  public:
   explicit GameBootstrap(Services& services);
 
-  // Reads both data tables from the resource folder and reports every problem
-  // (the game runs on without what it could not read).
+  // Reads the data tables from the resource folder (chapters, hero classes,
+  // ability scopes, gear catalogue), installs the class directory the ability
+  // tables ask, and reports every problem (the game runs on without what it
+  // could not read).
   static std::vector<std::string> load_data_tables(const std::string& resource_dir);
 
   void ready() override;

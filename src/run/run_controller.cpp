@@ -24,17 +24,13 @@
 #include "run/render_quality_policy.h"
 #include "run/vorn_class_registry.h"
 #include "run/world_camera_node.h"
+#include "presentation/combat_feedback.h"
 #include "shell/start_screen.h"
 
 namespace vg {
 namespace {
 
 constexpr const char* PHONE_TEXT_SCALED = "phone_text_scaled";
-const char* const GROUND_TEXTURES[3] = {"ground/moss_light", "ground/frost_fen", "ground/vornheart"};
-// The plain colour of each ground until its picture is drawn over it.
-const Color GROUND_BASE[3] = {Color::from_rgba8(0x3c, 0x6b, 0x4c), Color::from_rgba8(0x4d, 0x76, 0x86),
-                              Color::from_rgba8(0x5a, 0x3a, 0x4e)};
-constexpr float GROUND_OUTER_MARGIN = 1500.0f;
 
 // Labels, every kind of button (check boxes, switches and selectors are
 // buttons too), single-line text fields and number fields.
@@ -61,7 +57,7 @@ std::vector<Record> RunController::_chapter_definitions() {
   for (const auto& row : ExpeditionChapters::rows()) {
     Record copy = row;
     const int ground = static_cast<int>(std::clamp<std::int64_t>(int_or(row, "ground", 0), 0, 2));
-    copy["texture"] = GROUND_TEXTURES[ground];
+    copy["texture"] = std::string(ground_picture(ground));
     out.push_back(std::move(copy));
   }
   return out;
@@ -95,8 +91,21 @@ void RunController::ready() {
   if (!started_) start_up();
 }
 
-void RunController::process(double delta) { frame_update(delta); }
-void RunController::physics_process(double delta) { fixed_tick(delta); }
+void RunController::process(double delta) {
+  frame_update(delta);
+  if (teammate_indicator && ui_root_) teammate_indicator->area_size = ui_root_->viewport_size();
+  // The batches glide by where the frame stands between two ticks, once this frame's ticks have run.
+  if (tree() && mob_batch_renderer) {
+    tree()->call_deferred(*this, [this] {
+      if (tree()) mob_batch_renderer->set_interpolation_fraction(static_cast<float>(tree()->fixed_step().fraction()));
+    });
+  }
+}
+
+void RunController::physics_process(double delta) {
+  fixed_tick(delta);
+  _sync_presentation();
+}
 
 bool RunController::tree_paused() const { return tree() && tree()->paused(); }
 
@@ -128,6 +137,7 @@ void RunController::start_up() {
   // 5-6.
   _build_world();
   _build_interface();
+  _connect_run_handlers();
   // 7. Phones: enlarge the built interface's text, and everything added later.
   if (portrait_phone_layout) {
     _apply_phone_text_readability(ui_root_);
@@ -218,29 +228,19 @@ Vec2 RunController::_portrait_view_size() const {
 void RunController::_build_world() {
   _build_arena_environment();
 
-  mob_batch_renderer = emplace_child<Node2D>("MobBatchRenderer");
+  mob_batch_renderer = emplace_child<MobBatchRenderer>();
+  mob_batch_renderer->world = this;
+  mob_batch_renderer->set_reduced_visuals_source(&SettingsStore::reduced_visuals);
 
-  combat_feedback = emplace_child<Node2D>("CombatFeedback");
-  combat_feedback->z_index = 12;
+  combat_feedback = emplace_child<CombatFeedback>();
+  combat_feedback->z_index = CombatFeedback::Z;
   combat_feedback->set_pause_mode(PauseMode::Stop);
+  combat_feedback->rng = &services_.random;
+  combat_feedback->set_reduced_visuals_source(&SettingsStore::reduced_visuals);
 
   world_background = emplace_child<Node2D>("WorldBackground");
   world_background->z_index = -100;
-  world_background->set_draw_callback([this](Canvas& canvas) {
-    const Rect2 arena = ARENA_BOUNDS;
-    const Rect2 outer(arena.position.x - GROUND_OUTER_MARGIN, arena.position.y - GROUND_OUTER_MARGIN,
-                      arena.size.x + 2 * GROUND_OUTER_MARGIN, arena.size.y + 2 * GROUND_OUTER_MARGIN);
-    const Color base = GROUND_BASE[std::clamp(ground_index, 0, 2)];
-    const Color tinted(base.r * ground_tint.r, base.g * ground_tint.g, base.b * ground_tint.b, 1.0f);
-    canvas.fill_rect(outer, Color(tinted.r * 0.55f, tinted.g * 0.55f, tinted.b * 0.55f, 1.0f));
-    canvas.fill_rect(arena, tinted);
-    // A faint lattice so movement over the empty ground reads.
-    const Color line(tinted.r * 1.12f, tinted.g * 1.12f, tinted.b * 1.12f, 0.35f);
-    for (float x = arena.position.x; x <= arena.position.x + arena.size.x; x += 200.0f)
-      canvas.line(Vec2(x, arena.position.y), Vec2(x, arena.position.y + arena.size.y), line, 2.0f);
-    for (float y = arena.position.y; y <= arena.position.y + arena.size.y; y += 200.0f)
-      canvas.line(Vec2(arena.position.x, y), Vec2(arena.position.x + arena.size.x, y), line, 2.0f);
-  });
+  world_background->set_draw_callback([this](Canvas& canvas) { _draw_ground(canvas); });
   _apply_dungeon_visual();
 
   world_veil = emplace_child<Node2D>("Veil");
@@ -319,7 +319,9 @@ void RunController::_build_interface() {
   _build_hero_selection();
   _build_online_lobby();
   _build_hud();
-  teammate_indicator = hud_layer->add_child(std::make_unique<Node>("TeammateDirection"));
+  teammate_indicator = hud_layer->emplace_child<TeammateIndicator>("TeammateDirection");
+  teammate_indicator->world = this;
+  teammate_indicator->area_size = ui_root_->viewport_size();
   _build_level_panel();
   _build_build_menu();
   _build_result_panel();
@@ -364,6 +366,7 @@ void RunController::_build_hud() {
   clock->set_color(CREAM);
   clock->set_outline(6, INK);
   hud_clock_label = clock;
+  _build_loot_toast();
 }
 void RunController::_build_level_panel() { level_layer = _add_layer("LevelLayer"); }
 void RunController::_build_build_menu() {
@@ -717,6 +720,7 @@ std::string RunController::_device_id() const {
 }
 
 void RunController::_clear_run() {
+  camera_snap_pending = true;  // the next run's view starts on its heroes
   if (tree()) {
     for (const char* group : {"heroes", "enemies", "projectiles", "essence", "loot", "ability_vfx", "debug_runtime"})
       tree()->call_group(group, [](Node& n) { n.queue_free(); });
@@ -853,6 +857,7 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   if (hud_layer) hud_layer->show();
   _spawn_run_heroes(player_count, kind, sandbox, starter);
   _configure_party_special();
+  if (sandbox) _begin_sandbox_run(starter);
   _update_hud();
   _update_performance_overlay();
 }

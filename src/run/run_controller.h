@@ -20,6 +20,9 @@
 #include "platform/scene/node_2d.h"
 #include "platform/physics/physics_space.h"
 #include "platform/ui/ui_root.h"
+#include "presentation/combat_feedback.h"
+#include "presentation/mob_batch_renderer.h"
+#include "presentation/teammate_indicator.h"
 #include "run/actor_owner.h"
 #include "run/enemy_grid.h"
 #include "run/services.h"
@@ -33,7 +36,7 @@ class VornEnemy;
 class StartScreen;
 class ArenaEnvironment;
 
-class RunController : public Node2D, public ActorOwner {
+class RunController : public Node2D, public ActorOwner, public MobRoster, public IndicatorWorld {
  public:
   // ---- constants ----
   static constexpr Rect2 ARENA_BOUNDS{-1100.0f, -1800.0f, 2200.0f, 3600.0f};
@@ -299,8 +302,8 @@ class RunController : public Node2D, public ActorOwner {
   bool performance_visible = false;
   // world objects
   Node2D* environment = nullptr;
-  Node2D* mob_batch_renderer = nullptr;
-  Node2D* combat_feedback = nullptr;
+  MobBatchRenderer* mob_batch_renderer = nullptr;
+  CombatFeedback* combat_feedback = nullptr;
   Node2D* world_background = nullptr;
   Node2D* world_veil = nullptr;
   Node2D* world_camera = nullptr;
@@ -328,7 +331,7 @@ class RunController : public Node2D, public ActorOwner {
   UiLayer* party_abandon_dialog = nullptr;
   Control* performance_label = nullptr;
   Control* hud_clock_label = nullptr;
-  Node* teammate_indicator = nullptr;
+  TeammateIndicator* teammate_indicator = nullptr;
   StartScreen* start_screen = nullptr;
   bool tutorial_pending = true;
   bool tutorial_was_paused = false;
@@ -377,6 +380,22 @@ class RunController : public Node2D, public ActorOwner {
   bool boss_is_replica() override;
   bool boss_attacks_allowed() override;
 
+  // ---- presentation (run_controller_presentation.cpp) ----
+  // The enemy registry as the batched renderer reads it: a snapshot taken each tick.
+  std::size_t mob_count() const override { return mob_snapshot_.size(); }
+  bool mob_at(std::size_t index, MobRecord& out) override;
+  bool consume_batch_relocation(std::size_t index) override;
+  // What the partner marker reads: the run state, the heroes and world → interface.
+  void fill_indicator_state(IndicatorWorldState& out) const override;
+  // The ground picture of the current chapter (by its `ground` index).
+  static std::string_view ground_picture(int ground);
+  // The camera's zoom target for the current heroes (before the landscape scale).
+  double _camera_zoom_target() const;
+  // The world point the camera is told to look at (its target).
+  Vec2 camera_target() const;
+  // The next camera update jumps instead of gliding (run start, teleports).
+  bool camera_snap_pending = true;
+
   // Controller-side spatial helpers.
   ViewRecord _local_world_view() const;
   Vec2 _hidden_spawn_half_size() const;
@@ -407,11 +426,25 @@ class RunController : public Node2D, public ActorOwner {
   bool _spawn_boss();
   void _start_debug_scenario();
 
+  // ---- run lifecycle (run_controller_lifecycle.cpp) ----
+  // A locally simulated enemy's death: removed once, counted, then its loot.
+  void _on_enemy_died(VornEnemy* enemy, Vec2 death_position, int essence, bool was_elite);
+  // This device's personal item ids of a shared-world death (empty for local deaths).
+  std::vector<std::string> _generate_enemy_loot(int enemy_kind, Vec2 death_position, int essence, bool was_elite,
+                                                const std::string& world_death_id = "");
+  void _show_loot_toast(const std::string& message, Color color = GOLD);
+  Control* loot_toast_label = nullptr;
+
  private:
   bool _world_spawning_blocked();
   bool _world_shared();
   VornEnemy* _add_enemy(Vec2 at);
   void _register_spawned_enemy(VornEnemy& enemy, bool publish);
+  void _connect_run_handlers();
+  void _build_loot_toast();
+  void _begin_sandbox_run(const std::string& starter_ability_id);
+  // The offline boss victory's settlement; arrives with the boss encounter.
+  void _start_solo_boss_victory(VornEnemy*) {}
   void _build_arena_environment();
   void _reset_run_world();
   void _sync_spatial_views();
@@ -476,7 +509,10 @@ class RunController : public Node2D, public ActorOwner {
   void _update_director_phase() {}
   void _run_director_spawns(double delta);
   void _update_party_focus(double) {}
-  void _update_camera() {}
+  void _update_camera();
+  // After every fixed tick: the enemy batches, and their glide between ticks.
+  void _sync_presentation();
+  void _draw_ground(Canvas& canvas);
   void _update_hud();
   void _reset_run_loot(std::uint64_t seed_value);
   void _reset_online_level_state();
@@ -550,6 +586,9 @@ class RunController : public Node2D, public ActorOwner {
   UiRoot* ui_root_ = nullptr;
   CanvasLayer* touch_movement_controller_ = nullptr;
   bool started_ = false;
+  std::vector<VornEnemy*> mob_snapshot_;
+  Vec2 camera_followed_;
+  bool camera_following_ = false;
   bool settings_paused_run_ = false;
   ControlRef settings_focus_return_;
   bool tutorial_back_pressed_ = false;

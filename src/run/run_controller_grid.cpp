@@ -7,6 +7,7 @@
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
+#include "presentation/combat_feedback.h"
 #include "run/world_camera_node.h"
 
 namespace vg {
@@ -167,8 +168,8 @@ Vec2 RunController::resolve_environment_position(Vec2 point, float radius) {
 
 bool RunController::environment_blocks(Vec2 point) { return enemy_grid.environment_blocks(point); }
 
-void RunController::show_combat_hit(Vec2 /*at*/, float /*amount*/, bool /*hurt*/) {
-  // Floating combat numbers arrive with the presentation layer.
+void RunController::show_combat_hit(Vec2 at, float amount, bool hurt) {
+  if (combat_feedback) combat_feedback->hit(at, amount, hurt);
 }
 
 float RunController::party_xp_multiplier() { return enemy_grid.party_xp_multiplier(); }

@@ -213,7 +213,8 @@ void RunController::_on_hero_defeated(VornHero* hero) {
     hero->revive(1.0f);
     return;
   }
-  if (game_state == "boss_settling" || game_state == "result") return;
+  // Between runs a leftover hero's fall ends nothing.
+  if (game_state == "boss_settling" || game_state == "result" || game_state == "menu") return;
   if (online_mode && (boss_server_status == "settling" || boss_server_status == "victory")) return;
   if (services_.audio) services_.audio->play_sfx("downed");
   const std::string player = std::to_string(hero->player_id);

@@ -6,6 +6,7 @@
 #include "platform/core/pcg32.h"
 #include "platform/render/canvas.h"
 #include "platform/scene/scene_tree.h"
+#include "presentation/enemy_animation_sprite.h"
 #include "run/actor_owner.h"
 #include "run/run_director.h"
 #include "run/vorn_hero.h"
@@ -79,6 +80,9 @@ void VornEnemy::setup(int kind_, double elapsed_seconds, bool is_elite, int chap
   _sprite.tint = _base_tint;
   _sprite.frame = 0;
   _sprite.attack_frame = -1;
+  if (!_visual) _visual = emplace_child<EnemyAnimationSprite>("EnemySprite");
+  _visual_height = -1.0f;  // configured afresh by the sync
+  sync_visual();
   reset_motion_interpolation();
   // 4.
   add_to_group("enemies");
@@ -96,6 +100,7 @@ void VornEnemy::make_vanguard() {
   health = max_health;
   essence = VANGUARD_ESSENCE;
   _sprite.scale = VANGUARD_SPRITE_SCALE;
+  sync_visual();
 }
 
 bool VornEnemy::health_fraction_at_most(float fraction) const {
@@ -110,13 +115,32 @@ void VornEnemy::physics_process(double delta) { tick(static_cast<float>(delta));
 void VornEnemy::tick(float delta) {
   if (dead || !tick_enabled_) return;
   if (!(delta > 0.0f) || !std::isfinite(delta)) return;
-  // The boss body's own update belongs to the boss patterns.
-  if (boss) return;
-  if (world_replica) {
-    replica_update(delta);
+  // The boss body's own update belongs to the boss patterns; its look follows them.
+  if (boss) {
+    sync_visual();
     return;
   }
-  mob_update(delta);
+  if (world_replica) {
+    replica_update(delta);
+  } else {
+    mob_update(delta);
+  }
+  sync_visual();
+}
+
+void VornEnemy::sync_visual() {
+  if (!_visual) return;
+  // A new kind or size (the boss body) needs the sheet and cell scale again.
+  if (_visual->kind() != _sprite.kind || _visual_height != _sprite.display_height) {
+    _visual->configure(_sprite.kind, _sprite.display_height);
+    _visual_base_scale = _visual->scale;
+    _visual_height = _sprite.display_height;
+  }
+  _visual->show_pose(_sprite.frame, _sprite.attack_frame, _sprite.facing_left);
+  _visual->modulate = _sprite.tint;
+  _visual->position = {0.0f, -_sprite.lift};
+  const float s = is_finite(_sprite.scale) && _sprite.scale > 0.0f ? _sprite.scale : 1.0f;
+  _visual->scale = _visual_base_scale * s;
 }
 
 void VornEnemy::replica_update(float delta) {
@@ -303,6 +327,7 @@ float VornEnemy::take_damage(float amount, VornHero* source) {
   if (source) source->record_damage(applied);
   _hit_timer = 0.1f;
   _sprite.tint = HIT_TINT;
+  sync_visual();
   if (owner) owner->show_combat_hit(position, applied);
   if (health <= 0.0f) {
     dead = true;

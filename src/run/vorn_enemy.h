@@ -27,6 +27,7 @@
 namespace vg {
 
 class ActorOwner;
+class EnemyAnimationSprite;
 class Pcg32;
 class VornHero;
 
@@ -161,6 +162,10 @@ class VornEnemy : public Node2D {
   float tongue_range() const { return elite ? 205.0f : 170.0f; }
   EnemySpriteState& sprite() { return _sprite; }
   const EnemySpriteState& sprite() const { return _sprite; }
+  // The animated body ("EnemySprite"), made by the first setup. It shows `sprite()`
+  // after every tick and every hit; call sync_visual after changing `sprite()` directly.
+  EnemyAnimationSprite* visual() const { return _visual; }
+  void sync_visual();
   Vec2 previous_position() const { return previous_position_; }
   int steering_invalidations() const { return steering_invalidations_; }
   int interpolation_resets() const { return interpolation_resets_; }
@@ -199,6 +204,9 @@ class VornEnemy : public Node2D {
   float _slow_multiplier = 1.0f;
   bool _special_hit = false;
   EnemySpriteState _sprite;
+  EnemyAnimationSprite* _visual = nullptr;
+  Vec2 _visual_base_scale{1.0f, 1.0f};
+  float _visual_height = -1.0f;
   Color _base_tint;
   float _separation_timer = 0.0f;
   Vec2 _cached_separation;

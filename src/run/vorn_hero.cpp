@@ -10,6 +10,7 @@
 #include "abilities/ability_catalog.h"
 #include "loot/vorn_item_catalog.h"
 #include "loot/vorn_item_factory.h"
+#include "presentation/hero_animation_sprite.h"
 #include "run/actor_owner.h"
 #include "run/vorn_class_registry.h"
 #include "run/vorn_enemy.h"
@@ -68,8 +69,44 @@ void VornHero::setup(int id, const std::string& display_name, int sprite_row) {
   revive_indicator_color = Color::hex("fff6db");
   revive_indicator_visible = false;
 
+  if (!visual_) {
+    visual_ = emplace_child<HeroAnimationSprite>("HeroVisual");
+    // Drawn after the body, and above the enemies around it.
+    overlay_ = emplace_child<Node2D>("HeroOverlay");
+    overlay_->z_index = OVERLAY_DEPTH;
+    overlay_->set_draw_callback([this](Canvas& canvas) { draw_overlay(canvas); });
+  }
+  visual_->configure(hero_kind, HERO_VISUAL_HEIGHT);
+  visual_->position = HeroAttackPose::SPRITE_ANCHOR;
+  equipment_shown_ = false;
+  sync_visual();
+
   add_to_group("heroes");
   queue_redraw();
+}
+
+void VornHero::sync_visual() {
+  if (!visual_) return;
+  if (!equipment_shown_ || shown_equipment_ != equipment_visuals) {
+    visual_->apply_equipment(equipment_visuals);
+    shown_equipment_ = equipment_visuals;
+    equipment_shown_ = true;
+  }
+  const bool attacking = pose == Pose::Attack;
+  HeroSpritePose look;
+  look.attacking = attacking;
+  // An attack while running is the split pose: the legs walk on under the shot.
+  look.moving = attacking ? attack_pose.split : pose == Pose::Walk;
+  look.walk_frame = _walk_frame;
+  look.attack_frame = attacking ? pose_frame : 0;
+  look.leg_left = _leg_facing_left;
+  look.aim_left = _aim_facing_left;
+  look.upper_offset = attack_pose.upper_offset;
+  look.upper_twist = attack_pose.upper_rotation;
+  visual_->show_pose(look);
+  visual_->position = attack_pose.sprite_offset.is_finite() ? attack_pose.sprite_offset : HeroAttackPose::SPRITE_ANCHOR;
+  visual_->rotation = is_finite(attack_pose.sprite_rotation) ? attack_pose.sprite_rotation : 0.0f;
+  visual_->modulate = tint;
 }
 
 void VornHero::configure_online_control(bool is_local) {
@@ -111,6 +148,7 @@ void VornHero::physics_process(double delta_seconds) {
   if (!is_finite(dt) || dt < 0.0f) return;
   if (!active) {
     body_.velocity = {};
+    sync_visual();
     return;
   }
   previous_position_ = position;
@@ -168,6 +206,7 @@ void VornHero::physics_process(double delta_seconds) {
   }
 
   _update_basic_attack(dt);
+  sync_visual();
 }
 
 void VornHero::set_remote_state(Vec2 movement, Vec2 target_position, float remote_health) {
@@ -193,6 +232,7 @@ void VornHero::set_remote_state(Vec2 movement, Vec2 target_position, float remot
       pose = Pose::Attack;
       pose_frame = FALLEN_ATTACK_FRAME;
       tint = FALLEN_TINT;
+      sync_visual();
       defeated.emit(this);
     }
   }
@@ -222,6 +262,8 @@ void VornHero::fall() {
   pose = Pose::Attack;
   pose_frame = FALLEN_ATTACK_FRAME;
   tint = FALLEN_TINT;
+  // Shown at once: a fall may pause the world before the next tick.
+  sync_visual();
   defeated.emit(this);
 }
 
@@ -238,6 +280,7 @@ void VornHero::revive(float health_fraction) {
   pose_frame = 0;
   revive_indicator_text.clear();
   revive_indicator_visible = false;
+  sync_visual();
   queue_redraw();
 }
 
@@ -486,14 +529,19 @@ void VornHero::draw(Canvas& canvas) {
   }
   canvas.fill_polygon(shadow, Color{0.02f, 0.08f, 0.1f, 0.34f});
   HeroAttackCycle::draw_cue(canvas, *this);
-  canvas.fill_rect({-29, -81, 58, 7}, Color{0.05f, 0.12f, 0.14f, 0.85f});
-  const float fraction = max_health > 0.0f ? clampf(health / max_health, 0.0f, 1.0f) : 0.0f;
-  canvas.fill_rect({-28, -80, 56 * fraction, 5}, Color::hex("79e2a6"));
   if (player_id == 2) canvas.stroke_circle({}, 36.0f, Color::hex("ffcf5c"), 3.0f, 40);
-  // The body until the animated sprite draws it: a disc in the hero's colour and tint.
+  if (visual_) return;
+  // Without the animated body (a hero outside the scene): a disc in the hero's colour and tint.
   const Color body = hero_kind == 1 ? Color::hex("bd8cff") : Color::hex("6dcdf4");
   canvas.fill_circle({0, -22}, 22.0f, body * tint, 28);
   canvas.stroke_circle({0, -22}, 22.0f, Color{0.02f, 0.08f, 0.1f, 0.9f} * tint, 3.0f, 28);
+  draw_overlay(canvas);
+}
+
+void VornHero::draw_overlay(Canvas& canvas) const {
+  canvas.fill_rect({-29, -81, 58, 7}, Color{0.05f, 0.12f, 0.14f, 0.85f});
+  const float fraction = max_health > 0.0f ? clampf(health / max_health, 0.0f, 1.0f) : 0.0f;
+  canvas.fill_rect({-28, -80, 56 * fraction, 5}, Color::hex("79e2a6"));
   if (revive_indicator_visible && canvas.fonts()) {
     const Rect2 box{-100, -146, 200, 42};
     TextStyle shadow{18, Color{0.02f, 0.08f, 0.1f, 0.95f}};

@@ -27,6 +27,7 @@
 namespace vg {
 
 class ActorOwner;
+class HeroAnimationSprite;
 class PhysicsSpace;
 class VornEnemy;
 class HeroAbilityHooks;
@@ -43,6 +44,8 @@ class VornHero : public Node2D, public AbilityHero {
   static constexpr float REMOTE_MAX_EXTRAPOLATION = 0.1f;
   static constexpr float REMOTE_GLIDE_RATE = 16.0f;
   static constexpr float CORRECTION_SNAP_DISTANCE = 150.0f;
+  static constexpr float HERO_VISUAL_HEIGHT = 126.0f;
+  static constexpr int OVERLAY_DEPTH = 8;
 
   // How the sprite is posed; the presentation layer reads it.
   enum class Pose { Idle, Walk, Attack };
@@ -243,7 +246,7 @@ class VornHero : public Node2D, public AbilityHero {
   bool set_stat_value(std::string_view stat_name, double value);
   double ability_power(const std::string& ability_id) const override;
   double damage_multiplier() const override { return damage / (is_rivuvovu_signature() ? 24.0 : 18.0); }
-  bool has_synergy(const std::string& /*union_id*/) const override { return false; }
+  bool has_synergy(const std::string& union_id) const override;
 
   // The physics body: joins `space` (nullptr leaves it).
   void set_physics_space(PhysicsSpace* space);
@@ -260,13 +263,26 @@ class VornHero : public Node2D, public AbilityHero {
   void physics_process(double delta) override;
   void draw(Canvas& canvas) override;
 
+  // The animated body ("HeroVisual", 35 units above the origin), made by `setup`,
+  // and the health bar and revive line drawn above it ("HeroOverlay").
+  HeroAnimationSprite* visual() const { return visual_; }
+  Node2D* overlay() const { return overlay_; }
+  // Shows the current pose, attack twist, tint and worn gear on the body.
+  void sync_visual();
+
  private:
   Vec2 movement_input() const;
   void apply_gear_modifier(const std::string& name, double v);
   void apply_gear_affix(const std::string& id, double v);
   void fall();
 
+  void draw_overlay(Canvas& canvas) const;
+
   KinematicCircleBody body_;
+  HeroAnimationSprite* visual_ = nullptr;
+  Node2D* overlay_ = nullptr;
+  std::vector<std::string> shown_equipment_;
+  bool equipment_shown_ = false;
   Vec2 previous_position_;
   int interpolation_resets_ = 0;
 };

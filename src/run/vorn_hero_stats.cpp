@@ -157,4 +157,8 @@ float VornHero::calculate_hit_damage(float base_damage, VornEnemy* enemy) const 
   return hit_damage_before_crit(*this, base_damage, enemy);
 }
 
+bool VornHero::has_synergy(const std::string& union_id) const {
+  return ability_hooks && ability_hooks->has_synergy(union_id);
+}
+
 }  // namespace vg

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/render/canvas.h"
+#include "presentation/projectile_animation_sprite.h"
 #include "run/actor_owner.h"
 #include "run/shot_style.h"
 #include "run/vorn_enemy.h"
@@ -87,6 +88,10 @@ void VornProjectile::setup(Vec2 origin, Vec2 direction, float projectile_damage,
   _sprite.scale = area_factor * (attack_style == shot_style::SPORE_CAPSULE ? CAPSULE_SPRITE_SCALE : 1.0f);
   _sprite.frame = 0;
   _sprite.lift = 0.0f;
+  if (!_visual) _visual = emplace_child<ProjectileAnimationSprite>("Visual");
+  _visual->configure(kind, _sprite.cell_height);
+  _visual_base_scale = _visual->scale;
+  sync_visual();
   ++_sprite.interpolation_resets;
   _animation_time = 0.0f;
   _finished = false;
@@ -130,6 +135,7 @@ void VornProjectile::tick(float delta) {
     _sprite.lift = std::sin(std::min(_animation_time / LOB_DURATION, 1.0f) * PI) * LOB_HEIGHT;
   }
   if (attack_style > 0) queue_redraw();
+  sync_visual();
 
   // 7-9. At most one enemy per tick.
   if (!_world) return;
@@ -157,6 +163,15 @@ void VornProjectile::tick(float delta) {
   // 13.
   remaining_hits -= 1;
   if (remaining_hits <= 0) _finish();
+}
+
+void VornProjectile::sync_visual() {
+  if (!_visual) return;
+  _visual->set_frame_index(_sprite.frame);
+  // The node turns with the flight; the lob lifts the picture straight up on screen.
+  _visual->position = Vec2{0.0f, -_sprite.lift}.rotated(-rotation);
+  const float s = is_finite(_sprite.scale) && _sprite.scale > 0.0f ? _sprite.scale : 1.0f;
+  _visual->scale = _visual_base_scale * s;
 }
 
 void VornProjectile::_open_capsule() {
@@ -207,8 +222,9 @@ void VornProjectile::draw(Canvas& canvas) {
     default:
       break;
   }
-  // The body itself, for as long as no animated sprite draws it: a shaft for
-  // an arrow, a spore ball otherwise, carried by the capsule's lob.
+  if (_visual) return;
+  // The body without its animated look: a shaft for an arrow, a spore ball
+  // otherwise, carried by the capsule's lob.
   const Vec2 body = Vec2{0.0f, -_sprite.lift}.rotated(-rotation);
   const float half = _sprite.cell_height * 0.5f * _sprite.scale;
   if (kind == 0) {

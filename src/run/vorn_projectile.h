@@ -19,6 +19,7 @@
 namespace vg {
 
 class ActorOwner;
+class ProjectileAnimationSprite;
 class VornHero;
 
 // What the projectile's animated sprite shows; the presentation layer reads it.
@@ -81,6 +82,9 @@ class VornProjectile : public Node2D {
   // Blocked, out of time or out of hits: it is queued for removal and never
   // acts again, even when more fixed ticks run before the frame ends.
   bool finished() const { return _finished; }
+  // The animated look ("Visual"), made by the first setup; it follows `_sprite`.
+  ProjectileAnimationSprite* visual() const { return _visual; }
+  void sync_visual();
   Vec2 previous_position() const { return previous_position_; }
 
   void physics_process(double delta) override;
@@ -92,6 +96,8 @@ class VornProjectile : public Node2D {
   void _finish();
 
   bool _finished = false;
+  ProjectileAnimationSprite* _visual = nullptr;
+  Vec2 _visual_base_scale{1.0f, 1.0f};
   Vec2 previous_position_;
 };
 

@@ -32,9 +32,9 @@ struct SpawnHarness {
   explicit SpawnHarness(bool sandbox = false) {
     h.boot();
     c = h.main;
-    c->_start_game(sandbox ? 2 : 1, 0, sandbox, "");
     links += c->toast_requested.connect([this](std::string text, Color color) { toasts.emplace_back(text, color); });
     links += c->boss_spawn_due.connect([this] { ++boss_calls; });
+    c->_start_game(sandbox ? 2 : 1, 0, sandbox, "");
   }
 };
 
@@ -145,9 +145,9 @@ TEST(ControllerSpawning, NoVanguardOrEliteIntoAFullRegistry) {
 }
 
 TEST(ControllerSpawning, SandboxScenarioPlacesItsRingAndCallsForTheBoss) {
+  // The sandbox start runs the scenario itself, around the heroes' start.
   SpawnHarness s(true);
   const Vec2 centre = s.c->_party_center();
-  s.c->_start_debug_scenario();
   EXPECT_EQ(s.c->selected_dungeon, 0);
   EXPECT_DOUBLE_EQ(s.c->elapsed, RunDirector::duration(0));
   EXPECT_EQ(s.c->director_phase, 7);

@@ -1,0 +1,107 @@
+// A solo run as the game plays it: the real game root and run controller,
+// the director spawning on its own pacing (held at two minutes into
+// chapter 0, where the live limit is 60), one hero shooting, enemies
+// chasing, dying and being replaced.
+//   BM_OfflineRunFrame: one whole frame (the controller's fixed tick and every actor's);
+//   BM_OfflineRunControllerTick: the controller's fixed tick alone, director included.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/audio/null_audio_backend.h"
+#include "platform/scene/scene_tree.h"
+#include "run/game_bootstrap.h"
+#include "run/run_controller.h"
+#include "run/vorn_hero.h"
+
+namespace {
+
+using namespace vg;
+
+constexpr double RUN_TIME = 120.0;
+
+struct OfflineRun {
+  std::filesystem::path dir;
+  ScriptedClock clock;
+  FakeDisplaySurface display{1280, 720};
+  Input input;
+  Services services;
+  SceneTree tree;
+  RunController* main = nullptr;
+
+  OfflineRun() {
+    dir = std::filesystem::temp_directory_path() / ("vg_bench_run_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    services.resource_dir = VG_RESOURCE_DIR;
+    GameBootstrap::load_data_tables(services.resource_dir);
+    services.clock = &clock;
+    services.display = &display;
+    services.input = &input;
+    services.web = std::make_unique<RecordingWebPageBridge>();
+    services.user_dir = dir.string();
+    services.settings = std::make_unique<SettingsStore>((dir / SettingsStore::FILE_NAME).string());
+    services.profile =
+        std::make_unique<ProfileStore>(clock, dir, [] { return std::string("00112233445566778899aabbccddeeff"); });
+    services.profile->load();
+    services.online = std::make_unique<OnlineClient>(clock);
+    services.audio_backend = std::make_unique<NullAudioBackend>();
+    AudioDirector::Config audio;
+    audio.backend = services.audio_backend.get();
+    audio.clock = &clock;
+    audio.resource_dir = services.resource_dir;
+    services.audio = std::make_unique<AudioDirector>(audio);
+    tree.set_physics_rate(60, 1);
+    auto* root = static_cast<GameBootstrap*>(tree.root()->add_child(std::make_unique<GameBootstrap>(services)));
+    main = root->main;
+    main->_start_game(1, 0, false, "");
+    for (VornHero* hero : main->heroes) hero->max_health = hero->health = 1e12f;  // nobody falls
+    // Fill the arena up to the director's limit.
+    for (int i = 0; i < 60 * 20; ++i) frame();
+  }
+  ~OfflineRun() { std::filesystem::remove_all(dir); }
+  void hold_run_time() {
+    main->elapsed = RUN_TIME;
+    main->profile_save_timer = 1e9;  // the save is the storage benchmark's
+  }
+  void frame() {
+    hold_run_time();
+    clock.advance_us(16667);
+    services.audio_backend->update(1.0 / 60.0);
+    services.audio->update(1.0 / 60.0);
+    tree.process_frame(1.0 / 60.0 * 1.0001);
+  }
+};
+
+void BM_OfflineRunFrame(benchmark::State& state) {
+  OfflineRun run;
+  if (run.main->game_state != "playing") {
+    state.SkipWithError("the run did not start (are the resources built?)");
+    return;
+  }
+  const int kills_before = run.main->total_enemies_defeated;
+  for (auto _ : state) run.frame();
+  state.counters["enemies"] = static_cast<double>(run.main->enemy_registry.size());
+  state.counters["kills_per_frame"] =
+      static_cast<double>(run.main->total_enemies_defeated - kills_before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OfflineRunFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OfflineRunControllerTick(benchmark::State& state) {
+  OfflineRun run;
+  if (run.main->game_state != "playing") {
+    state.SkipWithError("the run did not start (are the resources built?)");
+    return;
+  }
+  for (auto _ : state) {
+    run.hold_run_time();
+    run.main->fixed_tick(1.0 / 60.0);
+  }
+  state.counters["enemies"] = static_cast<double>(run.main->enemy_registry.size());
+}
+BENCHMARK(BM_OfflineRunControllerTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

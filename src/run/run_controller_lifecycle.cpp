@@ -1,0 +1,124 @@
+// The run controller's run-level handlers: the death of a locally simulated
+// enemy, the run's one-line toast, the sandbox's start and the wiring of the
+// spawners' notifications to these handlers.
+#include <algorithm>
+#include <memory>
+
+#include "abilities/ability_catalog.h"
+#include "platform/ui/label.h"
+#include "presentation/audio_director.h"
+#include "run/run_controller.h"
+#include "run/vorn_enemy.h"
+#include "run/vorn_hero.h"
+
+namespace vg {
+namespace {
+
+// The toast line: shown at full opacity, held, then faded out. It keeps
+// running while the world is paused, like the rest of the interface.
+class RunToastLabel final : public Label {
+ public:
+  static constexpr double HOLD_SECONDS = 1.6;
+  static constexpr double FADE_SECONDS = 0.45;
+
+  void show_toast(const std::string& message, Color color) {
+    set_text(message);
+    set_color(color);
+    set_modulate(Color(1, 1, 1, 1));
+    age_ = 0.0;
+    show();
+  }
+
+  void process(double delta) override {
+    if (!visible()) return;
+    age_ += std::max(0.0, delta);
+    if (age_ >= HOLD_SECONDS + FADE_SECONDS) {
+      hide();
+      return;
+    }
+    const double fade = age_ <= HOLD_SECONDS ? 1.0 : 1.0 - (age_ - HOLD_SECONDS) / FADE_SECONDS;
+    set_modulate(Color(1, 1, 1, static_cast<float>(std::clamp(fade, 0.0, 1.0))));
+  }
+
+ private:
+  double age_ = 0.0;
+};
+
+}  // namespace
+
+void RunController::_connect_run_handlers() {
+  connections_ += enemy_died.connect([this](VornEnemy* enemy, Vec2 at, int essence, bool was_elite) {
+    _on_enemy_died(enemy, at, essence, was_elite);
+  });
+  connections_ += toast_requested.connect([this](std::string message, Color color) { _show_loot_toast(message, color); });
+}
+
+void RunController::_build_loot_toast() {
+  if (!hud_layer) return;
+  auto toast = std::make_unique<RunToastLabel>();
+  toast->set_name("LootToast");
+  toast->set_anchors_preset(AnchorPreset::TopWide);
+  toast->set_offsets(0, 78, 0, 118);
+  toast->set_align(HAlign::Center);
+  toast->set_font_size(24);
+  toast->set_outline(5, INK);
+  toast->set_pointer_filter(PointerFilter::Ignore);
+  toast->hide();
+  loot_toast_label = static_cast<Control*>(hud_layer->add_child(std::move(toast)));
+}
+
+void RunController::_show_loot_toast(const std::string& message, Color color) {
+  if (auto* toast = dynamic_cast<RunToastLabel*>(loot_toast_label)) toast->show_toast(message, color);
+}
+
+void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int essence, bool was_elite) {
+  // 1. The post-boss phases have their own arena clear.
+  if (game_state == "post_boss_loot" || game_state == "post_boss_saving") return;
+  if (!enemy) return;
+  // The registry entry is the once-guard: a second notice for the same enemy
+  // finds nothing to remove and counts nothing. The grid's stale entry is
+  // skipped by every query because the enemy is dead, and gone at the next rebuild.
+  enemy->dead = true;
+  const bool was_registered = enemy_registry.unregister_enemy(enemy->object_id());
+  enemy->queue_free();
+  if (!was_registered) return;
+  // The previous run's leftovers, between runs: removed, never counted.
+  if (game_state == "menu" || game_state == "result") return;
+  // 2.
+  if (services_.audio) services_.audio->play_world("enemy_down", SoundPosition{death_position.x, death_position.y});
+  ++total_enemies_defeated;
+  // 3-4. The boss.
+  if (enemy->boss) {
+    if (debug_mode) {
+      boss_defeated = true;
+      _end_run(true);
+    } else if (!online_mode) {
+      _start_solo_boss_victory(enemy);
+    }
+    return;
+  }
+  if (debug_mode) return;  // nothing drops in the sandbox
+  // 5.
+  _generate_enemy_loot(enemy->enemy_kind, death_position, essence, was_elite, "");
+}
+
+std::vector<std::string> RunController::_generate_enemy_loot(int /*enemy_kind*/, Vec2 /*death_position*/,
+                                                             int /*essence*/, bool /*was_elite*/,
+                                                             const std::string& /*world_death_id*/) {
+  // Drops, essence crystals and item pickups land here with the loot road.
+  return {};
+}
+
+void RunController::_begin_sandbox_run(const std::string& starter_ability_id) {
+  VornHero* first = heroes.empty() ? nullptr : heroes.front();
+  const auto& actives = ACTIVE_ABILITY_IDS();
+  if (first && !starter_ability_id.empty() && starter_ability_id != "basic_shot" &&
+      AbilityCatalog::allowed_for_class(starter_ability_id, first->class_id) &&
+      std::find(actives.begin(), actives.end(), starter_ability_id) != actives.end()) {
+    first->set_basic_attack_enabled(false);
+    first->apply_upgrade(starter_ability_id);
+  }
+  _start_debug_scenario();
+}
+
+}  // namespace vg
