@@ -24,7 +24,6 @@
 #include "run/render_quality_policy.h"
 #include "run/vorn_class_registry.h"
 #include "run/world_camera_node.h"
-#include "presentation/combat_feedback.h"
 #include "shell/start_screen.h"
 
 namespace vg {

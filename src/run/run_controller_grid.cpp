@@ -7,7 +7,6 @@
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
-#include "presentation/combat_feedback.h"
 #include "run/world_camera_node.h"
 
 namespace vg {

@@ -71,6 +71,8 @@ void VornHero::setup(int id, const std::string& display_name, int sprite_row) {
 
   if (!visual_) {
     visual_ = emplace_child<HeroAnimationSprite>("HeroVisual");
+    // The hero stays in sight inside a swarm: its body is drawn over the enemies' bodies.
+    visual_->z_index = 1;
     // Drawn after the body, and above the enemies around it.
     overlay_ = emplace_child<Node2D>("HeroOverlay");
     overlay_->z_index = OVERLAY_DEPTH;
