@@ -14,33 +14,16 @@ namespace {
 
 using Field = float VornHero::*;
 
-// Same order as UpgradeRarity::SCALAR_STATS.
-constexpr std::array<std::pair<std::string_view, Field>, HeroStats::SCALAR_STAT_COUNT> SCALAR_FIELDS{{
-    {"damage", &VornHero::damage},
-    {"attack_cooldown", &VornHero::attack_cooldown},
-    {"speed", &VornHero::speed},
-    {"max_health", &VornHero::max_health},
-    {"attack_range", &VornHero::attack_range},
-    {"pickup_radius", &VornHero::pickup_radius},
-    {"armor", &VornHero::armor},
-    {"regeneration", &VornHero::regeneration},
-    {"projectile_speed_multiplier", &VornHero::projectile_speed_multiplier},
-    {"crit_chance", &VornHero::crit_chance},
-    {"crit_multiplier", &VornHero::crit_multiplier},
-    {"dodge_chance", &VornHero::dodge_chance},
-    {"lifesteal", &VornHero::lifesteal},
-    {"area_multiplier", &VornHero::area_multiplier},
-    {"duration_multiplier", &VornHero::duration_multiplier},
-    {"cooldown_multiplier", &VornHero::cooldown_multiplier},
-    {"thorns_damage", &VornHero::thorns_damage},
-    {"execute_threshold", &VornHero::execute_threshold},
-    {"echo_chance", &VornHero::echo_chance},
-    {"slow_strength", &VornHero::slow_strength},
-    {"focus_gain_multiplier", &VornHero::focus_gain_multiplier},
-    {"damage_reduction", &VornHero::damage_reduction},
-    {"xp_multiplier", &VornHero::xp_multiplier},
-    {"close_damage_bonus", &VornHero::close_damage_bonus},
-}};
+// The hero's fields of the scalar stats, in the order of UpgradeRarity::SCALAR_STATS.
+const std::array<Field, HeroStats::SCALAR_STAT_COUNT>& scalar_fields() {
+  static const std::array<Field, HeroStats::SCALAR_STAT_COUNT> fields = [] {
+    std::array<Field, HeroStats::SCALAR_STAT_COUNT> out{};
+    const auto& names = UpgradeRarity::SCALAR_STATS();
+    for (std::size_t i = 0; i < out.size() && i < names.size(); ++i) out[i] = VornHero::real_stat_field(names[i]);
+    return out;
+  }();
+  return fields;
+}
 
 float as_f(double v) { return static_cast<float>(v); }
 
@@ -48,7 +31,8 @@ float as_f(double v) { return static_cast<float>(v); }
 
 HeroStats::Snapshot HeroStats::snapshot(const VornHero& hero) {
   Snapshot values{};
-  for (std::size_t i = 0; i < SCALAR_FIELDS.size(); ++i) values[i] = hero.*(SCALAR_FIELDS[i].second);
+  const auto& fields = scalar_fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) values[i] = fields[i] ? hero.*fields[i] : 0.0f;
   return values;
 }
 
@@ -117,9 +101,12 @@ void HeroStats::apply_raw_upgrade_step(VornHero& h, const std::string& id) {
 }
 
 void HeroStats::scale_and_cap(VornHero& hero, const Snapshot& remembered, double power, bool keep_speed) {
-  for (std::size_t i = 0; i < SCALAR_FIELDS.size(); ++i) {
-    const auto& [name, field] = SCALAR_FIELDS[i];
-    float& value = hero.*field;
+  const auto& fields = scalar_fields();
+  const auto& names = UpgradeRarity::SCALAR_STATS();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!fields[i]) continue;
+    const std::string& name = names[i];
+    float& value = hero.*fields[i];
     const double scale = (keep_speed && name == "speed") ? 1.0 : power;
     value = as_f(UpgradeRarity::scaled_stat(name, remembered[i], value, scale));
   }

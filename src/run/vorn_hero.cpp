@@ -492,6 +492,11 @@ const StatField* find_stat(std::string_view name) {
 
 }  // namespace
 
+float VornHero::* VornHero::real_stat_field(std::string_view stat_name) {
+  const StatField* f = find_stat(stat_name);
+  return f ? f->real : nullptr;
+}
+
 double VornHero::stat_value(std::string_view stat_name) const {
   const StatField* f = find_stat(stat_name);
   if (!f) return 0.0;

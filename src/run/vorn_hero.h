@@ -240,6 +240,8 @@ class VornHero : public Node2D, public AbilityHero {
   bool has_fusion(const std::string& fusion_id) const override { return fusion_levels.count(fusion_id) != 0; }
   std::vector<std::string> active_inventory(const std::vector<std::string>& active_ids) const override;
   std::vector<std::string> passive_inventory(const std::vector<std::string>& active_ids) const override;
+  // The real-valued stat field of that name, or nullptr.
+  static float VornHero::*real_stat_field(std::string_view stat_name);
   // A stat field read by its name (the scalar stats and the base stats); 0 for any other name.
   double stat_value(std::string_view stat_name) const override;
   // Writes a stat field by its name; false for an unknown name or a non-finite value.

@@ -16,6 +16,12 @@
 namespace vg::combat_test {
 namespace {
 
+TEST(HeroStatFields, EveryScalarStatIsARealHeroField) {
+  ASSERT_EQ(UpgradeRarity::SCALAR_STATS().size(), HeroStats::SCALAR_STAT_COUNT);
+  for (const std::string& name : UpgradeRarity::SCALAR_STATS())
+    EXPECT_NE(VornHero::real_stat_field(name), nullptr) << name;
+}
+
 // A generator whose first real draw is known: seeds are searched once so that
 // a test can ask for a draw below or above a chance.
 Pcg32 rng_with_first_draw(bool below, float chance) {
