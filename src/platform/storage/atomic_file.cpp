@@ -1,5 +1,9 @@
 #include "platform/storage/atomic_file.h"
 
+#include <functional>
+#include <optional>
+#include <string_view>
+
 #include <unistd.h>
 
 #include "platform/core/clock.h"
@@ -32,6 +36,23 @@ bool make_backup(const std::filesystem::path& main, const std::string& main_text
     return false;
   }
   return true;
+}
+
+// Steps 1-3 of every save: a complete, flushed temporary file. A fault at the
+// write step leaves half the text behind, as a crash would. Returns the step
+// that failed, or nothing.
+std::optional<AtomicStep> write_temp(const std::filesystem::path& folder, const std::filesystem::path& temp,
+                                     std::string_view text, unsigned mode,
+                                     const std::function<bool(AtomicStep)>& fault) {
+  if (fault(AtomicStep::OpenTemp) || !FileSystem::ensure_folder(folder)) return AtomicStep::OpenTemp;
+  std::optional<std::size_t> torn;
+  if (fault(AtomicStep::WriteTemp)) torn = text.size() / 2;
+  if (torn || fault(AtomicStep::SyncTemp)) {
+    FileSystem::write_synced(temp, text, mode, torn ? torn : std::optional<std::size_t>(text.size()));
+    return torn ? AtomicStep::WriteTemp : AtomicStep::SyncTemp;
+  }
+  if (!FileSystem::write_synced(temp, text, mode)) return AtomicStep::WriteTemp;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -67,14 +88,8 @@ bool AtomicFile::save(std::string_view text) {
   const std::filesystem::path folder = main_.parent_path();
 
   // 1-3: a complete, flushed temporary file.
-  if (fault(AtomicStep::OpenTemp) || !FileSystem::ensure_folder(folder)) return fail(AtomicStep::OpenTemp);
-  std::optional<std::size_t> torn;
-  if (fault(AtomicStep::WriteTemp)) torn = text.size() / 2;
-  if (torn || fault(AtomicStep::SyncTemp)) {
-    FileSystem::write_synced(temp, text, mode_, torn ? torn : std::optional<std::size_t>(text.size()));
-    return fail(torn ? AtomicStep::WriteTemp : AtomicStep::SyncTemp);
-  }
-  if (!FileSystem::write_synced(temp, text, mode_)) return fail(AtomicStep::WriteTemp);
+  if (auto failed = write_temp(folder, temp, text, mode_, [this](AtomicStep st) { return fault(st); }))
+    return fail(*failed);
 
   // 4: what is on the disk is what we meant, and it passes the check.
   {
@@ -144,14 +159,8 @@ bool PlainFile::save(std::string_view text) {
   error_.clear();
   const std::filesystem::path temp = temp_path();
   const std::filesystem::path folder = path_.parent_path();
-  if (fault(AtomicStep::OpenTemp) || !FileSystem::ensure_folder(folder)) return fail(AtomicStep::OpenTemp);
-  std::optional<std::size_t> torn;
-  if (fault(AtomicStep::WriteTemp)) torn = text.size() / 2;
-  if (torn || fault(AtomicStep::SyncTemp)) {
-    FileSystem::write_synced(temp, text, mode_, torn ? torn : std::optional<std::size_t>(text.size()));
-    return fail(torn ? AtomicStep::WriteTemp : AtomicStep::SyncTemp);
-  }
-  if (!FileSystem::write_synced(temp, text, mode_)) return fail(AtomicStep::WriteTemp);
+  if (auto failed = write_temp(folder, temp, text, mode_, [this](AtomicStep st) { return fault(st); }))
+    return fail(*failed);
   const auto back = FileSystem::read_text(temp);
   if (fault(AtomicStep::VerifyTemp) || !back || *back != text) return fail(AtomicStep::VerifyTemp);
   if (fault(AtomicStep::Replace) || !FileSystem::replace(temp, path_)) return fail(AtomicStep::Replace);
