@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/headless_services.h"
 #include "platform/core/pcg32.h"
 #include "platform/scene/scene_tree.h"
 #include "run/actor_owner.h"
@@ -160,16 +161,7 @@ struct GameCrowd {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     GameBootstrap::load_data_tables(std::string(VG_SOURCE_DIR));
-    services.clock = &clock;
-    services.display = &display;
-    services.input = &input;
-    services.web = std::make_unique<RecordingWebPageBridge>();
-    services.user_dir = dir.string();
-    services.settings = std::make_unique<SettingsStore>((dir / SettingsStore::FILE_NAME).string());
-    services.profile =
-        std::make_unique<ProfileStore>(clock, dir, [] { return std::string("00112233445566778899aabbccddeeff"); });
-    services.profile->load();
-    services.online = std::make_unique<OnlineClient>(clock);
+    fill_headless_services(services, clock, display, input, dir);
     tree.set_physics_rate(60, 1);
     auto* root = static_cast<GameBootstrap*>(tree.root()->add_child(std::make_unique<GameBootstrap>(services)));
     main = root->main;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/headless_services.h"
 #include "platform/audio/null_audio_backend.h"
 #include "platform/scene/scene_tree.h"
 #include "run/game_bootstrap.h"
@@ -36,24 +37,11 @@ struct OfflineRun {
     dir = std::filesystem::temp_directory_path() / ("vg_bench_run_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    services.resource_dir = VG_RESOURCE_DIR;
+    HeadlessServiceOptions options;
+    options.resource_dir = VG_RESOURCE_DIR;
+    options.audio = true;
+    fill_headless_services(services, clock, display, input, dir, options);
     GameBootstrap::load_data_tables(services.resource_dir);
-    services.clock = &clock;
-    services.display = &display;
-    services.input = &input;
-    services.web = std::make_unique<RecordingWebPageBridge>();
-    services.user_dir = dir.string();
-    services.settings = std::make_unique<SettingsStore>((dir / SettingsStore::FILE_NAME).string());
-    services.profile =
-        std::make_unique<ProfileStore>(clock, dir, [] { return std::string("00112233445566778899aabbccddeeff"); });
-    services.profile->load();
-    services.online = std::make_unique<OnlineClient>(clock);
-    services.audio_backend = std::make_unique<NullAudioBackend>();
-    AudioDirector::Config audio;
-    audio.backend = services.audio_backend.get();
-    audio.clock = &clock;
-    audio.resource_dir = services.resource_dir;
-    services.audio = std::make_unique<AudioDirector>(audio);
     tree.set_physics_rate(60, 1);
     auto* root = static_cast<GameBootstrap*>(tree.root()->add_child(std::make_unique<GameBootstrap>(services)));
     main = root->main;

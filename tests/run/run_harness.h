@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/headless_services.h"
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
 #include "run/expedition_chapters.h"
@@ -22,17 +23,7 @@ struct RunHarness {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     GameBootstrap::load_data_tables(std::string(VG_SOURCE_DIR));
-    services.clock = &clock;
-    services.display = &display;
-    services.input = &input;
-    auto page = std::make_unique<RecordingWebPageBridge>();
-    web = page.get();
-    services.web = std::move(page);
-    services.user_dir = dir.string();
-    services.settings = std::make_unique<SettingsStore>((dir / SettingsStore::FILE_NAME).string());
-    services.profile = std::make_unique<ProfileStore>(clock, dir, [] { return std::string("00112233445566778899aabbccddeeff"); });
-    services.profile->load();
-    services.online = std::make_unique<OnlineClient>(clock);
+    web = fill_headless_services(services, clock, display, input, dir);
     SettingsStore::reduced_visuals = false;
   }
   ~RunHarness() {

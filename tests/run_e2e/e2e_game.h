@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/headless_services.h"
 #include "common/temp_dir.h"
 #include "platform/audio/null_audio_backend.h"
 #include "platform/input/input_event.h"
@@ -36,23 +37,12 @@ struct E2eGame {
 
   E2eGame() {
     clock.set_unix_ms(1'790'000'000'000);
-    services.resource_dir = VG_RESOURCE_DIR;
-    services.clock = &clock;
-    services.display = &display;
-    services.input = &input;
-    services.web = std::make_unique<RecordingWebPageBridge>();
-    services.user_dir = user.path().string();
-    services.settings = std::make_unique<SettingsStore>(user.file(SettingsStore::FILE_NAME).string());
-    services.profile = std::make_unique<ProfileStore>(clock, user.path(), [] { return std::string(DEVICE_ID); });
-    services.profile->load();
-    services.online = std::make_unique<OnlineClient>(clock);
-    services.audio_backend = std::make_unique<NullAudioBackend>();
-    AudioDirector::Config audio;
-    audio.backend = services.audio_backend.get();
-    audio.clock = &clock;
-    audio.seed = 7;
-    audio.resource_dir = services.resource_dir;
-    services.audio = std::make_unique<AudioDirector>(audio);
+    HeadlessServiceOptions options;
+    options.device_id = DEVICE_ID;
+    options.resource_dir = VG_RESOURCE_DIR;
+    options.audio = true;
+    options.audio_seed = 7;
+    fill_headless_services(services, clock, display, input, user.path(), options);
     data_problems = GameBootstrap::load_data_tables(services.resource_dir);
   }
 
