@@ -146,26 +146,19 @@ void TextEditModel::move_right(bool extend, bool word) {
   set_caret(to, extend);
 }
 
-bool TextEditModel::undo() {
-  if (undo_.empty()) return false;
-  redo_.push_back(Snapshot{text_, caret_, anchor_});
-  const Snapshot s = undo_.back();
-  undo_.pop_back();
+bool TextEditModel::step_history(std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
+  if (from.empty()) return false;
+  to.push_back(Snapshot{text_, caret_, anchor_});
+  const Snapshot s = from.back();
+  from.pop_back();
   text_ = s.text;
   caret_ = s.caret;
   anchor_ = s.anchor;
   return true;
 }
 
-bool TextEditModel::redo() {
-  if (redo_.empty()) return false;
-  undo_.push_back(Snapshot{text_, caret_, anchor_});
-  const Snapshot s = redo_.back();
-  redo_.pop_back();
-  text_ = s.text;
-  caret_ = s.caret;
-  anchor_ = s.anchor;
-  return true;
-}
+bool TextEditModel::undo() { return step_history(undo_, redo_); }
+
+bool TextEditModel::redo() { return step_history(redo_, undo_); }
 
 }  // namespace vg

@@ -61,6 +61,8 @@ class TextEditModel {
   std::size_t caret_ = 0;
   std::size_t anchor_ = 0;
   std::size_t max_length_ = 0;
+  // Restores the newest snapshot of `from`, keeping the current state in `to`.
+  bool step_history(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
   std::vector<Snapshot> undo_;
   std::vector<Snapshot> redo_;
 };
