@@ -2,6 +2,8 @@
 // A software renderer drawing into a surface, so drawing can be checked pixel by pixel.
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "platform/core/math.h"
 
 namespace vg::test {

@@ -10,7 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/render/font_cache.h"
 #include "platform/render/texture.h"
-#include "render_fixture.h"
+#include "common/software_renderer.h"
 
 namespace vg {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/scene/canvas_layer.h"
 #include "platform/scene/node_2d.h"
 #include "platform/scene/scene_tree.h"
-#include "render_fixture.h"
+#include "common/software_renderer.h"
 
 namespace vg {
 namespace {

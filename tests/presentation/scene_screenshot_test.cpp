@@ -6,6 +6,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "common/software_renderer.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +64,9 @@ struct SceneWorld : IndicatorWorld {
 
 TEST(SceneScreenshot, ScriptedRunMomentIsDrawnAndSaved) {
   ASSERT_TRUE(VornItemCatalog::load(VG_RESOURCE_DIR));
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  test::SoftwareRenderer target(W, H);
+  SDL_Surface* surface = target.surface;
+  SDL_Renderer* renderer = target.renderer;
   ASSERT_NE(renderer, nullptr);
   {
     FontCache fonts(renderer, VG_RESOURCE_DIR);
@@ -199,8 +202,6 @@ TEST(SceneScreenshot, ScriptedRunMomentIsDrawnAndSaved) {
     EXPECT_EQ(IMG_SavePNG(surface, zoom.c_str()), 0) << IMG_GetError();
     SpriteTextures::install(nullptr);
   }
-  SDL_DestroyRenderer(renderer);
-  SDL_FreeSurface(surface);
 }
 
 }  // namespace

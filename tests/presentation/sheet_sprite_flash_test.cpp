@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "common/software_renderer.h"
+
 #include <cstdint>
 
 #include "platform/render/canvas.h"
@@ -17,8 +19,9 @@ namespace {
 
 TEST(SheetSpriteFlash, TintAboveWhiteBrightensAndWhiteLeavesThePictureAsDrawn) {
   constexpr int W = 128, H = 128;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  test::SoftwareRenderer target(W, H);
+  SDL_Surface* surface = target.surface;
+  SDL_Renderer* renderer = target.renderer;
   ASSERT_NE(renderer, nullptr);
   {
     FontCache fonts(renderer, VG_RESOURCE_DIR);
@@ -54,8 +57,6 @@ TEST(SheetSpriteFlash, TintAboveWhiteBrightensAndWhiteLeavesThePictureAsDrawn) {
     EXPECT_LT(brightness(Color(0.5f, 0.5f, 0.5f)), plain);
     SpriteTextures::install(nullptr);
   }
-  SDL_DestroyRenderer(renderer);
-  SDL_FreeSurface(surface);
 }
 
 }  // namespace
