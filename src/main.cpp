@@ -72,8 +72,6 @@ int main(int argc, char** argv) {
   services.web = std::make_unique<vg::NullWebPageBridge>();
   services.settings = std::make_unique<vg::SettingsStore>(
       (std::filesystem::path(services.user_dir) / vg::SettingsStore::FILE_NAME).string());
-  services.profile = std::make_unique<vg::ProfileStore>(*services.clock, services.user_dir);
-  services.profile->load();
   services.online = std::make_unique<vg::OnlineClient>(*services.clock);
 
   vg::App app(*options);
@@ -95,6 +93,10 @@ int main(int argc, char** argv) {
 
   for (const auto& problem : vg::GameBootstrap::load_data_tables(services.resource_dir))
     vg::log_error("Game data problem: " + problem);
+  // The profile re-grades its items through the gear catalogue, so it loads
+  // once the tables of this resource folder are in.
+  services.profile = std::make_unique<vg::ProfileStore>(*services.clock, services.user_dir);
+  services.profile->load();
 
   // Window.
   vg::AppDisplaySurface display(app);
