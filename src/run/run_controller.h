@@ -22,6 +22,7 @@
 #include "platform/ui/ui_root.h"
 #include "presentation/combat_feedback.h"
 #include "presentation/mob_batch_renderer.h"
+#include "presentation/run_palette.h"
 #include "presentation/teammate_indicator.h"
 #include "run/actor_owner.h"
 #include "run/enemy_grid.h"
@@ -70,20 +71,20 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   static constexpr double WORLD_POSITION_PERIOD = 0.12;
   static constexpr double ENEMY_GRID_PERIOD = 0.05;
 
-  // Palette.
-  static constexpr Color GOLD = Color::from_rgba8(0xff, 0xcf, 0x5c);
-  static constexpr Color CREAM = Color::from_rgba8(0xff, 0xf6, 0xdb);
-  static constexpr Color INK = Color::from_rgba8(0x10, 0x2e, 0x38);
-  static constexpr Color MINT = Color::from_rgba8(0x8f, 0xe1, 0xbd);
-  static constexpr Color PANEL_DARK = Color::from_rgba8(0x0b, 0x29, 0x34, 0xf2);
-  static constexpr Color PANEL_MID = Color::from_rgba8(0x12, 0x3b, 0x43, 0xf5);
-  static constexpr Color PANEL_LIGHT = Color::from_rgba8(0x1b, 0x4c, 0x50, 0xf4);
-  static constexpr Color MUTED = Color::from_rgba8(0xa9, 0xc9, 0xc3);
-  static constexpr Color CORAL = Color::from_rgba8(0xff, 0x78, 0x95);
-  static constexpr Color VIOLET = Color::from_rgba8(0xbd, 0x8c, 0xff);
-  static constexpr Color SKY = Color::from_rgba8(0x6d, 0xcd, 0xf4);
-  static constexpr Color LIME = Color::from_rgba8(0xc4, 0xef, 0x6f);
-  static constexpr Color TANGERINE = Color::from_rgba8(0xff, 0x9f, 0x59);
+  // Palette: the run's colours (RunPalette), by their short names here.
+  static constexpr Color GOLD = RunPalette::GOLD;
+  static constexpr Color CREAM = RunPalette::CREAM;
+  static constexpr Color INK = RunPalette::INK;
+  static constexpr Color MINT = RunPalette::MINT;
+  static constexpr Color PANEL_DARK = RunPalette::PANEL_DARK;
+  static constexpr Color PANEL_MID = RunPalette::PANEL_MID;
+  static constexpr Color PANEL_LIGHT = RunPalette::PANEL_LIGHT;
+  static constexpr Color MUTED = RunPalette::MUTED;
+  static constexpr Color CORAL = RunPalette::CORAL;
+  static constexpr Color VIOLET = RunPalette::VIOLET;
+  static constexpr Color SKY = RunPalette::SKY;
+  static constexpr Color LIME = RunPalette::LIME;
+  static constexpr Color TANGERINE = RunPalette::TANGERINE;
 
   // A countdown field: counts down by `delta` and, at 0 or less, is re-armed
   // to `period` and answers true. Rounding dust counts as zero, so six ticks
