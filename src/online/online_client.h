@@ -21,6 +21,7 @@ class OnlineClient {
   static constexpr const char* OFFLINE_MESSAGE = "The live service could not be reached. Solo play is still available.";
 
   explicit OnlineClient(const Clock& clock);
+  virtual ~OnlineClient() = default;
   OnlineClient(const OnlineClient&) = delete;
   OnlineClient& operator=(const OnlineClient&) = delete;
 
@@ -31,15 +32,22 @@ class OnlineClient {
   void check_client_version();
   const Record& version_status() const { return version_status_; }
 
-  bool has_online_identity() const { return false; }
-  bool world_rules_enabled() const { return false; }
-  bool world_transport_ready() const { return false; }
-  const std::string& current_match_id() const { return current_match_id_; }
-  const Record& current_lobby() const { return current_lobby_; }
-  const Record& current_match_metadata() const { return current_match_metadata_; }
-  const Record& persistent_party() const { return persistent_party_; }
+  virtual bool has_online_identity() const { return false; }
+  virtual bool world_rules_enabled() const { return false; }
+  virtual bool world_transport_ready() const { return false; }
+  virtual const std::string& current_match_id() const { return current_match_id_; }
+  virtual const Record& current_lobby() const { return current_lobby_; }
+  virtual const Record& current_match_metadata() const { return current_match_metadata_; }
+  virtual const Record& persistent_party() const { return persistent_party_; }
 
   // Lobby and match.
+
+  // ---- match messages ----
+  // What the run sends over the match socket (loot staging, level-up rounds,
+  // boss hits, gold notices, ...). Each answers false while no match channel
+  // is open, so a solo run sees "not online". Virtual so that tests can drive
+  // the run's online branches with a recording client. Bodies live in
+  // online_client_match.cpp.
   Signal<Record> lobby_list_received;
   Signal<Record> lobby_changed;
   Signal<std::string, bool> connection_status_changed;

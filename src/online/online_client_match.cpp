@@ -1,0 +1,5 @@
+// Match messages of the online client (see the "match messages" block of the
+// header). No match channel exists yet, so every call answers "not online".
+#include "online/online_client.h"
+
+namespace vg {}  // namespace vg
