@@ -1,0 +1,47 @@
+#pragma once
+// An online client for tests of the run's online branches: its state queries
+// answer what the test sets, every match message it is asked to send is
+// recorded in `sent` (one record per call, "call" naming the method), and the
+// test plays the service by emitting the client's notifications directly.
+#include <string>
+#include <vector>
+
+#include "online/online_client.h"
+
+namespace vg {
+
+class RecordingOnlineClient : public OnlineClient {
+ public:
+  using OnlineClient::OnlineClient;
+
+  bool online_identity = false;
+  bool world_rules = false;
+  bool world_transport = false;
+  std::string match_id;
+  Record lobby = Record::object();
+  Record match_metadata = Record::object();
+  Record party = Record::object();
+  // What each recorded send answers.
+  bool send_result = true;
+  std::vector<Record> sent;
+
+  bool has_online_identity() const override { return online_identity; }
+  bool world_rules_enabled() const override { return world_rules; }
+  bool world_transport_ready() const override { return world_transport; }
+  const std::string& current_match_id() const override { return match_id; }
+  const Record& current_lobby() const override { return lobby; }
+  const Record& current_match_metadata() const override { return match_metadata; }
+  const Record& persistent_party() const override { return party; }
+
+  // Calls recorded under a method name, in order.
+  std::vector<Record> calls(const std::string& name) const {
+    std::vector<Record> out;
+    for (const Record& r : sent)
+      if (r.value("call", "") == name) out.push_back(r);
+    return out;
+  }
+
+  // ---- match messages (overrides record the call and answer send_result) ----
+};
+
+}  // namespace vg
