@@ -18,6 +18,7 @@
 #include "presentation/sprite_textures.h"
 #include "shell/start_screen.h"
 #include "run/app_display_surface.h"
+#include "run/canvas_decision.h"
 #include "run/game_bootstrap.h"
 
 namespace {
@@ -74,7 +75,18 @@ int main(int argc, char** argv) {
       (std::filesystem::path(services.user_dir) / vg::SettingsStore::FILE_NAME).string());
   services.online = std::make_unique<vg::OnlineClient>(*services.clock);
 
-  vg::App app(*options);
+  // The window opens in the canvas's shape (a forced portrait canvas too),
+  // shrunk to fit a smaller screen; --size opens exactly what it says.
+  vg::AppOptions app_options = *options;
+  if (!app_options.size_given) {
+    const auto force = services.platform.env(vg::CanvasDecision::FORCE_PORTRAIT_ENV);
+    if (vg::CanvasDecision::portrait(false, force, 0, 0)) {
+      app_options.window.width = vg::CanvasDecision::PORTRAIT_WIDTH;
+      app_options.window.height = vg::CanvasDecision::PORTRAIT_HEIGHT;
+    }
+    app_options.window.fit_to_screen = true;
+  }
+  vg::App app(app_options);
   if (!app.init()) return 1;
   services.resource_dir = app.resource_dir();
   // Every sprite of the run draws from the window's texture cache.

@@ -1,6 +1,7 @@
 #include "run/expedition_chapters.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/log.h"
 
@@ -132,7 +133,12 @@ const Record& ExpeditionChapters::definition(int chapter) {
   return table().rows[static_cast<std::size_t>(clamp_index(chapter))];
 }
 
-double ExpeditionChapters::duration(int chapter) { return number_or(definition(chapter), "duration", 0.0); }
+double ExpeditionChapters::duration(int chapter) {
+  // A loaded table has a positive duration in every row (the load checks it);
+  // without one, every reader of the run length gets the same fallback.
+  const double v = number_or(definition(chapter), "duration", FALLBACK_DURATION);
+  return std::isfinite(v) && v > 0.0 ? v : FALLBACK_DURATION;
+}
 
 double ExpeditionChapters::boss_health(int chapter) { return number_or(definition(chapter), "boss_hp", 0.0); }
 

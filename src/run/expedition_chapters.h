@@ -28,6 +28,8 @@ class ExpeditionChapters {
   // The row at the clamped index (the table's own row; callers only read it).
   // An empty object while no table is loaded.
   static const Record& definition(int chapter);
+  // Seconds of the chapter's run; FALLBACK_DURATION while no table is loaded.
+  static constexpr double FALLBACK_DURATION = 600.0;
   static double duration(int chapter);
   static double boss_health(int chapter);
   // Every row, in chapter order (an empty array while no table is loaded).

@@ -5,6 +5,7 @@
 
 #include "platform/render/canvas.h"
 #include "run/shot_style.h"
+#include "run/timer_allowance.h"
 #include "run/vorn_hero.h"
 
 namespace vg {
@@ -148,7 +149,9 @@ float HeroAttackCycle::progress(float animation_left) {
 
 int HeroAttackCycle::animation_step(float p) {
   if (!(p > 0.0f)) return 0;
-  return std::clamp(static_cast<int>(p * 6.0f), 0, 5);
+  // A step is 0.1 s; the timers' rounding allowance, in steps.
+  constexpr float allowance = 6.0f * TIMER_ALLOWANCE_F / ATTACK_ANIMATION_DURATION;
+  return std::clamp(static_cast<int>(p * 6.0f + allowance), 0, 5);
 }
 
 HeroAttackPose HeroAttackCycle::pose(const AttackStageInfo& info, float p, int step, float side, bool moving,

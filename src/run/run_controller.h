@@ -27,6 +27,7 @@
 #include "run/actor_owner.h"
 #include "run/enemy_grid.h"
 #include "run/services.h"
+#include "run/timer_allowance.h"
 
 namespace vg {
 
@@ -89,7 +90,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // A countdown field: counts down by `delta` and, at 0 or less, is re-armed
   // to `period` and answers true. Rounding dust counts as zero, so six ticks
   // of 1/60 s use up a 0.1 s period.
-  static constexpr double COUNTDOWN_EPSILON = 1e-9;
+  static constexpr double COUNTDOWN_EPSILON = TIMER_ALLOWANCE;
   static bool countdown(double& timer, double delta, double period) {
     timer -= delta;
     if (timer > COUNTDOWN_EPSILON) return false;
@@ -507,7 +508,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _keep_heroes_inside_arena();
   void _maybe_spawn_solo_magnet() {}
   void _update_coop_revives(double) {}
-  void _update_director_phase() {}
+  // The phase of the run clock; entering one shows its name as a toast.
+  void _update_director_phase();
   void _run_director_spawns(double delta);
   void _update_party_focus(double) {}
   void _update_camera();

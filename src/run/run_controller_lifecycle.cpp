@@ -60,8 +60,8 @@ void RunController::_build_loot_toast() {
   toast->set_anchors_preset(AnchorPreset::TopWide);
   toast->set_offsets(0, 78, 0, 118);
   toast->set_align(HAlign::Center);
-  toast->set_font_size(24);
-  toast->set_outline(5, INK);
+  toast->set_font_size(21);
+  toast->set_outline(8, INK);
   toast->set_pointer_filter(PointerFilter::Ignore);
   toast->hide();
   loot_toast_label = static_cast<Control*>(hud_layer->add_child(std::move(toast)));

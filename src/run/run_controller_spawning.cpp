@@ -3,6 +3,7 @@
 // sandbox's scenario. The pacing itself is RunDirector's.
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "platform/core/pcg32.h"
 #include "run/run_controller.h"
@@ -108,6 +109,17 @@ void RunController::_spawn_debug_enemy(int kind, int index) {
   enemy->reset_motion_interpolation();
   // Sandbox enemies stay on this device.
   _register_spawned_enemy(*enemy, false);
+}
+
+void RunController::_update_director_phase() {
+  // A run starts at phase -1, so its first tick names the phase it starts in.
+  // Once the boss stands the phases are over.
+  if (boss_spawned) return;
+  const int phase = RunDirector::phase_index(elapsed, selected_dungeon);
+  if (phase == director_phase) return;
+  director_phase = phase;
+  const std::string name = RunDirector::phase_name(selected_dungeon, phase);
+  if (!name.empty()) toast_requested.emit(name, MINT);
 }
 
 bool RunController::_spawn_boss() {

@@ -76,6 +76,7 @@ VornHero* RunController::_create_hero(int player_id, int kind, Vec2 at) {
   if (services_.audio) {
     AudioDirector* audio = services_.audio.get();
     hero->sfx_player = [audio](std::string_view key) { audio->play_sfx(key); };
+    hero->world_sound_player = [audio](std::string_view key, Vec2 p) { audio->play_world(key, {p.x, p.y}); };
   }
   hero->position = at;
   return hero;
@@ -225,6 +226,7 @@ void RunController::_on_hero_defeated(VornHero* hero) {
   hero->set_revive_indicator("REVIVE IN 30");
   if (online_mode && hero->locally_controlled && !_active_heroes().empty())
     toast_requested.emit("YOU FELL — SPECTATING YOUR PARTNER", SKY);
+  _update_camera();
   _update_hud();
   if (_active_heroes().empty() && !(online_mode && boss_spawned)) _end_run(false);
 }

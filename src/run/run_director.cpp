@@ -27,7 +27,7 @@ Record DirectorPacing::to_record() const {
 }
 
 double RunDirector::duration(int chapter) {
-  return positive_or(ExpeditionChapters::definition(chapter), "duration", FALLBACK_DURATION);
+  return ExpeditionChapters::duration(chapter);
 }
 
 double RunDirector::speed_factor(int chapter) {

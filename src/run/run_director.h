@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/record.h"
+#include "run/expedition_chapters.h"
 
 namespace vg {
 
@@ -67,12 +68,12 @@ class RunDirector {
                                                 {0.78, 0.82},
                                                 {0.90, 1.30}}};
   // Used when the chapter table is missing or holds no usable duration.
-  static constexpr double FALLBACK_DURATION = 600.0;
+  static constexpr double FALLBACK_DURATION = ExpeditionChapters::FALLBACK_DURATION;
 
   RunDirector() = delete;
 
-  // The chapter's duration, speed, health and damage factors (index clamped
-  // to 0..4); missing or broken values read as 600 s and factors of 1.
+  // The chapter's duration (ExpeditionChapters' rule), speed, health and
+  // damage factors (index clamped to 0..4); missing or broken factors read as 1.
   static double duration(int chapter);
   static double speed_factor(int chapter);
   static double health_multiplier(int chapter);

@@ -34,7 +34,8 @@ int walk_frame(float timer, float period) {
 
 }  // namespace
 
-VornEnemy::VornEnemy() : Node2D("VornEnemy") {}
+// An actor pauses with the world from birth, whatever its parent does.
+VornEnemy::VornEnemy() : Node2D("VornEnemy") { set_pause_mode(PauseMode::Stop); }
 
 VornEnemy::~VornEnemy() = default;
 

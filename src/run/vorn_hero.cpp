@@ -304,7 +304,7 @@ void VornHero::take_damage(float amount, VornEnemy* attacker) {
   health = std::max(0.0f, health - applied);
   damage_taken += applied;
   if (applied > 0.0f) {
-    if (sfx_player) sfx_player("hurt");
+    if (world_sound_player) world_sound_player("hurt", position);
     if (owner) owner->show_combat_hit(position, applied, true);
   }
   // Thorns answer every hit that got through the grace, even one fully absorbed.

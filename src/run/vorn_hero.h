@@ -170,6 +170,8 @@ class VornHero : public Node2D, public AbilityHero {
       movement_reader;
   // Plays a named sound effect ("revive").
   std::function<void(std::string_view)> sfx_player;
+  // Plays a combat sound heard from a place in the world ("hurt").
+  std::function<void(std::string_view key, Vec2 at)> world_sound_player;
   // Draws of the hero's own combat chances (dodge); none means never.
   Pcg32* combat_rng = nullptr;
   // The ability controller and spore bloom layer; none skips their calls.

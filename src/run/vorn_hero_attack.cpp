@@ -8,6 +8,7 @@
 #include "run/actor_owner.h"
 #include "run/hero_ability_hooks.h"
 #include "run/shot_style.h"
+#include "run/timer_allowance.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 
@@ -31,7 +32,7 @@ void VornHero::_update_basic_attack(float delta) {
 
   if (_rapid_arrows_remaining > 0) {
     _rapid_arrow_timer -= delta;
-    while (_rapid_arrow_timer <= 0.0f && _rapid_arrows_remaining > 0) {
+    while (_rapid_arrow_timer <= TIMER_ALLOWANCE_F && _rapid_arrows_remaining > 0) {
       _request_shots(_rapid_arrow_direction, damage, 1, shot_style::RAPID);
       --_rapid_arrows_remaining;
       _rapid_arrow_timer += HeroAttackCycle::REVORAD_RAPID_INTERVAL;
@@ -43,7 +44,7 @@ void VornHero::_update_basic_attack(float delta) {
   }
   if (_rapid_arrows_remaining > 0) return;
   _attack_timer -= delta;
-  if (_attack_timer > 0.0f) return;
+  if (_attack_timer > TIMER_ALLOWANCE_F) return;
   _start_basic_attack();
 }
 
@@ -109,7 +110,8 @@ void VornHero::_advance_attack_animation(float delta) {
     // An abandoned attack has already put the body back.
     if (_attack_animation <= 0.0f && !_attack_fired) return;
   }
-  if (_attack_animation <= 0.0f) {
+  if (_attack_animation <= TIMER_ALLOWANCE_F) {
+    _attack_animation = 0.0f;
     _current_target.reset();
     _reset_attack_pose();
     _attack_stage = 0;

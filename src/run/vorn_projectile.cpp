@@ -22,7 +22,8 @@ constexpr Color rgb(int hex, float alpha = 1.0f) {
 
 }  // namespace
 
-VornProjectile::VornProjectile() : Node2D("VornProjectile") {}
+// An actor pauses with the world from birth, whatever its parent does.
+VornProjectile::VornProjectile() : Node2D("VornProjectile") { set_pause_mode(PauseMode::Stop); }
 
 float VornProjectile::fan_offset(int index, int count, int style) {
   const float middle = (static_cast<float>(count) - 1.0f) / 2.0f;
@@ -52,8 +53,8 @@ std::vector<VornProjectile*> VornProjectile::create_fan(Node& parent, ActorOwner
 
 void VornProjectile::setup(Vec2 origin, Vec2 direction, float projectile_damage, int projectile_kind,
                            VornHero* source_hero, ActorOwner* world, int pellet_index, int pellet_count) {
-  // 1.
-  set_pause_mode(PauseMode::Inherit);
+  // 1. The controller itself keeps running while the tree is paused; its shots must not.
+  set_pause_mode(PauseMode::Stop);
   position = origin;
   previous_position_ = origin;
   _world = world;

@@ -5,6 +5,7 @@
 
 #include "platform/core/log.h"
 #include "run/expedition_chapters.h"
+#include "run/run_director.h"
 #include "run/vorn_class_registry.h"
 
 using namespace vg;
@@ -85,9 +86,11 @@ TEST_F(TablesTest, BrokenChapterFilesAreReportedAndLeaveNoTable) {
     EXPECT_FALSE(report.ok) << c.what;
     EXPECT_NE(report.summary().find(c.expected), std::string::npos) << c.what << ": " << report.summary();
     EXPECT_FALSE(ExpeditionChapters::loaded()) << c.what;
-    // Reading a broken table never crashes and never invents chapter values.
+    // Reading a broken table never crashes and never invents chapter rows;
+    // the run length has one fallback, the same for the time-out and the director.
     EXPECT_TRUE(ExpeditionChapters::definition(0).empty()) << c.what;
-    EXPECT_EQ(ExpeditionChapters::duration(0), 0.0) << c.what;
+    EXPECT_EQ(ExpeditionChapters::duration(0), ExpeditionChapters::FALLBACK_DURATION) << c.what;
+    EXPECT_EQ(RunDirector::duration(0), ExpeditionChapters::duration(0)) << c.what;
   }
 }
 

@@ -64,22 +64,23 @@ void expect_trace(const std::vector<ShotRequest>& shots, const std::vector<Expec
   }
 }
 
-// Twenty-four seconds of Revorad at 60 ticks a second against one enemy: the
-// nine stages with a volley at attacks 4 and 12, rapid specials at 8 and 16
+// Twenty-four seconds of Revorad at 60 ticks a second against one enemy (the
+// ticks the cycle gives in exact arithmetic: the first attack starts at 0.25 s,
+// tick 15, and releases 0.2 s later, tick 27): the nine stages with a volley at attacks 4 and 12, rapid specials at 8 and 16
 // (three arrows 0.09 s apart, rounded to ticks), long recovery after stages 3,
 // 6 and 9.
 TEST(AttackCycleTrace, RevoradGolden) {
   AttackRig rig(0);
   rig.run(60 * 24);
   expect_trace(rig.shots, {
-                              {29, 1, 0, 1, 18.0f},   {107, 2, 0, 1, 18.0f},  {175, 3, 0, 1, 18.0f},
-                              {285, 4, 0, 3, 18.0f},  {358, 2, 0, 1, 18.0f},  {426, 3, 0, 1, 18.0f},
-                              {531, 1, 0, 1, 18.0f},  {609, 9, 0, 1, 18.0f},  {615, 9, 0, 1, 18.0f},
-                              {620, 9, 0, 1, 18.0f},  {677, 3, 0, 1, 18.0f},  {782, 1, 0, 1, 18.0f},
-                              {860, 2, 0, 1, 18.0f},  {933, 4, 0, 3, 18.0f},  {1033, 1, 0, 1, 18.0f},
-                              {1111, 2, 0, 1, 18.0f}, {1179, 3, 0, 1, 18.0f}, {1289, 9, 0, 1, 18.0f},
-                              {1295, 9, 0, 1, 18.0f}, {1300, 9, 0, 1, 18.0f}, {1362, 2, 0, 1, 18.0f},
-                              {1430, 3, 0, 1, 18.0f},
+                              {27, 1, 0, 1, 18.0f},   {106, 2, 0, 1, 18.0f},  {173, 3, 0, 1, 18.0f},
+                              {284, 4, 0, 3, 18.0f},  {357, 2, 0, 1, 18.0f},  {424, 3, 0, 1, 18.0f},
+                              {529, 1, 0, 1, 18.0f},  {608, 9, 0, 1, 18.0f},  {614, 9, 0, 1, 18.0f},
+                              {619, 9, 0, 1, 18.0f},  {675, 3, 0, 1, 18.0f},  {780, 1, 0, 1, 18.0f},
+                              {859, 2, 0, 1, 18.0f},  {932, 4, 0, 3, 18.0f},  {1031, 1, 0, 1, 18.0f},
+                              {1110, 2, 0, 1, 18.0f}, {1177, 3, 0, 1, 18.0f}, {1288, 9, 0, 1, 18.0f},
+                              {1294, 9, 0, 1, 18.0f}, {1299, 9, 0, 1, 18.0f}, {1361, 2, 0, 1, 18.0f},
+                              {1428, 3, 0, 1, 18.0f},
                           });
   // Every request leaves 28 units out along the aim, as arrows.
   for (const ShotRequest& s : rig.shots) {
@@ -95,17 +96,17 @@ TEST(AttackCycleTrace, RivuvovuGolden) {
   AttackRig rig(1);
   rig.run(60 * 8);
   expect_trace(rig.shots, {
-                              {29, 5, 1, 1, 24.0f},
-                              {123, 6, 2, 1, 24.0f},
-                              {208, 7, 3, 1, 20.4f},
-                              {322, 5, 4, 1, 24.0f},
-                              {416, 6, 5, 1, 24.0f},
+                              {27, 5, 1, 1, 24.0f},
+                              {122, 6, 2, 1, 24.0f},
+                              {207, 7, 3, 1, 20.4f},
+                              {320, 5, 4, 1, 24.0f},
+                              {415, 6, 5, 1, 24.0f},
                           });
   for (const ShotRequest& s : rig.shots) EXPECT_EQ(s.kind, 1);
 }
 
 // The gaps between releases follow from the animation, the release moment and
-// the stage's recovery; ticks only round them up.
+// the stage's recovery; ticks only round them up, by less than one tick.
 TEST(AttackCycleTrace, GapsFollowAnimationReleaseAndRecovery) {
   struct Case {
     int kind;
@@ -125,7 +126,9 @@ TEST(AttackCycleTrace, GapsFollowAnimationReleaseAndRecovery) {
     for (std::size_t i = 0; i + 1 < 3; ++i) {
       const float expected = 0.6f + c.cooldown * c.recovery[i] + c.release_moment[i + 1] - c.release_moment[i];
       const float actual = static_cast<float>(rig.shots[i + 1].tick - rig.shots[i].tick) * TICK;
-      EXPECT_NEAR(actual, expected, 2.0f * TICK);
+      // Rounded up to whole ticks, never by a tick or more.
+      EXPECT_GE(actual, expected - 1e-4f);
+      EXPECT_LT(actual, expected + TICK);
     }
   }
 }

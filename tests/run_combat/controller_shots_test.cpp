@@ -73,5 +73,39 @@ TEST_F(ControllerShots, RequestsDuringThePostBossLootPhaseMakeNoShots) {
   }
 }
 
+// The controller runs while the tree is paused (menus, level-ups); every actor
+// it owns freezes. An arrow in flight during a pause neither moves nor ages,
+// and an enemy in its path keeps its health.
+TEST_F(ControllerShots, ShotsInFlightStandStillWhileTheTreeIsPaused) {
+  main->_start_game(1, 0);
+  VornHero* hero = main->heroes[0];
+  VornEnemy* target = enemy(hero->position + Vec2{600.0f, 0.0f}, 1000.0f);
+  main->enemy_grid.rebuild();
+  hero->projectile_attack_style = 1;
+  hero->projectile_requested.emit(hero, hero->position, Vec2{1, 0}, 10.0f, 1, 0);
+  hero->projectile_attack_style = 0;
+  ASSERT_EQ(projectiles(), 1u);
+  auto* arrow = dynamic_cast<VornProjectile*>(h.tree.nodes_in_group("projectiles").front());
+  ASSERT_NE(arrow, nullptr);
+  h.frame();
+  const Vec2 at = arrow->position;
+  const float lifetime = arrow->lifetime;
+
+  h.tree.set_paused(true);
+  for (int i = 0; i < 15; ++i) h.frame();  // 0.25 s
+  EXPECT_EQ(arrow->position, at);
+  EXPECT_EQ(arrow->lifetime, lifetime);
+  EXPECT_FLOAT_EQ(target->health, 1000.0f);
+  // Every other actor under the controller is frozen with it.
+  for (const char* group : {"heroes", "enemies", "projectiles", "loot", "essence", "magnet_pickup", "ability_vfx"}) {
+    for (Node* node : h.tree.nodes_in_group(group)) EXPECT_FALSE(node->can_process()) << group << " " << node->name();
+  }
+
+  h.tree.set_paused(false);
+  h.frame();
+  EXPECT_GT(arrow->position.x, at.x);
+  EXPECT_LT(arrow->lifetime, lifetime);
+}
+
 }  // namespace
 }  // namespace vg

@@ -123,12 +123,14 @@ TEST(ControllerSpawning, VanguardArrivesOnceAtFortyFivePercent) {
   EXPECT_NEAR(v->max_health, 2.0 * 4.5 * RunDirector::health(s.c->elapsed, 0), 0.01);
   EXPECT_FLOAT_EQ(v->health, v->max_health);
   EXPECT_FLOAT_EQ(v->sprite().scale, 1.22f);
-  ASSERT_EQ(s.toasts.size(), 1u);
-  EXPECT_EQ(s.toasts[0].first, "BROOD VANGUARD \u2014 BREAK THE ENCIRCLEMENT");
-  EXPECT_EQ(s.toasts[0].second, RunController::CORAL);
+  // The clock enters the fourth phase at the same moment: its name first, then the vanguard.
+  ASSERT_EQ(s.toasts.size(), 2u);
+  EXPECT_EQ(s.toasts[0].first, RunDirector::phase_name(0, 3));
+  EXPECT_EQ(s.toasts[1].first, "BROOD VANGUARD \u2014 BREAK THE ENCIRCLEMENT");
+  EXPECT_EQ(s.toasts[1].second, RunController::CORAL);
   for (int i = 0; i < 30; ++i) s.c->fixed_tick(TICK);
   EXPECT_EQ(registered(*s.c).size(), 1u);
-  EXPECT_EQ(s.toasts.size(), 1u);
+  EXPECT_EQ(s.toasts.size(), 2u);
 }
 
 TEST(ControllerSpawning, NoVanguardOrEliteIntoAFullRegistry) {
@@ -186,6 +188,55 @@ TEST(ControllerSpawning, BossListenerEndsTheDirectorsWork) {
   for (int i = 0; i < 600; ++i) s.c->fixed_tick(TICK);
   EXPECT_EQ(registered(*s.c).size(), count);
   EXPECT_EQ(s.boss_calls, 1);
+}
+
+// The director names each phase as the run clock enters it, with the
+// chapter's own names in MINT: the first tick of a run names the phase it
+// starts in, and nothing is named once the boss stands. (Vanguards crossed on
+// the way call in CORAL.)
+TEST(ControllerSpawning, EachPhaseIsNamedAsTheClockEntersIt) {
+  for (int chapter : {0, 3}) {
+    SCOPED_TRACE(chapter);
+    SpawnHarness s;
+    s.c->_select_dungeon(chapter);
+    s.c->_start_game(1, 0);
+    s.toasts.clear();
+    s.c->spawn_timer = 1e9;
+    s.c->next_elite_at = std::numeric_limits<double>::infinity();
+    const double length = RunDirector::duration(chapter);
+    auto named = [&] {
+      std::vector<std::string> out;
+      for (const auto& [text, colour] : s.toasts)
+        if (colour == RunController::MINT) out.push_back(text);
+      return out;
+    };
+    auto names = [&](std::initializer_list<int> phases) {
+      std::vector<std::string> out;
+      for (int p : phases) out.push_back(RunDirector::phase_name(chapter, p));
+      return out;
+    };
+    s.c->fixed_tick(TICK);
+    EXPECT_EQ(named(), names({0}));
+    EXPECT_FALSE(named().front().empty());
+    // Ticks inside a phase name nothing more.
+    for (int i = 0; i < 30; ++i) s.c->fixed_tick(TICK);
+    EXPECT_EQ(named(), names({0}));
+    // Just before 15 % of the chapter, then across it.
+    s.c->elapsed = 0.15 * length - 0.5 * TICK;
+    s.c->fixed_tick(TICK);
+    EXPECT_EQ(named(), names({0, 1}));
+    EXPECT_EQ(s.c->director_phase, 1);
+    // A jump across several phases names only the one the clock lands in.
+    s.c->elapsed = 0.66 * length;
+    s.c->fixed_tick(TICK);
+    EXPECT_EQ(named(), names({0, 1, 5}));
+    // With the boss standing the last phase passes unnamed.
+    s.c->boss_spawned = true;
+    s.c->elapsed = 0.95 * length;
+    s.c->fixed_tick(TICK);
+    EXPECT_EQ(named(), names({0, 1, 5}));
+    EXPECT_EQ(s.c->director_phase, 5);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ class HeroTest : public ::testing::Test {
       return stick;
     };
     hero.sfx_player = [this](std::string_view s) { sounds.emplace_back(s); };
+    hero.world_sound_player = [this](std::string_view s, Vec2 at) {
+      sounds.emplace_back(std::string(s) + "@" + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)));
+    };
   }
   void ticks(int n, float dt = DT) {
     for (int i = 0; i < n; ++i) hero.physics_process(dt);
@@ -179,19 +182,21 @@ TEST_F(HeroTest, FallAndRevive) {
     EXPECT_EQ(h, &hero);
     ++falls;
   });
+  hero.position = {120, -40};
   hero.take_damage(150);
   EXPECT_FALSE(hero.active);
   EXPECT_EQ(falls, 1);
   EXPECT_FLOAT_EQ(hero.damage_taken, 100.0f);
   stick = {1, 0};
   ticks(30);
-  EXPECT_EQ(hero.position, Vec2(0, 0));  // fallen: no movement
+  EXPECT_EQ(hero.position, Vec2(120, -40));  // fallen: no movement
   hero.take_damage(10);
   EXPECT_EQ(falls, 1);
 
   hero.revive(0.01f);
   EXPECT_FLOAT_EQ(hero.health, 5.0f);
-  EXPECT_EQ(sounds, std::vector<std::string>({"hurt", "revive"}));
+  // The hurt sound is heard from where the hero stood; the revive is not positional.
+  EXPECT_EQ(sounds, std::vector<std::string>({"hurt@120,-40", "revive"}));
   hero.take_damage(3);  // grace after a revive
   EXPECT_FLOAT_EQ(hero.health, 5.0f);
   ticks(1);

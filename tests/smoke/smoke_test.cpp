@@ -18,11 +18,11 @@ struct Shot {
   size_t distinct_colours = 0;
 };
 
-Shot run_game(const std::string& extra_args, const std::string& name) {
+Shot run_game(const std::string& extra_args, const std::string& name, const std::string& env = "") {
   const std::string exe = std::string(VG_BINARY_DIR) + "/vornglade";
   const std::string png = (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".png")).string();
   std::filesystem::remove(png);
-  const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + exe + "' --frames 120 --screenshot '" + png + "' " + extra_args;
+  const std::string cmd = env + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + exe + "' --frames 120 --screenshot '" + png + "' " + extra_args;
   Shot shot;
   const int status = std::system(cmd.c_str());
   shot.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -58,6 +58,45 @@ TEST(Smoke, HeadlessRunSavesTheComposedFrame) {
     // Background, shapes and anti-aliased text: far more than one flat colour.
     EXPECT_GT(shot.distinct_colours, 50u);
   }
+}
+
+// A forced portrait canvas opens a portrait window, as --size 720x1280 does;
+// an explicit --size still wins.
+TEST(Smoke, ForcedPortraitOpensAPortraitWindow) {
+  struct Case {
+    const char* args;
+    int width, height;
+  };
+  for (const Case& c : {Case{"", 720, 1280}, Case{"--size 1000x500", 1000, 500}}) {
+    SCOPED_TRACE(c.args);
+    const Shot shot = run_game(c.args, "vornglade_portrait", "VORNGLADE_FORCE_PORTRAIT_UI=1");
+    EXPECT_EQ(shot.exit_code, 0);
+    EXPECT_EQ(shot.width, c.width);
+    EXPECT_EQ(shot.height, c.height);
+  }
+}
+
+// Without a screen (no X or Wayland display, no driver asked for) the game
+// says so in one line and exits instead of running invisibly.
+TEST(Smoke, WithoutADisplayItSaysSoAndExits) {
+  const std::string exe = std::string(VG_BINARY_DIR) + "/vornglade";
+  const std::string err = (std::filesystem::temp_directory_path() / ("vornglade_nodisplay_" + std::to_string(::getpid()) + ".txt")).string();
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 20 '" + exe +
+                          "' 2>'" + err + "' >/dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  const int code = WEXITSTATUS(status);
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, 124) << "still running after 20 s";
+  std::string text;
+  if (FILE* f = std::fopen(err.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+  }
+  std::filesystem::remove(err);
+  EXPECT_NE(text.find("no display: set DISPLAY or run under xvfb-run; SDL said "), std::string::npos) << text;
 }
 
 TEST(Smoke, BadArgumentsFailWithoutAWindow) {

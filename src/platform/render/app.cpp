@@ -62,6 +62,7 @@ std::optional<AppOptions> AppOptions::parse(int argc, const char* const* argv, s
       }
       o.window.width = w;
       o.window.height = h;
+      o.size_given = true;
     } else if (arg == "--fps") {
       if (!value(v)) return std::nullopt;
       if (!parse_int(v, o.max_fps, 0, 1000)) {
@@ -99,17 +100,45 @@ App::~App() {
   }
 }
 
+bool App::visible_video_driver(std::string& why) {
+  const char* current = SDL_GetCurrentVideoDriver();
+  const std::string driver = current ? current : "";
+  if (driver != "offscreen" && driver != "dummy") return true;
+  // A driver that shows nothing is fine when it was asked for (headless runs).
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return true;
+  // SDL fell back to it because no screen answered: say why each one did not.
+  SDL_VideoQuit();
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (SDL_VideoInit(name.c_str()) == 0) {
+      // It answers after all: keep it.
+      return true;
+    }
+    if (!why.empty()) why += "; ";
+    why += SDL_GetError();
+  }
+  if (why.empty()) why = "only the " + driver + " video driver is available";
+  return false;
+}
+
 bool App::init() {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
     // Without controllers (some sandboxes) the game still runs.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      log_error(std::string("Cannot start SDL: ") + SDL_GetError());
+      log_error(std::string("no display: set DISPLAY or run under xvfb-run; SDL said ") + SDL_GetError());
       return false;
     }
   }
   sdl_started_ = true;
+  std::string no_display;
+  if (!visible_video_driver(no_display)) {
+    log_error("no display: set DISPLAY or run under xvfb-run; SDL said " + no_display);
+    return false;
+  }
   IMG_Init(IMG_INIT_PNG);
 
   resource_dir_ = options_.resource_dir.empty() ? StoragePaths::resource_dir().string() : options_.resource_dir;

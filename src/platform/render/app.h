@@ -33,6 +33,7 @@ struct AppOptions {
   std::string screenshot;    // PNG of the last frame, with `frames`
   int max_fps = 0;           // 0: no cap beyond vsync
   std::string resource_dir;  // empty: VORNGLADE_RESOURCES, else "resources" beside the executable
+  bool size_given = false;   // --size was on the command line
 
   // Reads --frames N, --screenshot PATH, --size WxH, --fps N, --no-vsync,
   // --software, --resources DIR. On a bad argument returns nothing and sets `error`.
@@ -49,7 +50,8 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // Starts SDL, opens the window and the drawing services. False on failure.
+  // Starts SDL, opens the window and the drawing services. False on failure;
+  // without a screen to show the window on, after one "no display" line.
   bool init();
   // Runs the loop; returns the process exit code.
   int run(SceneTree& tree);
@@ -98,6 +100,9 @@ class App {
   Signal<Canvas&> after_draw;
 
  private:
+  // False when SDL came up only with a driver that shows nothing (and was not
+  // asked for); `why` gets what the real drivers said.
+  static bool visible_video_driver(std::string& why);
   void poll_events();
   void draw(SceneTree& tree);
   void update_input_geometry();

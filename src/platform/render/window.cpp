@@ -3,25 +3,43 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/log.h"
 
 namespace vg {
 
+Vec2 fit_window_size(Vec2 wanted, Vec2 bounds) {
+  if (!(wanted.x >= 1.0f && wanted.y >= 1.0f) || !wanted.is_finite()) return {1.0f, 1.0f};
+  if (!(bounds.x >= 1.0f && bounds.y >= 1.0f) || !bounds.is_finite()) return wanted;
+  const float scale = std::min({1.0f, bounds.x / wanted.x, bounds.y / wanted.y});
+  return {std::max(1.0f, std::floor(wanted.x * scale)), std::max(1.0f, std::floor(wanted.y * scale))};
+}
+
 std::unique_ptr<Window> Window::create(const WindowOptions& o) {
   std::unique_ptr<Window> w(new Window());
   Uint32 flags = SDL_WINDOW_SHOWN;
   if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (o.high_dpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-  w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, o.width),
-                                std::max(1, o.height), flags);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool dummy = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+  int width = std::max(1, o.width);
+  int height = std::max(1, o.height);
+  SDL_Rect usable{};
+  if (o.fit_to_screen && !dummy && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    // Leave room for the window's title bar and frame.
+    const Vec2 fitted = fit_window_size(Vec2(float(width), float(height)),
+                                        Vec2(float(usable.w) * 0.95f, float(usable.h) * 0.92f));
+    width = static_cast<int>(fitted.x);
+    height = static_cast<int>(fitted.y);
+  }
+  w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!w->window_) {
     log_warning(std::string("Cannot create window: ") + SDL_GetError());
     return nullptr;
   }
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool dummy = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
   if (!o.software && !dummy) {
     Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
     if (o.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;

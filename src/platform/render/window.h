@@ -19,7 +19,13 @@ struct WindowOptions {
   bool high_dpi = true;
   // Draw with the software renderer (headless runs, benchmarks).
   bool software = false;
+  // Shrink the window, keeping its shape, when the screen is smaller.
+  bool fit_to_screen = false;
 };
+
+// The window size that fits `bounds` (a screen's usable area) with the shape
+// of `wanted`: never larger than wanted, never larger than the bounds.
+Vec2 fit_window_size(Vec2 wanted, Vec2 bounds);
 
 // The OS window and its renderer. Under the dummy video driver (or when no
 // hardware renderer exists) it falls back to a software renderer.
