@@ -773,7 +773,7 @@ void RunController::_reset_run_counters(bool reset_clock) {
   next_elite_at = ELITE_INTERVAL;
   team_level = 1;
   team_essence = 0.0;
-  essence_needed = 10.0;
+  essence_needed = 10;
   focus_energy = 0.0;
   bloom_burst_cooldown = 0.0;
   hud_update_timer = 0.0;
@@ -784,6 +784,7 @@ void RunController::_reset_run_counters(bool reset_clock) {
   director_phase = -1;
   midboss_events.clear();
   completed_level_round = 0;
+  team_progression_->reset_for_run();
   if (services_.clock) offer_rng.seed(static_cast<std::uint64_t>(services_.clock->monotonic_us()) ^ 0x4f464652ULL);
   boss_spawned = boss_defeated = false;
 }
@@ -805,6 +806,7 @@ void RunController::_reset_run_loot(std::uint64_t seed_value) {
 
 void RunController::_reset_online_level_state() {
   received_upgrade_rounds.clear();
+  online_party_roster = VornPartyRoster();
   online_level_round = 0;
   online_level_elapsed = 0.0;
   online_local_upgrade_selected = online_remote_upgrade_selected = false;

@@ -199,7 +199,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // team progression
   int team_level = 1;
   double team_essence = 0.0;
-  double essence_needed = 10.0;
+  int essence_needed = 10;
   std::vector<VornHero*> upgrade_queue;
   Record current_upgrade_choices = Record::array();
   Pcg32 offer_rng;

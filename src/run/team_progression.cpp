@@ -131,6 +131,16 @@ void TeamProgression::close_level_frame() {
   focus_return_.reset();
 }
 
+void TeamProgression::reset_for_run() {
+  c_.upgrade_queue.clear();
+  c_.current_upgrade_choices = Record::array();
+  clear_cards();
+  if (c_.level_layer) c_.level_layer->hide();
+  if (c_.level_title) c_.level_title->set_text("");
+  if (c_.level_wait_label) c_.level_wait_label->set_text("");
+  focus_return_.reset();
+}
+
 void TeamProgression::show_upgrade_choices() {
   // 1.
   clear_cards();

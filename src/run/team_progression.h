@@ -35,6 +35,8 @@ class TeamProgression {
   void clear_cards();
   // Hides the frame and gives the interface back to the run.
   void close_level_frame();
+  // A run start: no hero left choosing, no cards, the frame hidden.
+  void reset_for_run();
 
  private:
   bool has_party_special() const;
