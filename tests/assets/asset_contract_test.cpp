@@ -163,6 +163,29 @@ TEST(AssetGrids, EveryCellOfEveryActorSheetIsDrawn) {
   }
 }
 
+// A drawing that runs into the edge of its cell is cut off when the frame is shown
+// (and its neighbour bleeds in under filtering): no cell may have a visible pixel on
+// its outermost rows and columns, unless the layout says that its pictures fill
+// their cells edge to edge.
+TEST(AssetGrids, NoDrawingTouchesTheEdgeOfItsCell) {
+  for (const AssetEntry& e : AssetManifest::entries()) {
+    if (e.edge_to_edge) continue;
+    const Picture& pic = picture(e.path);
+    ASSERT_EQ(pic.w, e.width) << e.path;
+    for (int r = 0; r < e.rows; ++r)
+      for (int c = 0; c < e.columns; ++c) {
+        const PixelRect cell = *AssetManifest::cell_rect(e, c, r);
+        const PixelRect sides[4] = {{cell.x, cell.y, cell.w, 1},
+                                    {cell.x, cell.y + cell.h - 1, cell.w, 1},
+                                    {cell.x, cell.y, 1, cell.h},
+                                    {cell.x + cell.w - 1, cell.y, 1, cell.h}};
+        const char* names[4] = {"top", "bottom", "left", "right"};
+        for (int k = 0; k < 4; ++k)
+          EXPECT_EQ(pic.opaque_in(sides[k]), 0) << e.path << " cell " << c << "," << r << " touches its " << names[k] << " edge";
+      }
+  }
+}
+
 TEST(AssetGrids, EffectFramesStayInsideTheirInset) {
   for (std::string_view path : {AssetManifest::VFX_NATURE, AssetManifest::VFX_ARCANE, AssetManifest::BLOOM_BURST}) {
     const AssetEntry& e = *AssetManifest::find(path);
