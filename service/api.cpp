@@ -82,10 +82,12 @@ Record account_record(const Account& account) {
   return out;
 }
 
-Record default_profile(const Account& account) {
+Record default_profile(const Account& account, std::string_view owner_device) {
   Record p = Record::object();
-  // The economy owner of the profile is the account, never a device.
-  p["device_id"] = account.id;
+  // The profile's economy owner is the device the identity began on, so the
+  // game keeps (merges) what that device already holds instead of replacing
+  // it. It is a label only: nothing is authorised by it.
+  p["device_id"] = fields::lower_ascii(owner_device);
   p["name"] = account.username.empty() ? account.display_name : account.username;
   p["hero"] = 0;
   p["gold"] = 0;
@@ -290,7 +292,7 @@ Record Api::session_answer(const Account& account, const std::string& token, std
 Record Api::profile_for(StorageTransaction& tx, const Account& account, std::int64_t) {
   auto stored = tx.profile(account.id);
   if (stored && stored->is_object()) return *stored;
-  return default_profile(account);
+  return default_profile(account, account.last_device_id.empty() ? account.id : account.last_device_id);
 }
 
 // ---- requests -------------------------------------------------------------
@@ -328,7 +330,7 @@ void Api::guest_session(const ApiRequest&, const Record& body, Reply& reply) {
     // A duplicate here means another request made this guest at the same moment.
     if (written == WriteResult::duplicate) return reply(error_answer(409, errors::kRetry));
     if (written != WriteResult::ok) return reply(storage_failure());
-    if (!tx->put_profile(fresh.id, default_profile(fresh), now)) return reply(storage_failure());
+    if (!tx->put_profile(fresh.id, default_profile(fresh, *device), now)) return reply(storage_failure());
     account = std::move(fresh);
   } else if (account->display_name != *name || account->last_device_id != *device) {
     account->display_name = *name;
@@ -450,7 +452,7 @@ void Api::finish_new_account(const Record& body, std::string username, std::stri
     const WriteResult written = tx->insert_account(account);
     if (written == WriteResult::duplicate) return reply(error_answer(409, errors::kUsernameTaken));
     if (written != WriteResult::ok) return reply(storage_failure());
-    if (!tx->put_profile(account.id, default_profile(account), now)) return reply(storage_failure());
+    if (!tx->put_profile(account.id, default_profile(account, device.empty() ? account.id : device), now)) return reply(storage_failure());
   }
   Session session;
   session.token_hash = sha256_hex(token);

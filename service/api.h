@@ -177,8 +177,8 @@ class Api {
 // Account record as answers carry it: account_id, id, username (accounts),
 // display_name, kind, created_at.
 Record account_record(const Account& account);
-// A new account's server profile.
-Record default_profile(const Account& account);
+// A new identity's server profile; `owner_device` becomes its `device_id`.
+Record default_profile(const Account& account, std::string_view owner_device);
 std::int64_t unix_ms();
 
 }  // namespace vg::service
