@@ -676,7 +676,30 @@ void RunController::show_menu() {
   if (tree()) tree()->set_paused(false);
   _hide_every_layer();
   if (menu_layer) menu_layer->show();
+  _focus_primary_control(menu_layer, start_screen ? start_screen->play_button() : nullptr);
   _update_performance_overlay();
+}
+
+void RunController::_focus_primary_control(UiLayer* layer, Control* primary) {
+  if (!ui_root_ || !layer || !layer->is_visible_in_tree()) return;
+  _update_navigation_focus();
+  if (primary && primary->is_visible_in_tree() && primary->can_take_keyboard_focus()) {
+    ui_root_->set_focus(primary);
+    return;
+  }
+  const auto candidates = UiRoot::focus_candidates(layer);
+  for (Control* c : candidates) {
+    if (!c->can_take_keyboard_focus()) continue;
+    ui_root_->set_focus(c);
+    return;
+  }
+}
+
+void RunController::_update_navigation_focus() {
+  // While the arrows and the d-pad move a hero they must not wander into the HUD.
+  const bool steering = (game_state == "playing" || game_state == "post_boss_loot") && !build_menu_open &&
+                        !layer_shows(level_layer) && !layer_shows(settings_layer);
+  if (ui_root_) ui_root_->set_navigation_focuses_first(!steering);
 }
 
 void RunController::_refresh_start_screen() {
@@ -853,6 +876,7 @@ void RunController::_end_run(bool victory) {
   _set_game_state("result");
   if (hud_layer) hud_layer->hide();
   _show_run_result(victory);
+  _focus_primary_control(result_layer, result_layer ? result_layer->find<Button>("ReturnButton") : nullptr);
   _update_performance_overlay();
 }
 
@@ -952,6 +976,7 @@ void RunController::frame_update(double delta) {
   touch_gameplay_active = (game_state == "playing" || game_state == "post_boss_loot") && !build_menu_open &&
                           !layer_shows(level_layer) && !layer_shows(settings_layer) &&
                           (!online_mode || !_local_hero_down());
+  _update_navigation_focus();
   if (online_mode && game_state == "level_up") {
     trace("online_level_up");
     _update_online_level_up(delta);

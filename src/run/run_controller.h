@@ -532,6 +532,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::string _device_id() const;
   void _reset_run_counters(bool reset_clock);
   void _refresh_start_screen();
+  // Gives keyboard focus to a screen that just opened: its primary control,
+  // else its first control.
+  void _focus_primary_control(UiLayer* layer, Control* primary);
+  void _update_navigation_focus();
 
   // Hooks of the later systems, called in loop order. Empty until those land.
   void _retry_pending_world_collections() {}

@@ -246,6 +246,36 @@ TEST_F(FontTest, OutlineDrawsAroundTheGlyphs) {
   EXPECT_NEAR(green_lo - red_lo, 3, 1);  // the ring is centred on the glyph
 }
 
+// A window dragged through many sizes draws its text at ever new pixel sizes.
+// The sizes share atlas pages, and past the limit the cache starts again
+// instead of growing; text still draws afterwards.
+TEST_F(FontTest, ManySizesShareAtlasPagesAndTrimKeepsThemBounded) {
+  Canvas c(sw.renderer, &fonts);
+  const std::string text = "LEVEL 3 \u2022 THREAT 2 \u2022 GOLD 120";
+  std::vector<GlyphQuad> quads;
+  for (int size = 10; size <= 40; ++size) {
+    fonts.layout_line(text, size, 0, {0, 0}, quads);
+    fonts.layout_line(text, size, 3, {0, 0}, quads);
+  }
+  // Sixty-two faces of one short line fit one page.
+  EXPECT_EQ(fonts.page_count(), 1);
+  for (int round = 0; round < 4; ++round) {
+    for (int size = 41; size <= 256; size += 3) {
+      quads.clear();
+      fonts.layout_line(text + std::to_string(round), size, round, {0, 0}, quads);
+    }
+    fonts.trim();
+    EXPECT_LE(fonts.page_count(), FontCache::kMaxPages) << round;
+  }
+  c.clear(kBlack);
+  TextStyle style;
+  style.size = 18;
+  c.draw_text("Go", {10, 10}, style);
+  c.flush();
+  const auto [lo, hi] = ink_columns(sw, 160, 0, 64);
+  EXPECT_LT(lo, hi);
+}
+
 TEST(TextMetricsWrap, BreaksAtSpacesThenInsideLongWords) {
   FixedTextMetrics m(0.5f, 1.25f);  // 5 units per code point at size 10
   struct Case {

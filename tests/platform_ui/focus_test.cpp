@@ -5,6 +5,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/grid_container.h"
 #include "platform/ui/label.h"
+#include "platform/scene/canvas_layer.h"
 #include "ui_fixture.h"
 
 namespace vg {
@@ -160,7 +161,51 @@ TEST_F(FocusTest, HidingTheFocusedControlDropsFocus) {
   menu->find<HBox>("Row")->hide();
   frame();
   EXPECT_EQ(root->focus_owner(), nullptr);
-  EXPECT_FALSE(key(UiKey::Tab));  // nothing focused: the key is not the interface's
+  // Nothing focused: the next Tab starts again at the first control.
+  EXPECT_TRUE(key(UiKey::Tab));
+  EXPECT_EQ(focus_name(), "Play");
+}
+
+// A keyboard or pad player who has not used the mouse: with nothing focused,
+// any navigation key focuses the first control of the topmost shown layer
+// (an open dialog first), and the press goes no further.
+TEST_F(FocusTest, NavigationWithNothingFocusedFocusesTheFirstControl) {
+  for (UiKey k : {UiKey::Tab, UiKey::Down, UiKey::Up, UiKey::Left, UiKey::Right, UiKey::PadDown, UiKey::PadUp,
+                  UiKey::PadLeft, UiKey::PadRight, UiKey::PadNext, UiKey::PadPrevious}) {
+    SCOPED_TRACE(int(k));
+    root->set_focus(nullptr);
+    EXPECT_TRUE(key(k));
+    EXPECT_EQ(focus_name(), "Play");
+  }
+  // Play disabled: the first that can take focus.
+  root->set_focus(nullptr);
+  b("Play")->set_disabled(true);
+  key(UiKey::Down);
+  EXPECT_EQ(focus_name(), "A");
+  b("Play")->set_disabled(false);
+
+  // A layer shown above the menu wins; a hidden one does not count.
+  auto* over = root->emplace_child<CanvasLayer>("Over", 5)->emplace_child<VBox>();
+  over->add_named<Label>("Note", "text");
+  over->add_named<Button>("Close", "Close");
+  frame();
+  root->set_focus(nullptr);
+  key(UiKey::Tab);
+  EXPECT_EQ(focus_name(), "Close");
+  over->hide();
+  root->set_focus(nullptr);
+  key(UiKey::Tab);
+  EXPECT_EQ(focus_name(), "Play");
+
+  // While the keys steer the game, they are left alone.
+  root->set_navigation_focuses_first(false);
+  root->set_focus(nullptr);
+  EXPECT_FALSE(key(UiKey::Down));
+  EXPECT_EQ(root->focus_owner(), nullptr);
+  root->set_navigation_focuses_first(true);
+  // Keys that do not navigate never take focus.
+  EXPECT_FALSE(key(UiKey::Enter));
+  EXPECT_EQ(root->focus_owner(), nullptr);
 }
 
 TEST_F(FocusTest, ModalDialogKeepsFocusAndReturnsIt) {

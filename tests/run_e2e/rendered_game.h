@@ -39,6 +39,7 @@ struct RenderedGame : E2eGame {
     if (main && main->ui_root()) main->ui_root()->set_text_metrics(&fonts);
   }
   void draw() {
+    fonts.trim();
     canvas.set_target(nullptr);
     canvas.clear(Color{0, 0, 0, 1});
     renderer.draw(tree.root(), canvas);

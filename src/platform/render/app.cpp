@@ -268,6 +268,8 @@ int App::run(SceneTree& tree) {
     last_delta_ = dt;
     tree.process_frame(dt);
 
+    // Between frames: no glyph of the last frame is waiting to be drawn.
+    fonts_->trim();
     draw(tree);
     ++frames_;
     if (fixed_frames && frames_ >= static_cast<std::uint64_t>(options_.frames)) {

@@ -41,20 +41,13 @@ struct FontCache::Glyph {
 };
 
 struct FontCache::Face {
-  struct Page {
-    SDL_Texture* texture = nullptr;
-    int x = 0, y = 0, shelf = 0;
-  };
   int size = 0, outline = 0;
   TTF_Font* primary = nullptr;
   TTF_Font* fallback = nullptr;
   int ascent = 0, line_skip = 0, fallback_ascent = 0;
   std::map<char32_t, Glyph> glyphs;
-  std::vector<Page> pages;
 
   ~Face() {
-    for (Page& p : pages)
-      if (p.texture) SDL_DestroyTexture(p.texture);
     if (primary) TTF_CloseFont(primary);
     if (fallback) TTF_CloseFont(fallback);
   }
@@ -77,6 +70,7 @@ FontCache::FontCache(SDL_Renderer* renderer, const std::string& resource_dir) : 
 
 FontCache::~FontCache() {
   faces_.clear();
+  drop_pages();
   if (ttf_started_) TTF_Quit();
 }
 
@@ -165,11 +159,20 @@ float FontCache::ascent(int size) const {
   return f ? static_cast<float>(f->ascent) : TextMetrics::ascent(size);
 }
 
-int FontCache::page_count() const {
-  int n = 0;
-  for (const auto& [key, f] : faces_)
-    if (f) n += static_cast<int>(f->pages.size());
-  return n;
+int FontCache::page_count() const { return static_cast<int>(pages_.size()); }
+
+void FontCache::drop_pages() {
+  for (Page& p : pages_)
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  pages_.clear();
+}
+
+void FontCache::trim(int max_pages) {
+  if (static_cast<int>(pages_.size()) <= std::max(1, max_pages)) return;
+  // The glyphs of every face point into the pages: both go, and the faces
+  // with them (sizes no longer in use are not opened again).
+  faces_.clear();
+  drop_pages();
 }
 
 bool FontCache::rasterize(Face& f, char32_t cp, Glyph& g) {
@@ -233,8 +236,8 @@ bool FontCache::rasterize(Face& f, char32_t cp, Glyph& g) {
     return false;
   }
 
-  // Shelf packing into the face's pages.
-  Face::Page* page = f.pages.empty() ? nullptr : &f.pages.back();
+  // Shelf packing into the shared pages.
+  Page* page = pages_.empty() ? nullptr : &pages_.back();
   if (page) {
     if (page->x + w + kPadding > kPageSize) {
       page->x = 0;
@@ -253,8 +256,8 @@ bool FontCache::rasterize(Face& f, char32_t cp, Glyph& g) {
     SDL_UpdateTexture(tex, nullptr, zeros.data(), kPageSize * 4);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    f.pages.push_back({tex, 0, 0, 0});
-    page = &f.pages.back();
+    pages_.push_back({tex, 0, 0, 0});
+    page = &pages_.back();
   }
   const SDL_Rect dst{page->x, page->y, w, h};
   SDL_LockSurface(s);
@@ -262,7 +265,7 @@ bool FontCache::rasterize(Face& f, char32_t cp, Glyph& g) {
   SDL_UpdateTexture(page->texture, &dst, src, s->pitch);
   SDL_UnlockSurface(s);
   SDL_FreeSurface(s);
-  g.page = static_cast<int>(f.pages.size()) - 1;
+  g.page = static_cast<int>(pages_.size()) - 1;
   g.source = dst;
   g.offset_x = ox + static_cast<float>(x0);
   g.offset_y = oy + static_cast<float>(y0);
@@ -287,7 +290,7 @@ void FontCache::layout_line(std::string_view text, int size, int outline, Vec2 o
     Glyph& g = images->glyphs[cp];
     if (!g.rasterized) rasterize(*images, cp, g);
     if (g.page >= 0) {
-      const Face::Page& page = images->pages[static_cast<size_t>(g.page)];
+      const Page& page = pages_[static_cast<size_t>(g.page)];
       out.push_back({page.texture,
                      Rect2{static_cast<float>(g.source.x), static_cast<float>(g.source.y), static_cast<float>(g.source.w),
                            static_cast<float>(g.source.h)},

@@ -21,7 +21,8 @@ struct GlyphQuad {
 };
 
 // The display font at any pixel size, with a fallback font for the glyphs it
-// lacks. Glyph images are packed into one atlas per size and outline width.
+// lacks. Glyph images of every size and outline width share one set of atlas
+// pages, so a new size costs the area of its glyphs, not a page of its own.
 // Without a renderer it still measures (headless layout).
 class FontCache : public TextMetrics {
  public:
@@ -54,6 +55,14 @@ class FontCache : public TextMetrics {
 
   // Atlas pages in use (for diagnostics and tests).
   int page_count() const;
+  // Text drawn at ever new pixel sizes (window resizes, a zooming camera)
+  // keeps adding glyphs; past `max_pages` every glyph image is dropped and
+  // drawn again when next needed. Call between frames, never while glyph
+  // quads of this frame wait to be drawn.
+  static constexpr int kMaxPages = 6;
+  void trim(int max_pages = kMaxPages);
+  // Faces (size and outline pairs) open now.
+  int face_count() const { return static_cast<int>(faces_.size()); }
 
   static int clamp_size(int size);
 
@@ -69,6 +78,12 @@ class FontCache : public TextMetrics {
   std::string fallback_path_;
   bool ttf_started_ = false;
   mutable std::map<std::pair<int, int>, std::unique_ptr<Face>> faces_;
+  struct Page {
+    SDL_Texture* texture = nullptr;
+    int x = 0, y = 0, shelf = 0;
+  };
+  std::vector<Page> pages_;
+  void drop_pages();
 };
 
 }  // namespace vg

@@ -420,9 +420,32 @@ bool UiRoot::route_key(const UiEvent& e) {
     case UiKey::PadDown: dir = FocusDir::Down; break;
     default: return false;
   }
-  if (!focus_.get()) return false;
+  if (!focus_.get()) {
+    // Nothing focused yet (at launch, or after the mouse was used): the first
+    // press gives focus to the first control instead of being lost.
+    if (!navigation_focuses_first_) return false;
+    Control* first = first_focus_candidate();
+    if (!first) return false;
+    set_focus(first);
+    return true;
+  }
   move_focus(dir);
   return true;
+}
+
+Control* UiRoot::first_focus_candidate() const {
+  if (Control* m = top_modal()) {
+    const auto cands = focus_candidates(m);
+    return cands.empty() ? nullptr : cands.front();
+  }
+  const auto tops = top_level_controls();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    if (!(*it)->is_visible_in_tree()) continue;
+    const auto cands = focus_candidates(*it);
+    for (Control* c : cands)
+      if (c->can_take_keyboard_focus()) return c;
+  }
+  return nullptr;
 }
 
 void UiRoot::sync_text_input() {

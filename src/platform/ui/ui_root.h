@@ -91,6 +91,13 @@ class UiRoot : public Node {
   // What Tab/Shift-Tab/arrows would reach from `from`; nullptr for none.
   Control* focus_target(Control* from, FocusDir dir) const;
   bool move_focus(FocusDir dir);
+  // The first control a keyboard or pad can reach now: in the open modal
+  // window, else in the topmost shown layer that has one. nullptr for none.
+  Control* first_focus_candidate() const;
+  // Whether Tab, arrows and the d-pad, pressed while nothing has focus, focus
+  // the first control (on by default; off while those keys steer the game).
+  void set_navigation_focuses_first(bool on) { navigation_focuses_first_ = on; }
+  bool navigation_focuses_first() const { return navigation_focuses_first_; }
   // The controls Tab cycles through inside `scope`, in tree order.
   // `keep`, when given, is listed in its place even if it cannot take focus now.
   static std::vector<Control*> focus_candidates(const Control* scope, const Control* keep = nullptr);
@@ -156,6 +163,7 @@ class UiRoot : public Node {
   TextInputHost* text_input_ = nullptr;
   std::function<bool(const UiEvent&)> pre_handler_;
   ControlRef focus_;
+  bool navigation_focuses_first_ = true;
   ControlRef hovered_;
   ControlRef pending_follow_;
   std::map<std::int64_t, Press> presses_;
