@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/bootstrap.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# The game and its generated resources only; ./test.sh builds the tests and benchmarks.
+cmake --build --preset release --target vornglade
 exec ./build/release/vornglade "$@"

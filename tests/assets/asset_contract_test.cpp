@@ -278,20 +278,32 @@ TEST(HeroSheets, FallenPoseLiesLowerThanStanding) {
   }
 }
 
+// How many of the pixel runs differ from all earlier ones (equality only:
+// ordering byte vectors in a set trips a false alarm of GCC 12 in release builds).
+std::size_t distinct_count(const std::vector<std::vector<std::uint8_t>>& items) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    bool repeat = false;
+    for (std::size_t j = 0; j < i && !repeat; ++j) repeat = items[j] == items[i];
+    if (!repeat) ++n;
+  }
+  return n;
+}
+
 TEST(HeroSheets, WalkFramesAreDistinctPoses) {
   for (std::string_view path : AssetManifest::HERO_SHEETS) {
     const AssetEntry& e = *AssetManifest::find(path);
     const Picture& pic = picture(path);
     ASSERT_EQ(pic.w, e.width);
-    std::set<std::vector<std::uint8_t>> seen;
+    std::vector<std::vector<std::uint8_t>> frames;
     for (int c = 0; c < 6; ++c) {
       const PixelRect r = *AssetManifest::cell_rect(e, c, AssetManifest::WALK_ROW);
       std::vector<std::uint8_t> alpha;
       for (int y = r.y; y < r.y + r.h; ++y)
         for (int x = r.x; x < r.x + r.w; ++x) alpha.push_back(pic.alpha(x, y));
-      seen.insert(alpha);
+      frames.push_back(std::move(alpha));
     }
-    EXPECT_EQ(seen.size(), 6u) << path;
+    EXPECT_EQ(distinct_count(frames), 6u) << path;
   }
 }
 
@@ -315,7 +327,7 @@ TEST(IconAtlases, NeighbouringIconsAreDistinct) {
   for (std::string_view atlas : {AssetManifest::ABILITY_ATLAS, AssetManifest::PASSIVE_ATLAS, AssetManifest::GEAR_ATLAS,
                                  AssetManifest::EXPANDED_ABILITY_ATLAS, AssetManifest::EXPANDED_GEAR_ATLAS}) {
     const Picture& pic = picture(atlas);
-    std::set<std::vector<std::uint8_t>> seen;
+    std::vector<std::vector<std::uint8_t>> seen;
     int cells = 0;
     for (const auto& cell : AssetManifest::icon_cells()) {
       if (cell.region.atlas != atlas) continue;
@@ -325,9 +337,9 @@ TEST(IconAtlases, NeighbouringIconsAreDistinct) {
       std::vector<std::uint8_t> px;
       for (int y = r.y + r.h / 2 - 64; y < r.y + r.h / 2 + 64; ++y)
         px.insert(px.end(), pic.rgba.begin() + (y * pic.w + r.x + 64) * 4, pic.rgba.begin() + (y * pic.w + r.x + 192) * 4);
-      seen.insert(px);
+      seen.push_back(std::move(px));
     }
-    EXPECT_EQ(static_cast<int>(seen.size()), cells) << atlas;
+    EXPECT_EQ(static_cast<int>(distinct_count(seen)), cells) << atlas;
   }
 }
 

@@ -64,6 +64,11 @@ TEST_P(OfflineRun, NinetySecondsOfPlayKillEnemiesThatArriveOutOfSight) {
   std::set<ObjectId> seen;
   int spawned = 0;
   int seen_inside_view = 0;
+  // An arrow already in flight can meet an enemy on the tick it arrives, before
+  // any frame shows it: such an enemy still counts as spawned.
+  auto died_unseen = c.enemy_died.connect([&](VornEnemy* e, Vec2, int, bool) {
+    if (e && seen.insert(e->object_id()).second) ++spawned;
+  });
   const std::int64_t clock_before = g.clock.monotonic_us();
   g.frames_for(90.0, [&] {
     std::vector<Vec2> around;
