@@ -230,8 +230,7 @@ class ProfileStore {
   static constexpr std::int64_t MAX_CHECKPOINT_EVENTS = 12000;
   static constexpr std::int64_t MAX_CHECKPOINT_EVENT_ID = 128;
   static constexpr std::int64_t MAX_PENDING_ROWS = 128;
-  // `economy_profile_id` (else the device id), trimmed, in lower case.
-  std::string economy_owner() const;
+  // (economy_owner() is declared with the identity reads above.)
   std::string _checkpoint_run_key(const std::string& match_id) const;
   bool checkpoint_begin(const std::string& match_id);
   bool checkpoint_stage_event(const std::string& match_id, const Record& event, double collection_seconds);
