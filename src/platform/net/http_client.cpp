@@ -149,9 +149,18 @@ class HttpOperation final : public Operation {
     parser_.emplace();
     parser_->body_limit(HttpClient::MAX_BODY_BYTES);
     parser_->header_limit(64 * 1024);
+    read_some();
+  }
+
+  // Piece by piece, so that a body without a length (read until the peer
+  // closes) is held to the same limit as one that announces its size.
+  void read_some() {
     auto self = shared_from_this();
-    http::async_read(stream_, buffer_, *parser_, [this, self](boost::system::error_code ec, std::size_t) {
+    http::async_read_some(stream_, buffer_, *parser_, [this, self](boost::system::error_code ec, std::size_t) {
       if (finished_) return;
+      if (!ec && parser_->get().body().size() > HttpClient::MAX_BODY_BYTES)
+        return finish(HttpResult::BodyTooLarge, "the answer was too large");
+      if (!ec && !parser_->is_done()) return read_some();
       if (ec == http::error::body_limit) return finish(HttpResult::BodyTooLarge, "the answer was too large");
       if (ec == http::error::header_limit) return finish(HttpResult::ResponseError, "the answer's headers were too large");
       if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == asio::error::eof ||
@@ -163,7 +172,8 @@ class HttpOperation final : public Operation {
       HttpResponse response;
       response.result = HttpResult::Success;
       response.status = static_cast<int>(message.result_int());
-      for (const auto& field : message) response.headers.push_back(std::string(field.name_string()) + ": " + std::string(field.value()));
+      for (const auto& field : message)
+        response.headers.push_back(std::string(field.name_string()) + ": " + std::string(field.value()));
       response.body = std::move(message.body());
       deliver(std::move(response));
     });

@@ -245,6 +245,8 @@ class WsOperation final : public WsOperationBase {
     auto self = shared_from_this();
     ws_.async_read(buffer_, [this, self](boost::system::error_code ec, std::size_t) {
       if (finished_) return;
+      // While our own close runs, its completion reports the outcome.
+      if (ec && closing_) return;
       if (ec == websocket::error::closed) {
         const auto& why = ws_.reason();
         finished_ = true;
@@ -281,6 +283,17 @@ class WsOperation final : public WsOperationBase {
       if (sent.kind == Entry::Text) release_outbound(sent.text.size());
       if (finished_) return;
       if (ec) return finish("the connection broke while sending");
+      if (sent.kind == Entry::Close) {
+        // The closing handshake is complete: the other side's code, else ours.
+        const auto& why = ws_.reason();
+        finished_ = true;
+        shut();
+        if (why.code != websocket::close_code::none)
+          set_closed(static_cast<int>(why.code), std::string(why.reason.data(), why.reason.size()), {});
+        else
+          set_closed(sent.code, sent.reason, {});
+        return;
+      }
       pump();
     };
     Entry& entry = *in_flight_;
