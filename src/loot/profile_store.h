@@ -110,6 +110,44 @@ class ProfileStore {
   // Tests: make chosen save steps fail.
   void set_fault_hook(FaultHook hook) { file_.set_fault_hook(std::move(hook)); }
 
+  // ---- loot checkpoint journal (profile_checkpoint_journal.cpp) ----
+  // One entry per run under `checkpoint_runs` ("<owner>/<match id>"). Every
+  // change is one journal operation: a pure check and an apply that cannot
+  // fail; false (or an empty receipt) leaves the profile exactly as it was.
+  // Walks go in `collection_seq` order, never in the map's key order.
+  static constexpr double CHECKPOINT_SECONDS = 300.0;
+  static constexpr std::int64_t MAX_CHECKPOINT_EVENTS = 12000;
+  static constexpr std::int64_t MAX_CHECKPOINT_EVENT_ID = 128;
+  static constexpr std::int64_t MAX_PENDING_ROWS = 128;
+  // `economy_profile_id` (else the device id), trimmed, in lower case.
+  std::string economy_owner() const;
+  std::string _checkpoint_run_key(const std::string& match_id) const;
+  bool checkpoint_begin(const std::string& match_id);
+  bool checkpoint_stage_event(const std::string& match_id, const Record& event, double collection_seconds);
+  Record checkpoint_pending_events(const std::string& match_id, std::int64_t limit = MAX_PENDING_ROWS) const;
+  bool checkpoint_event_acked(const std::string& match_id, const std::string& event_id) const;
+  bool checkpoint_mark_remote_statuses(const std::string& match_id, const Record& statuses);
+  bool checkpoint_record_remote_receipt(const std::string& match_id, const Record& receipt);
+  bool checkpoint_record_remote_terminal(const std::string& match_id, const Record& summary,
+                                         const std::string& outcome);
+  // The receipt (a copy), or an empty map on refusal.
+  Record checkpoint_commit_local(const std::string& match_id, std::int64_t index, double run_seconds,
+                                 bool boss = false);
+  bool checkpoint_finish_loss(const std::string& match_id, const std::string& outcome);
+  Record checkpoint_summary(const std::string& match_id) const;
+  // Why the last refused stage was refused for good (closed run, invalid
+  // event, conflicting repeat, full run), or "" when it may succeed later
+  // (a failed write) or the last stage succeeded.
+  const std::string& checkpoint_stage_refusal() const { return checkpoint_stage_refusal_; }
+  // The post-boss loot window: adds one item to the inventory with one
+  // durable write; an item already owned is accepted without a change.
+  bool add_loot_item_durably(const Record& item);
+
+ private:
+  // Check, then apply, made durable; false leaves everything as it was.
+  bool _commit_checkpoint_op(const Record& op);
+  std::string checkpoint_stage_refusal_;
+
  private:
   static bool valid_profile_text(std::string_view text);
   // Adds missing keys and repairs; true when that made it save, successfully.
