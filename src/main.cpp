@@ -31,6 +31,8 @@ class ServicePump : public vg::Node {
   }
   void process(double delta) override {
     if (services_.online) services_.online->update(delta);
+    // Background save results, and the retries of a failed save.
+    if (services_.profile) services_.profile->pump();
     if (services_.audio_backend) services_.audio_backend->update(delta);
     if (services_.audio) services_.audio->update(delta);
   }
