@@ -54,6 +54,9 @@ class OnlineClient {
   // nothing to choose; the rarity becomes a tier id, the round at least 0).
   virtual void send_level_up_started(int round_id);
   virtual void send_upgrade(const std::string& upgrade_id, int round_id = 0, const std::string& rarity = "common");
+  // The local hero's input: movement vector, position, health and, when both
+  // half sizes are above 0, the local view's centre and half size.
+  virtual void send_input(Vec2 movement, Vec2 position, double health, Vec2 view_center = {}, Vec2 view_half = {});
 
   Signal<Record> lobby_list_received;
   Signal<Record> lobby_changed;

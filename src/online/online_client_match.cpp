@@ -8,4 +8,6 @@ void OnlineClient::send_level_up_started(int) {}
 
 void OnlineClient::send_upgrade(const std::string&, int, const std::string&) {}
 
+void OnlineClient::send_input(Vec2, Vec2, double, Vec2, Vec2) {}
+
 }  // namespace vg

@@ -546,7 +546,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _trap_overlay_focus() {}
   void _update_post_boss_movement(double) {}
   void checkpoint_tick() {}
-  void _send_online_input() {}
+  // The local hero's input message of the fixed tick (online; nothing without a local hero).
+  void _send_online_input();
   void _expire_pending_world_spawns() {}
   void _send_world_enemy_positions() {}
   void _rebuild_enemy_grid();

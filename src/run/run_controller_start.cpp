@@ -208,6 +208,16 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
   _update_hud();
 }
 
+void RunController::_send_online_input() {
+  const auto it = online_hero_by_device.find(online_local_device_id);
+  VornHero* hero = it == online_hero_by_device.end() ? nullptr : it->second;
+  if (!hero || !services_.online) return;
+  const Vec2 movement =
+      services_.input ? services_.input->get_vector("p1_left", "p1_right", "p1_up", "p1_down") : Vec2{};
+  const ViewRecord view = _local_world_view();
+  services_.online->send_input(movement, hero->position, hero->health, view.center, view.half);
+}
+
 void RunController::_on_hero_defeated(VornHero* hero) {
   if (!hero) return;
   if (game_state == "post_boss_loot" || game_state == "post_boss_saving") {
@@ -224,8 +234,11 @@ void RunController::_on_hero_defeated(VornHero* hero) {
     revive_request_cooldown_by_player[player] = 0.0;
   }
   hero->set_revive_indicator("REVIVE IN 30");
-  if (online_mode && hero->locally_controlled && !_active_heroes().empty())
-    toast_requested.emit("YOU FELL — SPECTATING YOUR PARTNER", SKY);
+  if (online_mode && hero->locally_controlled) {
+    // The partner's device learns of the fall at once, not at the next input tick.
+    if (services_.online) services_.online->send_input(Vec2{}, hero->position, 0.0);
+    if (!_active_heroes().empty()) toast_requested.emit("YOU FELL — SPECTATING YOUR PARTNER", SKY);
+  }
   _update_camera();
   _update_hud();
   if (_active_heroes().empty() && !(online_mode && boss_spawned)) _end_run(false);

@@ -48,6 +48,18 @@ class RecordingOnlineClient : public OnlineClient {
   void send_upgrade(const std::string& upgrade_id, int round_id, const std::string& rarity) override {
     sent.push_back({{"call", "send_upgrade"}, {"upgrade_id", upgrade_id}, {"round_id", round_id}, {"rarity", rarity}});
   }
+  void send_input(Vec2 movement, Vec2 position, double health, Vec2 view_center, Vec2 view_half) override {
+    sent.push_back({{"call", "send_input"},
+                    {"x", movement.x},
+                    {"y", movement.y},
+                    {"px", position.x},
+                    {"py", position.y},
+                    {"health", health},
+                    {"view_cx", view_center.x},
+                    {"view_cy", view_center.y},
+                    {"view_hx", view_half.x},
+                    {"view_hy", view_half.y}});
+  }
 };
 
 }  // namespace vg

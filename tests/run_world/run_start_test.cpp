@@ -6,6 +6,7 @@
 #include "run/run_harness.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
+#include "common/recording_online_client.h"
 
 namespace vg {
 namespace {
@@ -205,6 +206,60 @@ TEST_F(Run, OnlineTheFallenLocalHeroSpectatesItsPartner) {
   EXPECT_EQ(toasts, std::vector<std::string>{"YOU FELL — SPECTATING YOUR PARTNER"});
   EXPECT_EQ(main->game_state, "playing");
   main->heroes[1]->set_remote_state({}, {55, 180}, 0);  // the partner's device reports it down
+  EXPECT_EQ(main->game_state, "result");
+}
+
+// Online, the local hero's fall is sent at once as an input with health 0 from
+// where it fell (not at the next input tick), and the camera turns to the
+// partner who still stands. The input tick itself carries the movement, the
+// position, the health and the local view.
+TEST(OnlineFall, TheFallIsSentAtOnceAndTheCameraTurnsToThePartner) {
+  RunHarness h;
+  auto recording = std::make_unique<RecordingOnlineClient>(h.clock);
+  RecordingOnlineClient* client = recording.get();
+  h.services.online = std::move(recording);
+  h.boot();
+  RunController* main = h.main;
+  h.frame();
+  const std::string own = h.services.profile->device_id();
+  Record players = Record::array();
+  players.push_back({{"device_id", own}, {"seat", 0}, {"hero", 0}});
+  players.push_back({{"device_id", "mate"}, {"seat", 1}, {"hero", 1}});
+  client->match_started.emit(players, 7, own);
+  ASSERT_TRUE(main->online_mode);
+  ASSERT_EQ(main->heroes.size(), 2u);
+  VornHero* local = main->online_hero_by_device[own];
+  VornHero* mate = main->online_hero_by_device["mate"];
+  ASSERT_TRUE(local && mate && local->locally_controlled);
+
+  h.input.action_press("p1_right");
+  h.frame();
+  h.input.action_release("p1_right");
+  auto inputs = client->calls("send_input");
+  ASSERT_FALSE(inputs.empty());
+  EXPECT_DOUBLE_EQ(inputs.back()["x"].get<double>(), 1.0);
+  EXPECT_DOUBLE_EQ(inputs.back()["health"].get<double>(), local->health);
+  EXPECT_GT(inputs.back()["view_hx"].get<double>(), 0.0);
+
+  client->sent.clear();
+  local->position = {300, -120};
+  mate->position = {-500, 400};
+  local->take_damage(1.0e6f);
+  ASSERT_FALSE(local->active);
+  inputs = client->calls("send_input");
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_DOUBLE_EQ(inputs[0]["x"].get<double>(), 0.0);
+  EXPECT_DOUBLE_EQ(inputs[0]["y"].get<double>(), 0.0);
+  EXPECT_DOUBLE_EQ(inputs[0]["px"].get<double>(), 300.0);
+  EXPECT_DOUBLE_EQ(inputs[0]["py"].get<double>(), -120.0);
+  EXPECT_DOUBLE_EQ(inputs[0]["health"].get<double>(), 0.0);
+  EXPECT_EQ(main->camera_target(), mate->position);
+  EXPECT_EQ(main->game_state, "playing");
+
+  // The partner's fall: nothing is sent for a hero this device does not control.
+  client->sent.clear();
+  mate->set_remote_state({}, {55, 180}, 0);  // the partner's device reports it down
+  EXPECT_TRUE(client->calls("send_input").empty());
   EXPECT_EQ(main->game_state, "result");
 }
 
