@@ -175,38 +175,28 @@ void ProfileStore::load() {
   read_only_ = false;
   status_ = SaveStatus{};
 
-  // What each file held, for the log, before load() moves damaged ones aside.
-  std::vector<std::pair<std::filesystem::path, std::string>> reasons;
-  for (const auto& path : {file_.main_path(), file_.backup_path(), file_.temp_path()}) {
-    FileRead read = FileSystem::read_file(path, MAX_FILE_BYTES);
-    if (read.status == FileRead::Status::Ok || read.status == FileRead::Status::TooLarge)
-      reasons.emplace_back(path, damage_reason(read));
-  }
-
-  // The first valid file of main, backup, temporary; damaged ones on the way are set aside.
+  // The first valid file of main, backup, temporary; damaged ones on the way
+  // are set aside. The check parses each file once; the accepted parse is kept.
+  writer_->wait_idle();
+  take(writer_->take_results());
+  Record accepted;
+  file_.set_validator([&accepted](std::string_view text) {
+    auto parsed = parse_object(text);
+    if (!parsed || !valid_profile_snapshot(*parsed)) return false;
+    accepted = std::move(*parsed);
+    return true;
+  });
   const LoadResult loaded = file_.load();
-  if (loaded.ok()) data_ = parse_object(loaded.text).value_or(Record::object());
-  for (const auto& aside : loaded.set_aside) {
-    std::string why = "the file does not hold a valid profile";
-    for (const auto& [path, reason] : reasons)
-      if (aside.string().rfind(path.string() + ".corrupt-", 0) == 0) why = reason;
-    log_warning("Profile: " + aside.filename().string() + " kept aside: " + why + ".");
-  }
+  file_.set_validator([](std::string_view text) { return valid_profile_text(text); });
+  if (loaded.ok() && accepted.is_object()) data_ = std::move(accepted);
+  for (const auto& aside : loaded.set_aside)
+    log_warning("Profile: " + aside.filename().string() + " kept aside: " +
+                damage_reason(FileSystem::read_file(aside, MAX_FILE_BYTES)) + ".");
   for (const auto& u : loaded.unreadable)
     log_warning("Profile: " + u.path.filename().string() + " could not be read (" + u.reason +
                 "); it is left as it is and this session is not saved.");
   // A file we could not read may hold the newest profile: nothing may be written over it.
   if (!loaded.unreadable.empty()) read_only_ = true;
-
-  // A damaged backup behind a good main file is kept too: the next save would replace it.
-  if (loaded.source == LoadSource::Main && FileSystem::exists(backup_path())) {
-    FileRead backup = FileSystem::read_file(backup_path(), MAX_FILE_BYTES);
-    if ((backup.ok() || backup.status == FileRead::Status::TooLarge) && !(backup.ok() && valid_profile_text(backup.text))) {
-      const auto aside = FileSystem::set_aside(backup_path(), clock_.unix_ms());
-      if (!aside.empty())
-        log_warning("Profile: " + aside.filename().string() + " kept aside: " + damage_reason(backup) + ".");
-    }
-  }
 
   const bool fresh = !loaded.ok() || !data_.is_object() || data_.empty();
   if (fresh) data_ = default_profile(ascii_lower(new_device_id_()));
@@ -506,6 +496,9 @@ ProfileStore::WriteOutcome ProfileStore::take(std::deque<AtomicFileWriter::Resul
       on_save_failed(r.error);
       continue;
     }
+    if (!r.set_aside.empty())
+      log_warning("Profile: " + std::filesystem::path(r.set_aside).filename().string() +
+                  " kept aside: the backup did not hold a valid profile.");
     if (status_.failing) log_info("Profile: saved again after " + std::to_string(status_.attempts) + " failed save(s).");
     status_ = SaveStatus{};
     if (!r.warning.empty()) {
