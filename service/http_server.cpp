@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 
@@ -39,8 +40,10 @@ double elapsed_ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The match socket: accepted and held; incoming messages are read and set
-// aside until the match messages are served.
+// The match socket. Only a test service accepts one for now, as an echo
+// peer: every message comes back as it was sent (text as text, binary as
+// binary), and the text "close:CODE:REASON" makes the service close the
+// socket with that code and reason.
 class SocketSession : public std::enable_shared_from_this<SocketSession> {
  public:
   SocketSession(beast::tcp_stream&& stream, std::size_t message_limit, std::unique_ptr<ConnectionSlot> slot)
@@ -67,12 +70,30 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
       log_line("match socket closed");
       return;
     }
+    const std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    read();
+    if (ws_.got_text() && text.rfind("close:", 0) == 0) return close_with(text.substr(6));
+    ws_.text(ws_.got_text());
+    echo_ = text;
+    ws_.async_write(net::buffer(echo_), [self = shared_from_this()](beast::error_code write_ec, std::size_t) {
+      if (write_ec) return;
+      self->read();
+    });
+  }
+
+  void close_with(const std::string& spec) {
+    const auto colon = spec.find(':');
+    int code = std::atoi(spec.substr(0, colon).c_str());
+    if (code < 1000 || code > 4999) code = 1000;
+    websocket::close_reason reason;
+    reason.code = static_cast<std::uint16_t>(code);
+    reason.reason = colon == std::string::npos ? std::string() : spec.substr(colon + 1, 120);
+    ws_.async_close(reason, [self = shared_from_this()](beast::error_code) { log_line("match socket closed"); });
   }
 
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer buffer_;
+  std::string echo_;
   std::size_t message_limit_;
   std::unique_ptr<ConnectionSlot> slot_;
 };
@@ -327,6 +348,7 @@ HttpServer::HttpServer(boost::asio::io_context& io, Api& api, FaultPlan& faults,
       faults_(faults),
       limits_(limits),
       acceptor_(net::make_strand(io)),
+      retry_(acceptor_.get_executor()),
       connections_(std::make_shared<std::atomic<int>>(0)) {}
 
 HttpServer::~HttpServer() { stop(); }
@@ -360,19 +382,27 @@ unsigned short HttpServer::port() const {
 void HttpServer::stop() {
   beast::error_code ignored;
   acceptor_.close(ignored);
+  retry_.cancel();
 }
 
 void HttpServer::accept() {
   acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
-    if (ec == net::error::operation_aborted) return;
-    if (!ec) {
-      socket.set_option(tcp::no_delay(true), ec);
-      const bool overloaded = connections_->load() >= limits_.max_connections;
-      std::make_shared<HttpSession>(std::move(socket), api_, faults_, limits_,
-                                    std::make_unique<ConnectionSlot>(connections_), overloaded)
-          ->run();
+    if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+    if (ec) {
+      // Out of file descriptors or the like: try again shortly instead of spinning.
+      log_line("accept failed: " + ec.message());
+      retry_.expires_after(std::chrono::milliseconds(50));
+      retry_.async_wait([this](beast::error_code wait_ec) {
+        if (!wait_ec && acceptor_.is_open()) accept();
+      });
+      return;
     }
-    if (acceptor_.is_open()) accept();
+    socket.set_option(tcp::no_delay(true), ec);
+    const bool overloaded = connections_->load() >= limits_.max_connections;
+    std::make_shared<HttpSession>(std::move(socket), api_, faults_, limits_,
+                                  std::make_unique<ConnectionSlot>(connections_), overloaded)
+        ->run();
+    accept();
   });
 }
 

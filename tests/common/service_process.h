@@ -24,6 +24,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -158,6 +159,16 @@ class ServiceProcess {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Its per-user data folder is the temporary folder too: a test never
+    // touches the real one.
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+      if (std::string_view(*e).rfind("VORNGLADE_USER_DIR=", 0) != 0) env.emplace_back(*e);
+    }
+    env.push_back("VORNGLADE_USER_DIR=" + folder_.string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
@@ -166,7 +177,7 @@ class ServiceProcess {
     if (pid == 0) {
       ::dup2(pipe_fds[1], STDOUT_FILENO);
       if (log_fd >= 0) ::dup2(log_fd, STDERR_FILENO);
-      ::execv(argv[0], argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(pipe_fds[1]);
