@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -315,10 +316,23 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                      });
   }
 
+  // Stops sending, then reads and drops what the peer still sends for a
+  // moment before closing: closing with unread bytes would reset the
+  // connection and could destroy the answer just sent.
   void close() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.socket().close(ignored);
+    stream_.expires_after(std::chrono::seconds(2));
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(net::buffer(drain_buffer_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      self->drained_ += n;
+      if (!ec && self->drained_ < 1024 * 1024) return self->drain();
+      beast::error_code ignored;
+      self->stream_.socket().close(ignored);
+    });
   }
 
   beast::tcp_stream stream_;
@@ -337,6 +351,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool keep_alive_ = true;
   std::chrono::milliseconds slow_step_{0};
   std::shared_ptr<std::string> slow_text_;
+  std::array<char, 4096> drain_buffer_{};
+  std::size_t drained_ = 0;
   std::size_t slow_at_ = 0;
 };
 

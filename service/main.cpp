@@ -172,6 +172,13 @@ int main(int argc, char** argv) {
   limits.header_deadline = std::chrono::seconds(options.request_timeout_s);
   limits.body_deadline = std::chrono::seconds(options.request_timeout_s);
   HttpServer server(io, api, faults, limits);
+  // Set up before the port is announced: a stop asked for at once is a clean stop.
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) {
+    log_line("stopping");
+    server.stop();
+    io.stop();
+  });
   if (!server.listen(options.bind, static_cast<unsigned short>(options.port), error)) {
     std::fprintf(stderr, "vornglade-service: %s\n", error.c_str());
     return 1;
@@ -181,12 +188,6 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   log_line("listening on " + host + ":" + std::to_string(server.port()));
 
-  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-  signals.async_wait([&](const boost::system::error_code&, int) {
-    log_line("stopping");
-    server.stop();
-    io.stop();
-  });
 
   // Expired sessions are removed once an hour.
   boost::asio::steady_timer purge(io);

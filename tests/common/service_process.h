@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +176,8 @@ class ServiceProcess {
     const int log_fd = ::open(log_file().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // The service dies with the test, even when the test crashes.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       ::dup2(pipe_fds[1], STDOUT_FILENO);
       if (log_fd >= 0) ::dup2(log_fd, STDERR_FILENO);
       ::execve(argv[0], argv.data(), envp.data());
