@@ -458,11 +458,7 @@ Record summary_items(const Record& part) {
 
 // ---- identity and keys --------------------------------------------------------
 
-std::string ProfileStore::economy_owner() const {
-  std::string owner = trimmed_lower(text_field(data_, "economy_profile_id"));
-  if (owner.empty()) owner = trimmed_lower(text_field(data_, "device_id"));
-  return owner;
-}
+// economy_owner() lives in profile_store.cpp: only a non-empty text names an owner.
 
 std::string ProfileStore::_checkpoint_run_key(const std::string& match_id) const {
   return economy_owner() + "/" + match_id;

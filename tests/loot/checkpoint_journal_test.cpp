@@ -375,7 +375,8 @@ TEST_F(CheckpointJournal, AFailedWriteAtAnyStepLeavesTheStateBeforeOrAfter) {
       {"post-boss item", [&it](ProfileStore& s) { return s.add_loot_item_durably(it); }},
   };
   for (const auto& [name, change] : changes) {
-    for (int step = 0; step <= static_cast<int>(AtomicStep::VerifyMain); ++step) {
+    // Steps up to the rename; a failure after it is a committed save.
+    for (int step = 0; step < static_cast<int>(AtomicStep::SyncFolder); ++step) {
       const std::string where = std::string(name) + " failing at " + atomic_step_name(AtomicStep(step));
       test::TempDir folder{false};
       auto open_in = [&](const std::filesystem::path& p) {
