@@ -33,6 +33,7 @@
 
 namespace vg {
 
+struct SpriteStyle;
 class VornItemFactory;
 class OptionList;
 class VornHero;
@@ -562,6 +563,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // After every fixed tick: the enemy batches, and their glide between ticks.
   void _sync_presentation();
   void _draw_ground(Canvas& canvas);
+  void _draw_ground_detail(Canvas& canvas, const Rect2& outer, const SpriteStyle& style);
   void _update_hud();
   void _reset_run_loot(std::uint64_t seed_value);
   void _reset_online_level_state();
@@ -631,6 +633,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   ConnectionSet connections_;
   std::vector<std::string> connected_notifications_;
   std::vector<std::string> data_problems_;
+  // Chapters, gear catalogue and ability scopes are all sound.
+  bool _runs_allowed() const;
+  // The profile's load notice while it is on show (the first camp).
+  std::string profile_notice_;
   CanvasLayer* interface_layer_ = nullptr;
   UiRoot* ui_root_ = nullptr;
   CanvasLayer* touch_movement_controller_ = nullptr;
