@@ -18,6 +18,7 @@
 #include "platform/ui/option_list.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/style_box.h"
+#include "presentation/missing_art.h"
 #include "run/arena_environment.h"
 #include "run/canvas_decision.h"
 #include "run/expedition_chapters.h"
@@ -133,6 +134,11 @@ void RunController::start_up() {
   // and builds that nothing can check: say so, and runs stay off.
   if (!VornItemCatalog::usable())
     for (const auto& problem : VornItemCatalog::problems()) data_problems_.push_back("Gear catalogue: " + problem);
+  // Without its pictures a run plays with invisible sprites: say so beside the data problems.
+  if (!services_.resource_dir.empty()) {
+    const std::string art = MissingArt::report(services_.resource_dir);
+    if (!art.empty()) data_problems_.push_back(art);
+  }
   if (const std::string scopes = AbilityCatalog::scopes_problem(); !scopes.empty())
     data_problems_.push_back("Ability scopes: " + scopes);
   if (services_.profile) {

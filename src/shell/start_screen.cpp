@@ -6,6 +6,7 @@
 #include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
 #include "platform/ui/center_box.h"
+#include "platform/ui/image_rect.h"
 #include "platform/ui/label.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/style_box.h"
@@ -137,6 +138,9 @@ void StartScreen::set_profile_notice(const std::string& text) {
 void StartScreen::set_play_enabled(bool enabled) { play_->set_disabled(!enabled); }
 
 void StartScreen::build_result_panel(UiLayer& layer, std::function<void()> on_return) {
+  // The result covers the run: the world, its actors and their labels stay under a backdrop.
+  auto* backdrop = layer.add_named<ColorRect>("ResultBackdrop", color_hex(0x071a22, 0.9f));
+  backdrop->set_anchors_preset(AnchorPreset::FullRect);
   auto* center = layer.add_named<CenterBox>("ResultCenter");
   center->set_anchors_preset(AnchorPreset::FullRect);
   auto* card = center->add_named<PanelBox>("ResultCard");

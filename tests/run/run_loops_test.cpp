@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -10,6 +12,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "run/run_director.h"
+#include "presentation/missing_art.h"
+#include "presentation/asset_manifest.h"
 #include "run/run_harness.h"
 #include "shell/start_screen.h"
 
@@ -370,6 +374,50 @@ TEST(RunStates, BrokenChapterTableIsShownAndPlayIsRefused) {
   h.main->_on_camp_play_pressed();
   EXPECT_EQ(h.main->game_state, "menu");
   h.frames_for(0.5);  // and the camp keeps running
+}
+
+// Data present but pictures missing: the camp says which folder it searched
+// and which pictures are not there, as it does for the data; runs stay possible.
+TEST(RunStates, MissingPicturesAreShownOnTheStartScreenWithTheFolderSearched) {
+  const std::string tree_without_art = VG_SOURCE_DIR;  // data/ but no generated assets/
+  struct Case {
+    std::string resource_dir;
+    bool reported;
+  };
+  for (const Case& c : {Case{tree_without_art, true}, Case{VG_RESOURCE_DIR, false}}) {
+    SCOPED_TRACE(c.resource_dir);
+    HeadlessServiceOptions options;
+    options.resource_dir = c.resource_dir;
+    RunHarness h(1280, 720, options);
+    h.boot();
+    const std::string text = h.main->start_screen->problems_label()->text();
+    const std::string folder = (std::filesystem::path(c.resource_dir) / "assets").lexically_normal().string();
+    EXPECT_EQ(text.find("Pictures missing") != std::string::npos, c.reported) << text;
+    EXPECT_EQ(text.find(folder) != std::string::npos, c.reported) << text;
+    EXPECT_EQ(h.main->start_screen->problems_label()->visible(), c.reported);
+    EXPECT_FALSE(h.main->start_screen->play_button()->is_disabled());
+  }
+}
+
+// One picture gone from a complete folder: that one is named, with the count.
+TEST(RunStates, OneMissingPictureIsNamed) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vg_art_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::set<std::string> paths;
+  for (const AssetEntry& e : AssetManifest::entries()) paths.insert(std::string(e.path));
+  ASSERT_GT(paths.size(), 3u);
+  const std::string gone = *std::next(paths.begin(), 2);
+  for (const std::string& p : paths) {
+    if (p == gone) continue;
+    std::filesystem::create_directories((dir / p).parent_path());
+    std::ofstream(dir / p) << "x";
+  }
+  EXPECT_EQ(MissingArt::files(dir.string()), std::vector<std::string>{gone});
+  const std::string line = MissingArt::report(dir.string());
+  EXPECT_NE(line.find("1 of " + std::to_string(paths.size())), std::string::npos) << line;
+  EXPECT_NE(line.find(std::filesystem::path(gone).filename().string()), std::string::npos) << line;
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(MissingArt::files(VG_RESOURCE_DIR), std::vector<std::string>{});
 }
 
 // A gear catalogue or scope file that is missing or malformed is said on the
