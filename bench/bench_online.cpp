@@ -75,12 +75,18 @@ void BM_OnlineClientFrameRequestInFlight(benchmark::State& state) {
     return;
   }
   bench.client->send_presence_heartbeat();
+  std::int64_t idle_frames = 0;
   for (auto _ : state) {
     bench.client->update(0.016);
     // The peer never answers; past the 8 s deadline a new request goes out.
-    if (bench.client->http_idle()) bench.client->send_presence_heartbeat();
+    if (bench.client->http_idle()) {
+      ++idle_frames;
+      bench.client->send_presence_heartbeat();
+    }
   }
-  state.counters["in_flight"] = bench.client->http_idle() ? 0 : 1;
+  state.counters["idle_frames"] = static_cast<double>(idle_frames);
+  state.counters["online"] = bench.client->can_use_online() ? 1 : 0;
+  state.counters["served"] = bench.service->served.load();
 }
 BENCHMARK(BM_OnlineClientFrameRequestInFlight);
 
