@@ -48,6 +48,17 @@ class OnlineClient {
   // is open, so a solo run sees "not online". Virtual so that tests can drive
   // the run's online branches with a recording client. Bodies live in
   // online_client_match.cpp.
+
+  // Sends up to 8 pending checkpoint rows of the current match ("loot_stage").
+  virtual bool queue_checkpoint_stage(const std::string& match_id);
+  // Asks the service to bank checkpoint `index` of the current match ("loot_checkpoint").
+  virtual bool request_loot_checkpoint(const std::string& match_id, std::int64_t index);
+  // Tells the partner about a gold pickup ("gold").
+  virtual bool send_gold_collected(const std::string& event_id, std::int64_t amount);
+  // Queues a post-boss gold pickup against the service's boss receipt; true once durably queued.
+  virtual bool send_boss_loot_gold(const std::string& event_id, std::int64_t amount);
+  // The match id of the last checkpoint summary remembered ("" for none).
+  virtual const std::string& latest_checkpoint_match_id() const { return latest_checkpoint_match_id_; }
   Signal<Record> lobby_list_received;
   Signal<Record> lobby_changed;
   Signal<std::string, bool> connection_status_changed;
@@ -105,6 +116,7 @@ class OnlineClient {
   Record version_status_;
   bool version_answer_due_ = false;
   std::string current_match_id_;
+  std::string latest_checkpoint_match_id_;
   Record current_lobby_ = Record::object();
   Record current_match_metadata_ = Record::object();
   Record persistent_party_ = Record::object();

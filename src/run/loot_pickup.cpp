@@ -190,6 +190,10 @@ bool LootPickup::collect(VornHero* collector) {
   // 4.
   if (collect_callback && !collect_callback(pickup_kind, copy, collector)) {
     _collected = false;
+    if (refused_for_good_) {
+      _give_up();
+      return false;
+    }
     if (pickup_kind == "item") {
       const std::int64_t now = now_ms();
       _pending_item_collection = true;
@@ -216,7 +220,10 @@ void LootPickup::_retry_pending() {
   }
   // 2.
   const Record copy = payload;
-  if (collect_callback && !collect_callback(pickup_kind, copy, collector)) return;
+  if (collect_callback && !collect_callback(pickup_kind, copy, collector)) {
+    if (refused_for_good_) _give_up();
+    return;
+  }
   // 3.
   _stop_pending();
   _collected = true;
@@ -228,6 +235,13 @@ void LootPickup::_stop_pending() {
   _pending_item_started_msec = 0;
   _pending_item_retry_msec = 0;
   _pending_collector.reset();
+}
+
+void LootPickup::_give_up() {
+  _stop_pending();
+  _collected = true;
+  hide();
+  queue_free();
 }
 
 void LootPickup::_finish_accepted(const Record& copy, VornHero* collector) {

@@ -91,6 +91,10 @@ class LootPickup : public Node2D {
                     TargetProvider target_callback = {});
   // True when the collection was accepted and the pickup is done.
   bool collect(VornHero* collector);
+  // Called by the collect operation while it refuses: this refusal is final.
+  // The pickup then stops retrying and leaves the world without `collected`.
+  void refuse_for_good() { refused_for_good_ = true; }
+  bool refused_for_good() const { return refused_for_good_; }
   // Merges another xp or gold payload into this one.
   bool absorb(const Record& other_payload);
 
@@ -119,8 +123,10 @@ class LootPickup : public Node2D {
   void _finish_accepted(const Record& copy, VornHero* collector);
   void _retry_pending();
   void _stop_pending();
+  void _give_up();
 
   float display_scale_ = 0.1f;
+  bool refused_for_good_ = false;
 };
 
 }  // namespace vg

@@ -25,13 +25,16 @@
 #include "presentation/run_palette.h"
 #include "presentation/teammate_indicator.h"
 #include "run/actor_owner.h"
+#include "loot/vorn_item_factory.h"
 #include "run/enemy_grid.h"
 #include "run/services.h"
 
 namespace vg {
 
-class VornItemFactory;
 class OptionList;
+class LootPickup;
+class RunLoot;
+class RunCheckpointDriver;
 class VornHero;
 class VornEnemy;
 class StartScreen;
@@ -240,7 +243,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::int64_t checkpoint_postboss_gold = 0;
   Record checkpoint_postboss_items = Record::array();
   std::unique_ptr<VornItemFactory> item_factory;  // none until a run makes one
-  std::map<std::string, Record> personal_item_factories;
+  std::map<std::string, VornItemFactory> personal_item_factories;
   std::uint64_t run_loot_seed = 1;
   Pcg32 magnet_rng;
   double magnet_next_at = std::numeric_limits<double>::infinity();
@@ -434,8 +437,26 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // This device's personal item ids of a shared-world death (empty for local deaths).
   std::vector<std::string> _generate_enemy_loot(int enemy_kind, Vec2 death_position, int essence, bool was_elite,
                                                 const std::string& world_death_id = "");
-  void _show_loot_toast(const std::string& message, Color color = GOLD);
+  // A sticky toast stays until another one replaces it.
+  void _show_loot_toast(const std::string& message, Color color = GOLD, bool sticky = false);
+  bool _loot_toast_visible() const;
   Control* loot_toast_label = nullptr;
+
+  // ---- run loot and the checkpoint journal (run_controller_loot.cpp) ----
+  RunLoot& run_loot() { return *run_loot_; }
+  RunCheckpointDriver& checkpoint_driver() { return *checkpoint_driver_; }
+  const RunCheckpointDriver& checkpoint_driver() const { return *checkpoint_driver_; }
+  LootPickup* _spawn_loot_pickup(const std::string& kind, const Record& payload, Vec2 origin, int owner_player_id = -1);
+  bool _on_loot_collected(const std::string& kind, const Record& payload, VornHero* collector);
+  bool _apply_shared_gold(const std::string& event_id, std::int64_t amount, bool broadcast);
+  bool checkpoint_begin_run(const std::string& match_id);
+  void checkpoint_tick();
+  Record checkpoint_on_boss_victory(const Record& summary = Record::object());
+  bool checkpoint_finalize_loss(const Record& summary = Record::object(), const std::string& outcome = "defeat");
+  Record checkpoint_result_summary() const;
+  void checkpoint_abandon_and_leave(const Record& summary);
+  // The boss reward of this online match was persisted by the service (not locally).
+  bool _boss_receipt_persisted_by_service() const;
 
  private:
   bool _world_spawning_blocked();
@@ -500,13 +521,12 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _trap_overlay_focus() {}
   void _update_online_level_up(double) {}
   void _update_post_boss_movement(double) {}
-  void checkpoint_tick() {}
   void _send_online_input() {}
   void _expire_pending_world_spawns() {}
   void _send_world_enemy_positions() {}
   void _rebuild_enemy_grid();
   void _keep_heroes_inside_arena();
-  void _maybe_spawn_solo_magnet() {}
+  void _maybe_spawn_solo_magnet();
   void _update_coop_revives(double) {}
   void _update_director_phase() {}
   void _run_director_spawns(double delta);
@@ -553,7 +573,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_revive_approved(const std::string&, const std::string&) {}
   void _on_remote_level_up_started(const std::string&, int) {}
   void _on_remote_upgrade_received(const std::string&, const std::string&, int, const std::string&) {}
-  void _on_remote_gold_collected(const std::string&, const std::string&, std::int64_t) {}
+  void _on_remote_gold_collected(const std::string& device_id, const std::string& event_id, std::int64_t amount);
   void _on_remote_burst_received(const std::string&) {}
   void _on_economy_profile_received(const Record&) {}
   void _on_auction_list_received(const Record&) {}
@@ -565,9 +585,9 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_main_auth_state_changed(const Record&) { tutorial_pending = true; }
   void _on_party_state_changed(const Record&) {}
   void _on_party_action_completed(const std::string&, const std::string&, bool) {}
-  void checkpoint_on_stage_ack(const Record&, const Record&) {}
-  void checkpoint_on_commit_ack(const Record&, const Record&) {}
-  void _on_loot_checkpoint_state_received(const Record&, const Record&) {}
+  void checkpoint_on_stage_ack(const Record& accepted_event_ids, const Record& statuses);
+  void checkpoint_on_commit_ack(const Record& receipt, const Record& profile);
+  void _on_loot_checkpoint_state_received(const Record& summary, const Record& profile);
   void _on_world_enemy_spawned(const Record&) {}
   void _on_world_enemy_positions_received(const Record&) {}
   void _on_world_enemy_health_received(const Record&) {}
@@ -580,7 +600,12 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_world_enemy_effect_received(const Record&) {}
   void _on_performance_setting_changed(bool enabled);
 
+  friend class RunLoot;
+  friend class RunCheckpointDriver;
+
   Services& services_;
+  std::unique_ptr<RunLoot> run_loot_;
+  std::unique_ptr<RunCheckpointDriver> checkpoint_driver_;
   ConnectionSet connections_;
   std::vector<std::string> connected_notifications_;
   std::vector<std::string> data_problems_;

@@ -42,6 +42,26 @@ class RecordingOnlineClient : public OnlineClient {
   }
 
   // ---- match messages (overrides record the call and answer send_result) ----
+  std::string latest_checkpoint_match;
+  const std::string& latest_checkpoint_match_id() const override { return latest_checkpoint_match; }
+  bool queue_checkpoint_stage(const std::string& match) override {
+    return record({{"call", "queue_checkpoint_stage"}, {"match_id", match}});
+  }
+  bool request_loot_checkpoint(const std::string& match, std::int64_t index) override {
+    return record({{"call", "request_loot_checkpoint"}, {"match_id", match}, {"index", index}});
+  }
+  bool send_gold_collected(const std::string& event_id, std::int64_t amount) override {
+    return record({{"call", "send_gold_collected"}, {"event_id", event_id}, {"amount", amount}});
+  }
+  bool send_boss_loot_gold(const std::string& event_id, std::int64_t amount) override {
+    return record({{"call", "send_boss_loot_gold"}, {"event_id", event_id}, {"amount", amount}});
+  }
+
+ private:
+  bool record(Record call) {
+    sent.push_back(std::move(call));
+    return send_result;
+  }
 };
 
 }  // namespace vg
