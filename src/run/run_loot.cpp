@@ -51,7 +51,10 @@ Vec2 unit_at(double angle) { return {static_cast<float>(std::cos(angle)), static
 }  // namespace
 
 RunLoot::RunLoot(RunController& run, Services& services) : run_(run), services_(services) {
-  essence_gain = [this](int value) { essence_counted += std::max(0, value); };
+  essence_gain = [this](int value) {
+    essence_counted += std::max(0, value);
+    run_._on_essence_collected(value);
+  };
 }
 
 void RunLoot::play_sfx(const char* key) {
@@ -67,6 +70,9 @@ void RunLoot::reset(std::uint64_t seed_value) {
   // 3-4.
   run_.magnet_rng.seed(run_.run_loot_seed ^ MAGNET_SEED_MIX);
   run_.magnet_next_at = -MAGNET_MEAN_SECONDS * std::log(std::max(0.000001, 1.0 - run_.magnet_rng.randd()));
+  // The scatter of drops has a generator of its own, so the director's draws
+  // (enemy kinds, spawn places) do not shift with how much a kill dropped.
+  scatter_rng_.seed(run_.run_loot_seed ^ SCATTER_SEED_MIX);
   // 5.
   run_.personal_item_factories.clear();
   run_.gold_event_serial = 0;
@@ -171,7 +177,7 @@ std::vector<std::string> RunLoot::generate_enemy_loot(int enemy_kind, Vec2 death
     const std::string kind = string_or(drop, "kind", "");
     Record payload = drop.contains("payload") ? drop["payload"] : Record::object();
     if (kind == "gold" && !world_death) payload["event_id"] = next_gold_event_id();
-    const double r = static_cast<double>(services_.random.randf());
+    const double r = static_cast<double>(scatter_rng_.randf());
     const Vec2 at = clamp_to_arena(death_position + unit_at(j * 2.4 + r) * (12.0f + 4.0f * static_cast<float>(j)));
     if (!world_death) spawn_loot_pickup(kind, payload, at);
     ++j;
@@ -193,7 +199,7 @@ std::vector<std::string> RunLoot::generate_enemy_loot(int enemy_kind, Vec2 death
         payload["world_death_id"] = world_death_id;
         if (const Record* item = get_object(payload, "item")) personal_ids.push_back(string_or(*item, "id", ""));
       }
-      const double r = static_cast<double>(services_.random.randf());
+      const double r = static_cast<double>(scatter_rng_.randf());
       spawn_loot_pickup("item", payload, death_position + unit_at(j * 2.4 + r) * (12.0f + 4.0f * static_cast<float>(j)),
                         owner->player_id);
       ++j;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/pcg32.h"
 #include "platform/core/record.h"
 
 namespace vg {
@@ -28,6 +29,7 @@ class RunLoot {
   static constexpr int MAX_ESSENCE_DROPS = 120;
   static constexpr std::uint32_t PERSONAL_SEED_MIX = 0x051A7B10u;  // 85621520
   static constexpr std::uint32_t MAGNET_SEED_MIX = 0x4D41474Eu;    // "MAGN"
+  static constexpr std::uint32_t SCATTER_SEED_MIX = 0x53434154u;   // "SCAT"
   static constexpr double MAGNET_MEAN_SECONDS = 600.0;
   static constexpr float MAGNET_DISTANCE = 170.0f;
   static constexpr float MAGNET_MIN_DISTANCE = 130.0f;
@@ -92,6 +94,7 @@ class RunLoot {
   RunController& run_;
   Services& services_;
   bool final_refusal_told_ = false;
+  Pcg32 scatter_rng_;
 };
 
 }  // namespace vg
