@@ -28,6 +28,7 @@
 #include "run/team_progression.h"
 #include "run/vorn_class_registry.h"
 #include "run/world_camera_node.h"
+#include "loot/vorn_item_catalog.h"
 #include "shell/start_screen.h"
 
 namespace vg {
@@ -132,6 +133,12 @@ void RunController::start_up() {
   for (const auto* report : {&ExpeditionChapters::last_report(), &VornClassRegistry::last_report()}) {
     if (!report->ok) data_problems_.push_back(report->summary().empty() ? report->path + ": not loaded" : report->summary());
   }
+  // Without a sound gear catalogue and ability scopes a run would make items
+  // and builds that nothing can check: say so, and runs stay off.
+  if (!VornItemCatalog::usable())
+    for (const auto& problem : VornItemCatalog::problems()) data_problems_.push_back("Gear catalogue: " + problem);
+  if (const std::string scopes = AbilityCatalog::scopes_problem(); !scopes.empty())
+    data_problems_.push_back("Ability scopes: " + scopes);
   if (services_.profile) {
     const int heroes_known = std::max(1, static_cast<int>(HERO_DATA().size()));
     selected_hero_kind = static_cast<int>(std::clamp<std::int64_t>(services_.profile->selected_hero(), 0, heroes_known - 1));
@@ -355,6 +362,12 @@ void RunController::_build_menu() {
   texts.portrait = portrait_phone_layout;
   start_screen = menu_layer->add<StartScreen>(texts);
   start_screen->set_anchors_preset(AnchorPreset::FullRect);
+  // What happened to the profile at load is told once: on this first camp,
+  // until the player starts a run.
+  if (services_.profile) {
+    profile_notice_ = services_.profile->load_notice().shown ? "" : services_.profile->load_notice().text;
+    services_.profile->mark_load_notice_shown();
+  }
   connections_ += start_screen->play_pressed.connect([this] { _on_camp_play_pressed(); });
   connections_ += start_screen->chapter_chosen.connect([this](int chapter) { _select_dungeon(chapter); });
   connections_ += start_screen->settings_pressed.connect([this] { _open_settings(); });
@@ -391,7 +404,8 @@ void RunController::_update_hud() {
   auto* clock = dynamic_cast<Label*>(hud_clock_label);
   if (!clock) return;
   double left = ExpeditionChapters::duration(selected_dungeon) + (boss_spawned ? FINALE_GRACE : 0.0) - elapsed;
-  const int seconds = static_cast<int>(std::ceil(std::max(0.0, left)));
+  // Checked before it becomes an int: the table bounds the duration, the clock does not.
+  const int seconds = static_cast<int>(checked_int(std::ceil(std::max(0.0, left)), 0, 359999).value_or(0));
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
   clock->set_text(text);
@@ -690,11 +704,19 @@ void RunController::_refresh_start_screen() {
   const int kind = std::clamp(selected_hero_kind, 0, std::max(0, int(heroes_rows.size()) - 1));
   start_screen->set_hero(kind < int(heroes_rows.size()) ? heroes_rows[std::size_t(kind)] : Record::object());
   start_screen->set_status(string_or(version_status, "message", ""));
-  start_screen->set_play_enabled(data_problems_.empty() || ExpeditionChapters::loaded());
+  start_screen->set_play_enabled(_runs_allowed());
+  std::string notice = profile_notice_;
+  if (notice.empty() && services_.profile) notice = services_.profile->save_problem_text();
+  start_screen->set_profile_notice(notice);
+}
+
+bool RunController::_runs_allowed() const {
+  return ExpeditionChapters::loaded() && VornItemCatalog::usable() && AbilityCatalog::scopes_problem().empty();
 }
 
 void RunController::_on_camp_play_pressed() {
-  if (!ExpeditionChapters::loaded()) return;  // no chapter to play
+  if (!_runs_allowed()) return;  // no chapter to play, or items nothing can check
+  profile_notice_.clear();
   _start_game(1, selected_hero_kind);
 }
 

@@ -651,6 +651,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   ConnectionSet connections_;
   std::vector<std::string> connected_notifications_;
   std::vector<std::string> data_problems_;
+  // Chapters, gear catalogue and ability scopes are all sound.
+  bool _runs_allowed() const;
+  // The profile's load notice while it is on show (the first camp).
+  std::string profile_notice_;
   CanvasLayer* interface_layer_ = nullptr;
   UiRoot* ui_root_ = nullptr;
   CanvasLayer* touch_movement_controller_ = nullptr;
