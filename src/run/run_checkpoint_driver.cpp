@@ -157,7 +157,7 @@ void RunCheckpointDriver::on_commit_ack(const Record& receipt, const Record& pro
 
 void RunCheckpointDriver::on_state_received(const Record& summary, const Record& profile) {
   if (!run_.online_mode || match_id.empty() || !services_.online) return;
-  if (services_.online->latest_checkpoint_match_id() != match_id) return;
+  if (services_.online->latest_checkpoint_match_id != match_id) return;
   if (profile.is_object() && !profile.empty() && merge_online_profile) merge_online_profile(profile, identity_generation_);
   if (const Record* receipts = get_array(summary, "receipts"))
     for (const Record& receipt : *receipts)

@@ -48,8 +48,6 @@ class RecordingOnlineClient : public OnlineClient {
   void send_upgrade(const std::string& upgrade_id, int round_id, const std::string& rarity) override {
     sent.push_back({{"call", "send_upgrade"}, {"upgrade_id", upgrade_id}, {"round_id", round_id}, {"rarity", rarity}});
   }
-  std::string latest_checkpoint_match;
-  const std::string& latest_checkpoint_match_id() const override { return latest_checkpoint_match; }
   bool queue_checkpoint_stage(const std::string& match) override {
     return record({{"call", "queue_checkpoint_stage"}, {"match_id", match}});
   }

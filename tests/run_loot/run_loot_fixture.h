@@ -57,7 +57,7 @@ struct LootRun : ::testing::Test {
 
   void start_online(const std::string& match = "match-1", std::int64_t seed = 77) {
     online->match_id = match;
-    online->latest_checkpoint_match = match;
+    online->latest_checkpoint_match_id = match;
     Record players = Record::array();
     players.push_back({{"device_id", OWN}, {"seat", 0}, {"hero", 0}});
     players.push_back({{"device_id", PARTNER}, {"seat", 1}, {"hero", 1}});
