@@ -60,6 +60,24 @@ class RecordingOnlineClient : public OnlineClient {
                     {"view_hx", view_half.x},
                     {"view_hy", view_half.y}});
   }
+  bool queue_checkpoint_stage(const std::string& match) override {
+    return record({{"call", "queue_checkpoint_stage"}, {"match_id", match}});
+  }
+  bool request_loot_checkpoint(const std::string& match, std::int64_t index) override {
+    return record({{"call", "request_loot_checkpoint"}, {"match_id", match}, {"index", index}});
+  }
+  bool send_gold_collected(const std::string& event_id, std::int64_t amount) override {
+    return record({{"call", "send_gold_collected"}, {"event_id", event_id}, {"amount", amount}});
+  }
+  bool send_boss_loot_gold(const std::string& event_id, std::int64_t amount) override {
+    return record({{"call", "send_boss_loot_gold"}, {"event_id", event_id}, {"amount", amount}});
+  }
+
+ private:
+  bool record(Record call) {
+    sent.push_back(std::move(call));
+    return send_result;
+  }
 };
 
 }  // namespace vg
