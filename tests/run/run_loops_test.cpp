@@ -6,7 +6,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "run/run_harness.h"
-#include "shell/start_screen.h"
+#include "platform/ui/button.h"
+#include "shell/camp_screen.h"
 
 using namespace vg;
 
@@ -21,7 +22,7 @@ struct StepLog {
 };
 
 void start_run(RunHarness& h) {
-  h.main->start_screen->play_button()->pressed.emit();
+  h.main->camp_screen->play_button->pressed.emit();
   ASSERT_EQ(h.main->game_state, "playing");
 }
 
@@ -328,10 +329,10 @@ TEST(RunStates, BrokenChapterTableIsShownAndPlayIsRefused) {
   }
   h.boot();
   ASSERT_FALSE(h.main->data_problems().empty());
-  Label* problems = h.main->start_screen->problems_label();
+  Label* problems = h.main->camp_screen->notice_label;
   EXPECT_TRUE(problems->visible());
   EXPECT_NE(problems->text().find("data/expedition_chapters.json"), std::string::npos);
-  EXPECT_TRUE(h.main->start_screen->play_button()->is_disabled());
+  EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
   h.main->_on_camp_play_pressed();
   EXPECT_EQ(h.main->game_state, "menu");
   h.frames_for(0.5);  // and the camp keeps running
