@@ -883,6 +883,7 @@ void RunController::_end_run(bool victory) {
   if (hud_layer) hud_layer->hide();
   StartScreen::show_result(result_layer, victory, ExpeditionChapters::definition(selected_dungeon), elapsed);
   if (result_layer) result_layer->show();
+  if (auto* back = result_layer ? result_layer->find<Button>("ReturnButton") : nullptr) back->grab_focus();
   _replay_pending_version_status();
   _update_performance_overlay();
 }
