@@ -44,6 +44,15 @@ struct ShellGame : RunHarness {
     frame();
   }
 
+  // A press as the toolkit delivers it (toggle buttons flip first): focus, then Enter.
+  void press(Control* control) {
+    control->grab_focus();
+    ui()->handle_event(UiEvent::key_down(UiKey::Enter));
+  }
+
+  // A version status as the online client announces it.
+  void announce_version(const Record& status) { services.online->version_status_changed.emit(status); }
+
   std::string focus() const {
     Control* f = ui()->focus_owner();
     return f ? f->name() : std::string("<none>");
