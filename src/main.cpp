@@ -30,6 +30,8 @@ class ServicePump : public vg::Node {
   }
   void process(double delta) override {
     if (services_.online) services_.online->update(delta);
+    // Background save results, and the retries of a failed save.
+    if (services_.profile) services_.profile->pump();
     if (services_.audio_backend) services_.audio_backend->update(delta);
     if (services_.audio) services_.audio->update(delta);
   }
@@ -41,8 +43,9 @@ class ServicePump : public vg::Node {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --autoplay starts a solo run straight from the camp, as if PLAY were pressed
-  // (screenshots and smoke runs of a run in progress).
+  // --autoplay starts a solo run straight from the camp, as if PLAY were pressed,
+  // and takes the first card at every level-up (screenshots and smoke runs of a
+  // run in progress).
   bool autoplay = false;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
@@ -128,6 +131,7 @@ int main(int argc, char** argv) {
     app.input_event.connect_forever([ui](const vg::InputEvent& event) { ui->handle_input(event); });
   }
 
+  if (autoplay && root->main) root->main->autoplay_first_card = true;
   if (autoplay && root->main) root->main->_on_camp_play_pressed();
 
   // Loop.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <unordered_set>
 
 #include "loot/vorn_gear_sale_value.h"
 #include "loot/vorn_item_factory.h"
+#include "platform/core/log.h"
 #include "platform/core/secure_random.h"
 #include "platform/storage/file_system.h"
 
@@ -12,23 +15,38 @@ namespace vg {
 
 namespace {
 
-constexpr double WHOLE_LIMIT = 9007199254740992.0;  // 2^53: every whole number a double holds exactly
-
-// A number of the file as a whole number, truncated; nullopt for non-numbers.
-std::optional<std::int64_t> whole(const Record* v) {
-  if (!v) return std::nullopt;
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  if (v->is_number_unsigned()) {
-    const auto u = v->get<std::uint64_t>();
-    return u > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(u);
-  }
-  auto n = as_number(*v);
-  if (!n) return std::nullopt;
-  return static_cast<std::int64_t>(std::clamp(std::trunc(*n), -WHOLE_LIMIT, WHOLE_LIMIT));
-}
+constexpr double WHOLE_LIMIT = 9007199254740991.0;  // 2^53 - 1: every whole number a double holds exactly
 
 std::int64_t whole_or(const Record& record, std::string_view key, std::int64_t fallback) {
-  return whole(find_field(record, key)).value_or(fallback);
+  return ProfileStore::whole(find_field(record, key)).value_or(fallback);
+}
+
+std::string trimmed_lower(std::string text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return ascii_lower(text.substr(first, last - first + 1));
+}
+
+// Why a file's text is not a profile, for the log.
+std::string damage_reason(const FileRead& read) {
+  if (read.status == FileRead::Status::TooLarge) return "the file is too large";
+  if (read.text.empty()) return "the file is empty";
+  if (!within_nesting_limit(read.text)) return "the file nests too deep";
+  auto parsed = parse_record(read.text);
+  if (!parsed) return "the file is not valid JSON";
+  if (!parsed->is_object()) return "the file does not hold a JSON object";
+  return "the file does not hold a valid profile";
+}
+
+// Local date and time of a unix time in ms, "2026-12-30 08:54".
+std::string local_time_text(std::int64_t unix_ms) {
+  const std::time_t t = static_cast<std::time_t>(unix_ms / 1000);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return "an earlier session";
+  char out[32];
+  std::strftime(out, sizeof out, "%Y-%m-%d %H:%M", &tm);
+  return out;
 }
 
 // A value as text: strings as they are, anything else as compact JSON.
@@ -37,6 +55,28 @@ std::string text_of(const Record& v) {
   if (v.is_null()) return "";
   return dump_record(v);
 }
+
+}  // namespace
+
+std::optional<std::int64_t> ProfileStore::whole(const Record* v) {
+  if (!v) return std::nullopt;
+  if (v->is_number_unsigned()) {
+    const auto u = v->get<std::uint64_t>();
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(u, static_cast<std::uint64_t>(MAX_WHOLE)));
+  }
+  if (v->is_number_integer()) return std::clamp<std::int64_t>(v->get<std::int64_t>(), -MAX_WHOLE, MAX_WHOLE);
+  auto n = as_number(*v);
+  if (!n) return std::nullopt;
+  return static_cast<std::int64_t>(std::clamp(std::trunc(*n), -WHOLE_LIMIT, WHOLE_LIMIT));
+}
+
+std::int64_t ProfileStore::add_whole(std::int64_t a, std::int64_t b) {
+  a = std::clamp(a, -MAX_WHOLE, MAX_WHOLE);
+  b = std::clamp(b, -MAX_WHOLE, MAX_WHOLE);
+  return std::clamp(a + b, -MAX_WHOLE, MAX_WHOLE);  // |a + b| <= 2^54: no overflow
+}
+
+namespace {
 
 std::string field_text(const Record& record, std::string_view key) {
   const Record* f = find_field(record, key);
@@ -55,16 +95,22 @@ bool is_hex_device_id(const std::string& id) {
 
 ProfileStore::ProfileStore(const Clock& clock, const std::filesystem::path& storage_dir,
                            std::function<std::string()> new_device_id)
-    : clock_(clock), file_(storage_dir / PROFILE_FILE), new_device_id_(std::move(new_device_id)) {
+    : clock_(clock),
+      file_(storage_dir / PROFILE_FILE),
+      journal_(storage_dir / (std::string(PROFILE_FILE) + JOURNAL_SUFFIX)),
+      new_device_id_(std::move(new_device_id)) {
   if (!new_device_id_) new_device_id_ = [] { return secure_hex(16); };
   file_.set_clock(&clock_);
-  // Bytes this store produced from a valid document, or the main file as last
-  // read or written, need no second parse: the same bytes give the same verdict.
-  file_.set_validator([this](std::string_view text) {
-    if (!saving_text_.empty() && text == saving_text_) return true;
-    if (!main_text_.empty() && text == main_text_) return true;
-    return valid_profile_text(text);
-  });
+  file_.set_max_bytes(MAX_FILE_BYTES);
+  file_.set_validator([](std::string_view text) { return valid_profile_text(text); });
+  journal_.set_max_bytes(MAX_FILE_BYTES);
+  register_builtin_journal_ops();
+  writer_ = std::make_unique<AtomicFileWriter>(file_);
+}
+
+ProfileStore::~ProfileStore() {
+  // The writer finishes what it holds; its results no longer matter here.
+  writer_.reset();
 }
 
 void ProfileStore::restore(Record snapshot) { data_ = snapshot.is_object() ? std::move(snapshot) : Record::object(); }
@@ -120,23 +166,121 @@ bool ProfileStore::valid_profile_text(std::string_view text) {
 void ProfileStore::load() {
   economy_identity_generation_ += 1;
   data_ = Record::object();
+  notice_ = LoadNotice{};
+  read_only_ = false;
+  status_ = SaveStatus{};
+
+  // What each file held, for the log, before load() moves damaged ones aside.
+  std::vector<std::pair<std::filesystem::path, std::string>> reasons;
+  for (const auto& path : {file_.main_path(), file_.backup_path(), file_.temp_path()}) {
+    FileRead read = FileSystem::read_file(path, MAX_FILE_BYTES);
+    if (read.status == FileRead::Status::Ok || read.status == FileRead::Status::TooLarge)
+      reasons.emplace_back(path, damage_reason(read));
+  }
 
   // The first valid file of main, backup, temporary; damaged ones on the way are set aside.
-  main_text_.clear();
   const LoadResult loaded = file_.load();
   if (loaded.ok()) data_ = parse_object(loaded.text).value_or(Record::object());
-  if (loaded.source == LoadSource::Main) main_text_ = loaded.text;
+  for (const auto& aside : loaded.set_aside) {
+    std::string why = "the file does not hold a valid profile";
+    for (const auto& [path, reason] : reasons)
+      if (aside.string().rfind(path.string() + ".corrupt-", 0) == 0) why = reason;
+    log_warning("Profile: " + aside.filename().string() + " kept aside: " + why + ".");
+  }
+  for (const auto& u : loaded.unreadable)
+    log_warning("Profile: " + u.path.filename().string() + " could not be read (" + u.reason +
+                "); it is left as it is and this session is not saved.");
+  // A file we could not read may hold the newest profile: nothing may be written over it.
+  if (!loaded.unreadable.empty()) read_only_ = true;
+
   // A damaged backup behind a good main file is kept too: the next save would replace it.
   if (loaded.source == LoadSource::Main && FileSystem::exists(backup_path())) {
-    const auto backup = FileSystem::read_text(backup_path());
-    if (!backup || !valid_profile_text(*backup)) FileSystem::set_aside(backup_path(), clock_.unix_ms());
+    FileRead backup = FileSystem::read_file(backup_path(), MAX_FILE_BYTES);
+    if ((backup.ok() || backup.status == FileRead::Status::TooLarge) && !(backup.ok() && valid_profile_text(backup.text))) {
+      const auto aside = FileSystem::set_aside(backup_path(), clock_.unix_ms());
+      if (!aside.empty())
+        log_warning("Profile: " + aside.filename().string() + " kept aside: " + damage_reason(backup) + ".");
+    }
   }
 
   const bool fresh = !loaded.ok() || !data_.is_object() || data_.empty();
   if (fresh) data_ = default_profile(ascii_lower(new_device_id_()));
-  const bool saved = migrate_defaults();
+  bool needs_save = migrate_defaults();
+
+  // The write-ahead file: entries after the last whole save.
+  AppendLog::ReadResult journal = journal_.open();
+  if (journal.status == FileRead::Status::Unreadable) {
+    log_warning("Profile: " + journal_path().filename().string() + " could not be read (" + journal.error +
+                "); this session is not saved.");
+    read_only_ = true;
+    if (notice_.kind == LoadNotice::Kind::None) notice_.text = journal.error;
+  } else if (journal.status == FileRead::Status::TooLarge) {
+    const auto aside = journal_.set_aside(clock_.unix_ms());
+    log_warning("Profile: " + (aside.empty() ? journal_path() : aside).filename().string() +
+                " kept aside: the file is too large.");
+  } else {
+    if (journal.torn > 0)
+      log_warning("Profile: the unfinished last line of " + journal_path().filename().string() + " was skipped.");
+    if (replay_journal(journal.entries) > 0) needs_save = true;
+    if (journal.damaged > 0) {
+      // Not a torn last write: keep the file's bytes for a look, start a clean one.
+      const auto aside = journal_.set_aside(clock_.unix_ms());
+      log_warning("Profile: " + std::to_string(journal.damaged) + " damaged line(s) of " +
+                  journal_path().filename().string() + " skipped" +
+                  (aside.empty() ? std::string(".") : "; the file is kept aside as " + aside.filename().string() + "."));
+      needs_save = true;
+    }
+  }
+
+  build_load_notice(loaded, fresh);
   // A profile from the backup or the temporary file puts a valid main file back.
-  if ((fresh || loaded.source != LoadSource::Main) && !saved) save();
+  if (fresh || loaded.source != LoadSource::Main) needs_save = true;
+  if (needs_save && !read_only_) save();
+}
+
+void ProfileStore::build_load_notice(const LoadResult& loaded, bool fresh) {
+  if (read_only_) {
+    std::string reason = loaded.unreadable.empty() ? notice_.text : loaded.unreadable.front().reason;
+    notice_.kind = LoadNotice::Kind::Unreadable;
+    notice_.text = "Your profile could not be read (" + reason +
+                   "). You can play, but nothing is saved until the game is restarted.";
+    return;
+  }
+  notice_.set_aside = loaded.set_aside;
+  // Only the main file matters to the player: it is what they last played.
+  std::filesystem::path main_aside;
+  for (const auto& aside : loaded.set_aside)
+    if (aside.filename().string().rfind(file_.main_path().filename().string() + ".corrupt-", 0) == 0) main_aside = aside;
+  if (main_aside.empty()) return;
+  const std::string head = "Your profile could not be read and was kept aside as " + main_aside.filename().string();
+  if (fresh) {
+    notice_.kind = LoadNotice::Kind::NewProfile;
+    notice_.text = head + "; a new profile was started.";
+  } else {
+    const auto from = loaded.source == LoadSource::Backup ? file_.backup_path() : file_.temp_path();
+    const auto when = FileSystem::modified_unix_ms(from);
+    notice_.kind = LoadNotice::Kind::Restored;
+    notice_.text = head + "; a backup from " + (when ? local_time_text(*when) : std::string("an earlier session")) +
+                   " was restored.";
+  }
+}
+
+std::size_t ProfileStore::replay_journal(const std::vector<AppendLog::Entry>& entries) {
+  std::size_t applied = 0;
+  for (const auto& e : entries) {
+    const Record* name = find_field(e.entry, "op");
+    const Record* args = find_field(e.entry, "args");
+    const auto op = name && name->is_string() ? journal_ops_.find(name->get<std::string>()) : journal_ops_.end();
+    if (op == journal_ops_.end() || !args) {
+      log_warning("Profile: journal entry " + std::to_string(e.seq) + " names no known change; skipped.");
+      continue;
+    }
+    // A change the document already holds may be refused here; it needs nothing.
+    if (op->second.check && !op->second.check(data_, *args)) continue;
+    op->second.apply(data_, *args);
+    ++applied;
+  }
+  return applied;
 }
 
 bool ProfileStore::migrate_defaults() {
@@ -147,14 +291,15 @@ bool ProfileStore::migrate_defaults() {
     data_[key] = key == "device_id" ? Record(ascii_lower(new_device_id_())) : value;
     changed = true;
   }
-  if (field_text(data_, "economy_profile_id").empty()) {
+  if (const Record* owner = find_field(data_, "economy_profile_id");
+      !owner || !owner->is_string() || trimmed_lower(owner->get<std::string>()).empty()) {
     data_["economy_profile_id"] = text_of(data_["device_id"]);
     changed = true;
   }
   const std::string before = dump_record(data_["inventory"]);
   sanitise_economy();
   if (dump_record(data_["inventory"]) != before) changed = true;
-  return changed && save();
+  return changed;
 }
 
 void ProfileStore::sanitise_economy() {
@@ -251,15 +396,93 @@ void ProfileStore::sanitise_gear_sale_state() {
 
 // ---- save -----------------------------------------------------------------
 
+bool ProfileStore::can_write() const { return !read_only_ && !profile_install_in_progress_; }
+
+std::uint64_t ProfileStore::submit_save() {
+  // A document that fails the check would fail the read-back of its file too.
+  if (!valid_profile_snapshot(data_)) {
+    on_save_failed("the profile in memory is not valid");
+    return 0;
+  }
+  // Everything the write-ahead file holds so far is in this text.
+  const std::uint64_t through = journal_.last_seq();
+  last_ticket_ = writer_->submit(dump_record(data_), through);
+  return last_ticket_;
+}
+
 bool ProfileStore::save() {
   if (profile_install_in_progress_) return true;
-  // A document that fails the check would fail the read-back of its file too.
-  if (!valid_profile_snapshot(data_)) return false;
-  saving_text_ = dump_record(data_);
-  const bool ok = file_.save(saving_text_);
-  if (ok) main_text_ = std::move(saving_text_);
-  saving_text_.clear();
-  return ok;
+  if (read_only_) return false;
+  const std::uint64_t ticket = submit_save();
+  if (ticket == 0) return false;
+  return take(writer_->wait(ticket)).committed;
+}
+
+void ProfileStore::save_in_background() {
+  if (!can_write()) return;
+  submit_save();
+}
+
+void ProfileStore::pump() {
+  take(writer_->take_results());
+  if (!status_.failing || !can_write() || last_result_ < last_ticket_) return;
+  if (clock_.monotonic_ms() >= next_retry_ms_) submit_save();
+}
+
+void ProfileStore::wait_for_writes() {
+  writer_->wait_idle();
+  take(writer_->take_results());
+}
+
+ProfileStore::WriteOutcome ProfileStore::take(std::deque<AtomicFileWriter::Result> results) {
+  WriteOutcome outcome;
+  for (auto& r : results) {
+    last_result_ = std::max(last_result_, r.ticket);
+    outcome.committed = r.committed;
+    outcome.error = r.error;
+    if (!r.committed) {
+      on_save_failed(r.error);
+      continue;
+    }
+    if (status_.failing) log_info("Profile: saved again after " + std::to_string(status_.attempts) + " failed save(s).");
+    status_ = SaveStatus{};
+    if (!r.warning.empty()) {
+      // The rename may not be on the disk yet: keep the journal entries, which
+      // replay harmlessly over the new file, until a save flushes cleanly.
+      log_warning("Profile: " + r.warning + ".");
+      continue;
+    }
+    if (!journal_.drop_through(r.tag)) log_warning("Profile: " + journal_.last_error() + ".");
+  }
+  return outcome;
+}
+
+void ProfileStore::on_save_failed(const std::string& error) {
+  if (!status_.failing || status_.error != error) log_warning("Profile: save failed: " + error + ".");
+  if (!status_.failing) status_.failing_since_ms = clock_.unix_ms();
+  status_.failing = true;
+  status_.error = error;
+  status_.attempts += 1;
+  const int doublings = std::min(status_.attempts - 1, 16);
+  next_retry_ms_ = clock_.monotonic_ms() + std::min(SAVE_RETRY_FIRST_MS << doublings, SAVE_RETRY_MAX_MS);
+}
+
+void ProfileStore::set_fault_hook(FaultHook hook) {
+  writer_->wait_idle();
+  take(writer_->take_results());
+  file_.set_fault_hook(hook);
+  journal_.set_fault_hook(std::move(hook));
+}
+
+std::string ProfileStore::save_problem_text() const {
+  if (read_only_) return "Your profile could not be read: progress is not saved this session.";
+  if (status_.failing) return "Could not save your profile (free device storage). Retrying...";
+  return "";
+}
+
+std::string ProfileStore::profile_notice() const {
+  if (!notice_.shown && !notice_.text.empty()) return notice_.text;
+  return save_problem_text();
 }
 
 bool ProfileStore::transact(const std::function<bool(Record&)>& change) {
@@ -271,11 +494,62 @@ bool ProfileStore::transact(const std::function<bool(Record&)>& change) {
   return true;
 }
 
+// ---- durable changes --------------------------------------------------------
+
+void ProfileStore::register_journal_op(std::string name, JournalOp op) {
+  journal_ops_[std::move(name)] = std::move(op);
+}
+
+bool ProfileStore::commit_journal_op(const Record& op) {
+  const Record* name = find_field(op, "op");
+  if (!name || !name->is_string()) return false;
+  return commit_journal_op(name->get<std::string>(), op);
+}
+
+bool ProfileStore::commit_journal_op(const std::string& name, const Record& args) {
+  journal_error_.clear();
+  const auto op = journal_ops_.find(name);
+  if (op == journal_ops_.end() || !op->second.apply) return false;
+  if (op->second.check && !op->second.check(data_, args)) return false;
+  if (profile_install_in_progress_) {
+    // The install writes everything once at its end.
+    op->second.apply(data_, args);
+    return true;
+  }
+  if (read_only_) {
+    journal_error_ = "the profile could not be read";
+    return false;
+  }
+  if (journal_.size() >= MAX_JOURNAL_ENTRIES) {
+    journal_error_ = "the journal is full until the profile is saved";
+    save_in_background();
+    return false;
+  }
+  if (!journal_.append(Record{{"args", args}, {"op", name}})) {
+    journal_error_ = journal_.last_error();
+    log_warning("Profile: " + journal_error_ + ".");
+    return false;
+  }
+  op->second.apply(data_, args);
+  // Keep the journal short: a whole save folds it in, off the main thread.
+  if (journal_.size() >= JOURNAL_FOLD_ENTRIES && !status_.failing && last_result_ >= last_ticket_)
+    save_in_background();
+  return true;
+}
+
 // ---- identity -------------------------------------------------------------
 
 std::string ProfileStore::device_id() const {
   const Record* id = find_field(data_, "device_id");
   return id ? text_of(*id) : "unknown";
+}
+
+std::string ProfileStore::economy_owner() const {
+  // Only text names an owner: a number or a map in the file is no identity.
+  const Record* id = find_field(data_, "economy_profile_id");
+  std::string owner = id && id->is_string() ? trimmed_lower(id->get<std::string>()) : "";
+  if (owner.empty()) owner = trimmed_lower(device_id());
+  return owner;
 }
 
 std::string ProfileStore::short_device_id() const {
@@ -317,9 +591,11 @@ Record ProfileStore::equipped_for_hero(std::int64_t hero_kind) const {
 Record ProfileStore::equipped_items_for_hero(std::int64_t hero_kind) const {
   Record items = Record::array();
   const Record loadout = equipped_for_hero(hero_kind);
-  for (auto& [slot, id] : loadout.items()) {
-    (void)slot;
-    Record item = find_item(text_of(id));
+  // In the gear slot list's order, not the map's sorted key order.
+  for (std::string_view slot : VornItemFactory::SLOTS) {
+    const Record* id = find_field(loadout, slot);
+    if (!id) continue;
+    Record item = find_item(text_of(*id));
     if (!item.empty()) items.push_back(std::move(item));
   }
   return items;
@@ -352,35 +628,37 @@ bool ProfileStore::has_meaningful_guest_progress() const {
 
 // ---- changes --------------------------------------------------------------
 
-void ProfileStore::set_selected_hero(std::int64_t hero_kind) {
+bool ProfileStore::set_selected_hero(std::int64_t hero_kind) {
   data_["selected_hero"] = std::clamp<std::int64_t>(hero_kind, 0, 1);
-  save();
+  return save();
 }
 
-void ProfileStore::record_run(const std::vector<HeroRunTotals>& heroes, double elapsed, std::int64_t level,
+bool ProfileStore::record_run(const std::vector<HeroRunTotals>& heroes, double elapsed, std::int64_t level,
                               bool victory) {
   std::int64_t kills = 0;
   std::int64_t damage = 0;
   for (const auto& h : heroes) {
-    kills += std::max<std::int64_t>(0, h.kills);
+    kills = add_whole(kills, std::max<std::int64_t>(0, h.kills));
     if (std::isfinite(h.damage_done))
-      damage += static_cast<std::int64_t>(std::clamp(std::round(h.damage_done), 0.0, WHOLE_LIMIT));
+      damage = add_whole(damage, static_cast<std::int64_t>(std::clamp(std::round(h.damage_done), 0.0, WHOLE_LIMIT)));
   }
-  data_["total_runs"] = whole_or(data_, "total_runs", 0) + 1;
-  if (victory) data_["victories"] = whole_or(data_, "victories", 0) + 1;
-  data_["best_level"] = std::max(whole_or(data_, "best_level", 1), level);
+  data_["total_runs"] = add_whole(whole_or(data_, "total_runs", 0), 1);
+  if (victory) data_["victories"] = add_whole(whole_or(data_, "victories", 0), 1);
+  data_["best_level"] = std::max(whole_or(data_, "best_level", 1), std::clamp<std::int64_t>(level, 0, MAX_WHOLE));
   const double longest = number_or(data_, "longest_run", 0.0);
   data_["longest_run"] = std::isfinite(elapsed) ? std::max(longest, elapsed) : longest;
-  data_["lifetime_kills"] = whole_or(data_, "lifetime_kills", 0) + kills;
-  data_["lifetime_damage"] = whole_or(data_, "lifetime_damage", 0) + damage;
-  save();
+  data_["lifetime_kills"] = add_whole(whole_or(data_, "lifetime_kills", 0), kills);
+  data_["lifetime_damage"] = add_whole(whole_or(data_, "lifetime_damage", 0), damage);
+  return save();
 }
 
-void ProfileStore::add_gold(std::int64_t amount, bool persist) {
-  const std::int64_t add = std::clamp<std::int64_t>(amount, 0, static_cast<std::int64_t>(WHOLE_LIMIT));
-  data_["gold"] = whole_or(data_, "gold", 0) + add;
-  data_["gold_earned_total"] = whole_or(data_, "gold_earned_total", 0) + add;
-  if (persist) save();
+bool ProfileStore::add_gold(std::int64_t amount, bool persist) {
+  const std::int64_t add = std::clamp<std::int64_t>(amount, 0, MAX_WHOLE);
+  // Gold saturates at the largest exact JSON whole number instead of wrapping.
+  data_["gold"] = std::clamp<std::int64_t>(add_whole(whole_or(data_, "gold", 0), add), 0, MAX_WHOLE);
+  data_["gold_earned_total"] =
+      std::clamp<std::int64_t>(add_whole(whole_or(data_, "gold_earned_total", 0), add), 0, MAX_WHOLE);
+  return persist ? save() : true;
 }
 
 bool ProfileStore::add_item(const Record& item) {
@@ -389,21 +667,21 @@ bool ProfileStore::add_item(const Record& item) {
   if (id.empty() || !find_item(id).empty()) return false;
   if (!data_["inventory"].is_array()) data_["inventory"] = Record::array();
   data_["inventory"].push_back(item);
-  save();
-  return true;
+  // Kept in memory when the save fails: the retries write it.
+  return save();
 }
 
-void ProfileStore::complete_dungeon(std::int64_t chapter_index) {
-  const auto index = static_cast<std::size_t>(std::clamp<std::int64_t>(chapter_index, 0, LAST_CHAPTER));
+bool ProfileStore::complete_dungeon(std::int64_t chapter_index) {
+  if (chapter_index < 0 || chapter_index > LAST_CHAPTER) return false;
+  const auto index = static_cast<std::size_t>(chapter_index);
   Record progress = data_["dungeon_progress"].is_object() ? data_["dungeon_progress"] : default_dungeon_progress();
   Record clears = progress["clears"].is_array() ? progress["clears"] : Record{0, 0, 0};
   while (clears.size() <= index) clears.push_back(0);
-  clears[index] = whole(&clears[index]).value_or(0) + 1;
+  clears[index] = add_whole(std::max<std::int64_t>(0, whole(&clears[index]).value_or(0)), 1);
   progress["clears"] = std::move(clears);
-  progress["unlocked"] = std::max(whole_or(progress, "unlocked", 0),
-                                  std::min<std::int64_t>(LAST_CHAPTER, static_cast<std::int64_t>(index) + 1));
+  progress["unlocked"] = std::max(whole_or(progress, "unlocked", 0), std::min(LAST_CHAPTER, chapter_index + 1));
   data_["dungeon_progress"] = std::move(progress);
-  save();
+  return save();
 }
 
 bool ProfileStore::equip_item(std::string_view item_id, std::int64_t hero_kind) {

@@ -2,35 +2,77 @@
 // The local player profile: one JSON document in memory, mirrored in
 // "vornglade_profile.json" in the per-user storage folder.
 //
-// Saves go through AtomicFile: temporary file, flushed and read back, the last
-// good file kept as "<name>.bak", one rename, the folder flushed. Loading takes
-// main, backup, then temporary file; a damaged file is set aside, never
-// deleted and never replaced by a fresh profile.
+// Whole saves go through AtomicFile (temporary file, flushed and read back,
+// the last good file kept as "<name>.bak" by a hard link, one rename, the
+// folder flushed), written by one background thread; save() waits for its
+// result, save_in_background() does not. Small durable changes (a staged
+// pickup) go to the write-ahead file "<name>.wal" beside it: one line, flushed,
+// before the change is applied in memory. Loading takes main, backup, then
+// temporary file and replays the write-ahead file over it; every whole save
+// folds the write-ahead file in and empties it.
 //
-// Every changing operation follows one pattern: take a deep copy, change,
-// save, and put the copy back when the save fails. Reads hand out copies, so a
-// caller never holds a reference into a profile that a failed save may have
-// put back. The store writes no log lines; callers show the messages.
+// A file that was read and found damaged is set aside as
+// "<name>.corrupt-<unix ms>", never deleted and never overwritten; the player
+// is told once (load_notice). A file that could not be read at all (no
+// permission, an I/O error) is left alone: the session plays without saving.
+// A failed save is retried with back-off; save_status() tells the interface
+// until a save succeeds.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/record.h"
+#include "platform/storage/append_log.h"
 #include "platform/storage/atomic_file.h"
+#include "platform/storage/atomic_file_writer.h"
 
 namespace vg {
+
+// One kind of durable change (see ProfileStore::commit_journal_op).
+// `args` comes from the caller, or at load from the write-ahead file: check
+// sees exactly what apply will get.
+struct JournalOp {
+  // Pure: would this change be accepted on `profile`? Changes nothing. Also
+  // asked before each replay at load; a refusal there skips the entry.
+  std::function<bool(const Record& profile, const Record& args)> check;
+  // Applies a change that check() accepted. Cannot fail. Idempotent: applying
+  // a change whose effect the document already holds changes nothing (a
+  // crash between a whole save and the emptying of the write-ahead file
+  // replays entries the file already holds).
+  std::function<void(Record& profile, const Record& args)> apply;
+};
 
 class ProfileStore {
  public:
   static constexpr const char* PROFILE_FILE = "vornglade_profile.json";
+  static constexpr const char* JOURNAL_SUFFIX = ".wal";
   static constexpr std::int64_t MAX_LOCAL_GEAR_SALE_RECEIPTS = 100;
   static constexpr std::int64_t MAX_PENDING_GEAR_SALES = 50;
   static constexpr std::int64_t CHAPTER_COUNT = 5;
   static constexpr std::int64_t LAST_CHAPTER = CHAPTER_COUNT - 1;
+  // Whole numbers saturate here: the largest a JSON number holds exactly.
+  static constexpr std::int64_t MAX_WHOLE = (std::int64_t{1} << 53) - 1;
+  // A profile or write-ahead file above this size is not read (treated as damaged).
+  static constexpr std::size_t MAX_FILE_BYTES = std::size_t{64} << 20;
+  // Entries the write-ahead file may hold before a whole save folds them in;
+  // further commits are refused until one does.
+  static constexpr std::size_t MAX_JOURNAL_ENTRIES = 20000;
+  // Past this many entries a commit asks for a whole save in the background.
+  static constexpr std::size_t JOURNAL_FOLD_ENTRIES = 256;
+  // Items set aside at load because they failed validation (the oldest go first).
+  static constexpr std::size_t MAX_DAMAGED_ITEMS = 500;
+  // Retries of a failed save: the first after this long, doubling up to the cap.
+  static constexpr std::int64_t SAVE_RETRY_FIRST_MS = 1000;
+  static constexpr std::int64_t SAVE_RETRY_MAX_MS = 5000;
 
   // Per-run totals of one hero that still exists at the end of the run.
   struct HeroRunTotals {
@@ -38,15 +80,36 @@ class ProfileStore {
     double damage_done = 0.0;
   };
 
+  // Whether saving works, for the interface.
+  struct SaveStatus {
+    // The last save failed; the store retries with back-off until one succeeds.
+    bool failing = false;
+    // The profile could not be read: nothing is written this session.
+    bool read_only = false;
+    std::string error;
+    std::int64_t failing_since_ms = 0;  // unix ms of the first failure of this streak
+    int attempts = 0;                   // failed saves in this streak
+  };
+
+  // What the player is told once after start-up about a damaged or unreadable profile.
+  struct LoadNotice {
+    enum class Kind { None, Restored, NewProfile, Unreadable };
+    Kind kind = Kind::None;
+    std::string text;
+    std::vector<std::filesystem::path> set_aside;  // damaged files kept aside
+    bool shown = false;
+  };
+
   // `storage_dir` is the per-user folder; the profile file is PROFILE_FILE in it.
   // `new_device_id` draws the id of a new profile (default: 16 secure random bytes).
   ProfileStore(const Clock& clock, const std::filesystem::path& storage_dir,
                std::function<std::string()> new_device_id = {});
+  ~ProfileStore();
   ProfileStore(const ProfileStore&) = delete;
   ProfileStore& operator=(const ProfileStore&) = delete;
 
-  // Start-up hook: loads main, backup, then temporary file; builds a new
-  // profile when none is valid. Damaged files are set aside, never replaced.
+  // Start-up hook: loads main, backup, then temporary file and replays the
+  // write-ahead file; builds a new profile when none is valid.
   void load();
 
   // The document, to read at once. Keep a snapshot() instead of the reference.
@@ -58,16 +121,54 @@ class ProfileStore {
   const std::filesystem::path& storage_path() const { return file_.main_path(); }
   std::filesystem::path temp_path() const { return file_.temp_path(); }
   std::filesystem::path backup_path() const { return file_.backup_path(); }
+  std::filesystem::path journal_path() const { return journal_.path(); }
 
-  // Writes the document atomically: true when the main file holds it and reads
-  // back valid (or during an identity install, when nothing is written).
+  // Writes the document atomically and folds the write-ahead file in: true
+  // once the main file holds it (or during an identity install, when nothing
+  // is written). A failed save starts the retries.
   bool save();
+  // The same save, written by the background thread: the document is turned
+  // into text now, the result arrives through pump().
+  void save_in_background();
+  // Every frame: takes the background results and retries a failed save when its time has come.
+  void pump();
+  // Blocks until the background writer is idle and takes its results (tests, exit).
+  void wait_for_writes();
   // Deep copy, change, save; the copy is put back when the change returns
   // false or the save fails.
   bool transact(const std::function<bool(Record&)>& change);
 
+  // Durable changes without a whole save. Handlers are registered by name in
+  // the constructor (register_builtin_journal_ops) or by tests before load().
+  void register_journal_op(std::string name, JournalOp op);
+  // check → one line {"args": args, "op": name} appended to the write-ahead
+  // file and flushed to the disk → apply. False, with nothing changed, when
+  // the name is unknown, check refuses, the append fails or the session
+  // cannot save. No deep copy of the profile.
+  bool commit_journal_op(const std::string& name, const Record& args);
+  // The same with op = {"op": name, ...}: the whole record is the arguments.
+  bool commit_journal_op(const Record& op);
+  // Registers the game's own journal ops (the loot checkpoint journal).
+  void register_builtin_journal_ops();
+  // Why the last commit_journal_op failed to write ("" when it did not).
+  const std::string& journal_error() const { return journal_error_; }
+  std::size_t journal_entries() const { return journal_.size(); }
+
+  const SaveStatus& save_status() const { return status_; }
+  // The line the interface shows while saving does not work; "" when it does.
+  std::string save_problem_text() const;
+  const LoadNotice& load_notice() const { return notice_; }
+  // The interface showed the notice; it is not shown again.
+  void mark_load_notice_shown() { notice_.shown = true; }
+  // The one line a start screen shows: the load notice until it was shown,
+  // else the "could not save" line while saving fails, else "".
+  std::string profile_notice() const;
+
   std::string device_id() const;
   std::string short_device_id() const;
+  // The economy owner: `economy_profile_id` when it is non-empty text, else
+  // the device id; trimmed and in lower case.
+  std::string economy_owner() const;
   std::int64_t economy_identity_generation() const { return economy_identity_generation_; }
   void set_profile_install_in_progress(bool on) { profile_install_in_progress_ = on; }
   bool profile_install_in_progress() const { return profile_install_in_progress_; }
@@ -78,16 +179,21 @@ class ProfileStore {
   Record inventory() const;
   Record find_item(std::string_view item_id) const;
   Record equipped_for_hero(std::int64_t hero_kind) const;
+  // The loadout's items in the order of the gear slot list.
   Record equipped_items_for_hero(std::int64_t hero_kind) const;
   std::int64_t unlocked_dungeon() const;
   bool has_meaningful_guest_progress() const;
 
-  // Changes that keep their change in memory when the save fails.
-  void set_selected_hero(std::int64_t hero_kind);
-  void record_run(const std::vector<HeroRunTotals>& heroes, double elapsed, std::int64_t level, bool victory);
-  void add_gold(std::int64_t amount, bool persist = true);
+  // Changes that keep their change in memory when the save fails (the retries
+  // write it later). Each answers whether its save succeeded; add_item and
+  // complete_dungeon also answer false when they refuse (nothing changed).
+  bool set_selected_hero(std::int64_t hero_kind);
+  bool record_run(const std::vector<HeroRunTotals>& heroes, double elapsed, std::int64_t level, bool victory);
+  // With persist false nothing is saved and the answer is true.
+  bool add_gold(std::int64_t amount, bool persist = true);
   bool add_item(const Record& item);
-  void complete_dungeon(std::int64_t chapter_index);
+  // Refuses a chapter index outside 0..LAST_CHAPTER.
+  bool complete_dungeon(std::int64_t chapter_index);
 
   // Transactional changes: false leaves the profile exactly as it was.
   bool equip_item(std::string_view item_id, std::int64_t hero_kind);
@@ -106,25 +212,90 @@ class ProfileStore {
   static bool valid_profile_snapshot(const Record& profile);
   // A profile of every key with its default, for the given device id.
   static Record default_profile(const std::string& device_id);
+  // A whole number of the file: a signed 64-bit integer (or a finite real,
+  // truncated), saturated to ±MAX_WHOLE; nothing for anything else.
+  static std::optional<std::int64_t> whole(const Record* value);
+  // a + b for whole numbers, saturated to ±MAX_WHOLE.
+  static std::int64_t add_whole(std::int64_t a, std::int64_t b);
 
-  // Tests: make chosen save steps fail.
-  void set_fault_hook(FaultHook hook) { file_.set_fault_hook(std::move(hook)); }
+  // Tests: make chosen save, load and write-ahead steps fail. Waits for the writer first.
+  void set_fault_hook(FaultHook hook);
+
+  // ---- loot checkpoint journal (profile_checkpoint_journal.cpp) ----
+  // One entry per run under `checkpoint_runs` ("<owner>/<match id>"). Every
+  // change is one journal operation: a pure check and an apply that cannot
+  // fail; false (or an empty receipt) leaves the profile exactly as it was.
+  // Walks go in `collection_seq` order, never in the map's key order.
+  static constexpr double CHECKPOINT_SECONDS = 300.0;
+  static constexpr std::int64_t MAX_CHECKPOINT_EVENTS = 12000;
+  static constexpr std::int64_t MAX_CHECKPOINT_EVENT_ID = 128;
+  static constexpr std::int64_t MAX_PENDING_ROWS = 128;
+  // (economy_owner() is declared with the identity reads above.)
+  std::string _checkpoint_run_key(const std::string& match_id) const;
+  bool checkpoint_begin(const std::string& match_id);
+  bool checkpoint_stage_event(const std::string& match_id, const Record& event, double collection_seconds);
+  Record checkpoint_pending_events(const std::string& match_id, std::int64_t limit = MAX_PENDING_ROWS) const;
+  bool checkpoint_event_acked(const std::string& match_id, const std::string& event_id) const;
+  bool checkpoint_mark_remote_statuses(const std::string& match_id, const Record& statuses);
+  bool checkpoint_record_remote_receipt(const std::string& match_id, const Record& receipt);
+  bool checkpoint_record_remote_terminal(const std::string& match_id, const Record& summary,
+                                         const std::string& outcome);
+  // The receipt (a copy), or an empty map on refusal.
+  Record checkpoint_commit_local(const std::string& match_id, std::int64_t index, double run_seconds,
+                                 bool boss = false);
+  bool checkpoint_finish_loss(const std::string& match_id, const std::string& outcome);
+  Record checkpoint_summary(const std::string& match_id) const;
+  // Why the last refused stage was refused for good (closed run, invalid
+  // event, conflicting repeat, full run), or "" when it may succeed later
+  // (a failed write) or the last stage succeeded.
+  const std::string& checkpoint_stage_refusal() const { return checkpoint_stage_refusal_; }
+  // The post-boss loot window: adds one item to the inventory with one
+  // durable write; an item already owned is accepted without a change.
+  bool add_loot_item_durably(const Record& item);
 
  private:
+  // Check, then apply, made durable; false leaves everything as it was.
+  bool _commit_checkpoint_op(const Record& op);
+  std::string checkpoint_stage_refusal_;
+
+ private:
+  struct WriteOutcome {
+    bool committed = false;
+    std::string error;
+  };
   static bool valid_profile_text(std::string_view text);
-  // Adds missing keys and repairs; true when that made it save, successfully.
+  // Adds missing keys and repairs; true when the file needs a save.
   bool migrate_defaults();
   void sanitise_economy();
+  void sanitise_inventory();
+  void sanitise_loadouts();
+  // Applies the write-ahead entries in order; how many were applied.
+  std::size_t replay_journal(const std::vector<AppendLog::Entry>& entries);
+  void build_load_notice(const LoadResult& loaded, bool fresh);
+  // Turns the document into text and hands it to the writer; its ticket, or 0 when nothing can be written.
+  std::uint64_t submit_save();
   std::string hero_key(std::int64_t hero_kind) const;
+  // Takes results of the background writer; the last one's outcome.
+  WriteOutcome take(std::deque<AtomicFileWriter::Result> results);
+  void on_save_failed(const std::string& error);
+  bool can_write() const;
 
   const Clock& clock_;
   AtomicFile file_;
+  AppendLog journal_;
+  std::unique_ptr<AtomicFileWriter> writer_;
   std::function<std::string()> new_device_id_;
   Record data_ = Record::object();
+  std::map<std::string, JournalOp, std::less<>> journal_ops_;
   std::int64_t economy_identity_generation_ = 0;
   bool profile_install_in_progress_ = false;
-  std::string saving_text_;  // the text of the save under way
-  std::string main_text_;    // what the main file held after the last load or save
+  bool read_only_ = false;
+  SaveStatus status_;
+  std::int64_t next_retry_ms_ = 0;  // monotonic
+  std::uint64_t last_ticket_ = 0;    // the newest save handed to the writer
+  std::uint64_t last_result_ = 0;    // the newest save whose result was taken
+  std::string journal_error_;
+  LoadNotice notice_;
 };
 
 }  // namespace vg

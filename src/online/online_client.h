@@ -48,6 +48,13 @@ class OnlineClient {
   // is open, so a solo run sees "not online". Virtual so that tests can drive
   // the run's online branches with a recording client. Bodies live in
   // online_client_match.cpp.
+
+  // Level-up rounds: this device opened round `round_id` (sent as at least 1),
+  // and this device's final choice for a round (an empty id when it had
+  // nothing to choose; the rarity becomes a tier id, the round at least 0).
+  virtual void send_level_up_started(int round_id);
+  virtual void send_upgrade(const std::string& upgrade_id, int round_id = 0, const std::string& rarity = "common");
+
   Signal<Record> lobby_list_received;
   Signal<Record> lobby_changed;
   Signal<std::string, bool> connection_status_changed;

@@ -46,10 +46,10 @@ std::vector<AssetEntry> build_entries() {
   constexpr int RC = AssetManifest::PROP_CELL;
   out.push_back({AssetManifest::GARDEN_PROPS, G::scenery, RC * 3, RC * 2, 3, 2, 0});
   // Grounds keep the arena's 11:18 shape and tile seamlessly beyond it.
-  for (auto g : AssetManifest::GROUNDS) out.push_back({g, G::ground, 660, 1080, 1, 1, 0});
-  out.push_back({AssetManifest::CAMP_PICTURE, G::picture, 1600, 900, 1, 1, 0});
+  for (auto g : AssetManifest::GROUNDS) out.push_back({g, G::ground, 660, 1080, 1, 1, 0, true});
+  out.push_back({AssetManifest::CAMP_PICTURE, G::picture, 1600, 900, 1, 1, 0, true});
   out.push_back({AssetManifest::APP_ICON, G::picture, 512, 512, 1, 1, 0});
-  out.push_back({AssetManifest::COURTYARD, G::picture, 1280, 720, 1, 1, 0});
+  out.push_back({AssetManifest::COURTYARD, G::picture, 1280, 720, 1, 1, 0, true});
   constexpr int UI = AssetManifest::UI_ICON_SIZE;
   for (const auto& v : AssetManifest::VECTOR_ICONS) out.push_back({v.png_path, G::ui_icon, UI, UI, 1, 1, 0});
   return out;

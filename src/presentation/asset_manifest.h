@@ -33,7 +33,9 @@ enum class AssetGroup {
 
 // One generated picture. Frames of a sheet tile it exactly: column i spans
 // floor(i * width / columns) .. floor((i + 1) * width / columns), rows likewise.
-// `frame_inset` is how far the drawn frames stay inside their cells.
+// `frame_inset` is how far the drawn frames stay inside their cells. Drawings stay
+// clear of their cell's outermost pixels unless `edge_to_edge` says that the
+// pictures fill their cells (grounds, full pictures, icon tiles).
 struct AssetEntry {
   std::string_view path;  // relative to the resource folder
   AssetGroup group;
@@ -42,6 +44,7 @@ struct AssetEntry {
   int columns;
   int rows;
   int frame_inset;
+  bool edge_to_edge = false;
 };
 
 // A vector icon keeps its SVG file under its own name; the game draws the PNG beside it.

@@ -1,8 +1,9 @@
 #pragma once
 // An enemy drawn from the sheet of its kind: a six-step walk cycle and a six-step
 // attack cycle mapped onto that sheet's grid. The frost frog's attack frames are
-// shifted to the right so that its leap stays anchored; the shift is a plain
-// translation, which the horizontal flip does not mirror.
+// shifted to the right so that its leap stays anchored (the sheet draws the body that
+// much further left); a left-facing frog is mirrored with its shift, so it stays
+// anchored too instead of lurching backwards.
 //
 //   kind 0 frost frog   6 × 2   walk row 0, attack row 1 (shifted)
 //   kind 1 beetle       6 × 2   walk and attack both row 1
@@ -19,7 +20,9 @@ class EnemyAnimationSprite : public SheetSprite {
   static constexpr int FRAMES = 6;
   static constexpr float DEFAULT_HEIGHT = 96.0f;
 
-  explicit EnemyAnimationSprite(std::string name = "EnemySprite") : SheetSprite(std::move(name)) {}
+  explicit EnemyAnimationSprite(std::string name = "EnemySprite") : SheetSprite(std::move(name)) {
+    flip_mirrors_offset = true;
+  }
 
   void configure(int enemy_kind, float display_cell_height = DEFAULT_HEIGHT);
   void set_frame_index(int frame) { change_frame(frame, false); }

@@ -76,7 +76,7 @@ void MobBatchRenderer::sync_instances() {
       const EnemyAnimationSprite& s = *p.sprite;
       Transform2D t = s.global_transform();
       // The drawing offset (the frost frog's leap anchor) survives batching.
-      t.origin += t.basis_apply(s.offset);
+      t.origin += t.basis_apply(s.drawn_offset());
       float* rec = b.buffer.data() + idx * F;
       write_transform(rec, t);
       const Color tint = s.modulate * p.tint;

@@ -14,7 +14,7 @@ void SheetSprite::set_sheet(std::string path, TextureFilter filter) {
 std::optional<SheetSprite::Part> SheetSprite::visible_part() const {
   if (!region_ || !region_->has_area()) return std::nullopt;
   const Rect2 src = *region_;
-  Part part{src, Rect2{offset - src.size * 0.5f, src.size}};
+  Part part{src, Rect2{drawn_offset() - src.size * 0.5f, src.size}};
   if (split == WaistSplit::None) return part;
   const float cut = clampf(is_finite(waist_cut) ? waist_cut : 0.0f, 0.0f, 1.0f) * src.size.y;
   if (split == WaistSplit::Upper) {

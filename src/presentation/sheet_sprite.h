@@ -28,7 +28,11 @@ class SheetSprite : public Node2D {
   bool has_region() const { return region_.has_value(); }
 
   bool flip_h = false;
-  Vec2 offset;  // drawing offset in sheet pixels; the flip mirrors the picture, not the offset
+  Vec2 offset;  // drawing offset in sheet pixels; the flip mirrors the picture, not the offset...
+  // ...unless this is set: then a flipped sprite is drawn at the mirrored offset, so a
+  // shift that keeps a body in place does so in both facings.
+  bool flip_mirrors_offset = false;
+  Vec2 drawn_offset() const { return flip_h && flip_mirrors_offset ? Vec2{-offset.x, offset.y} : offset; }
   WaistSplit split = WaistSplit::None;
   float waist_cut = 0.7f;  // fraction of the frame's height, from its top
 

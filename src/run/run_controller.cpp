@@ -21,7 +21,9 @@
 #include "run/arena_environment.h"
 #include "run/canvas_decision.h"
 #include "run/expedition_chapters.h"
+#include "run/level_up_round.h"
 #include "run/render_quality_policy.h"
+#include "run/team_progression.h"
 #include "run/vorn_class_registry.h"
 #include "run/world_camera_node.h"
 #include "shell/camp_screen.h"
@@ -87,7 +89,11 @@ const std::vector<Record>& RunController::FUSIONS() { return AbilityCatalog::FUS
 
 // ---------------------------------------------------------------- life
 
-RunController::RunController(Services& services) : Node2D("Main"), services_(services) {}
+RunController::RunController(Services& services)
+    : Node2D("Main"),
+      services_(services),
+      team_progression_(std::make_unique<TeamProgression>(*this)),
+      level_up_round_(std::make_unique<LevelUpRound>(*this)) {}
 
 RunController::~RunController() = default;
 
@@ -368,7 +374,6 @@ void RunController::_build_hud() {
   hud_clock_label = clock;
   _build_loot_toast();
 }
-void RunController::_build_level_panel() { level_layer = _add_layer("LevelLayer"); }
 void RunController::_build_build_menu() {
   build_layer = _add_layer("BuildLayer");
   auto* paused = build_layer->add_named<Label>("PausedLabel", "PAUSED  \u2022  ESC TO RESUME");
@@ -388,30 +393,6 @@ void RunController::_update_hud() {
   std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
   clock->set_text(text);
 }
-void RunController::_build_result_panel() {
-  result_layer = _add_layer("ResultLayer");
-  StartScreen::build_result_panel(*result_layer, [this] { show_menu(); });
-}
-
-void RunController::_build_performance_overlay() {
-  auto* label = ui_root_->emplace_child<Label>();
-  label->set_name("PerformanceLabel");
-  label->set_font_size(14);
-  label->set_color(MINT);
-  label->set_outline(2, INK);
-  label->set_pointer_filter(PointerFilter::Ignore);
-  if (portrait_phone_layout) {
-    label->set_anchors_preset(AnchorPreset::BottomRight);
-    label->set_offsets(-700, -72, -12, -12);
-    label->set_align(HAlign::Right, VAlign::Bottom);
-  } else {
-    label->set_position(Vec2(890, 682));
-    label->set_size(Vec2(365, 28));
-  }
-  performance_label = label;
-  _update_performance_overlay();
-}
-
 std::unique_ptr<Control> RunController::_make_render_quality_setting() {
   auto block = std::make_unique<VBox>();
   block->set_name("GraphicsBlock");
@@ -802,7 +783,7 @@ void RunController::_reset_run_counters(bool reset_clock) {
   next_elite_at = ELITE_INTERVAL;
   team_level = 1;
   team_essence = 0.0;
-  essence_needed = 10.0;
+  essence_needed = 10;
   focus_energy = 0.0;
   bloom_burst_cooldown = 0.0;
   hud_update_timer = 0.0;
@@ -813,6 +794,7 @@ void RunController::_reset_run_counters(bool reset_clock) {
   director_phase = -1;
   midboss_events.clear();
   completed_level_round = 0;
+  team_progression_->reset_for_run();
   if (services_.clock) offer_rng.seed(static_cast<std::uint64_t>(services_.clock->monotonic_us()) ^ 0x4f464652ULL);
   boss_spawned = boss_defeated = false;
 }
@@ -834,6 +816,7 @@ void RunController::_reset_run_loot(std::uint64_t seed_value) {
 
 void RunController::_reset_online_level_state() {
   received_upgrade_rounds.clear();
+  online_party_roster = VornPartyRoster();
   online_level_round = 0;
   online_level_elapsed = 0.0;
   online_local_upgrade_selected = online_remote_upgrade_selected = false;
@@ -881,8 +864,7 @@ void RunController::_end_run(bool victory) {
   _disable_touch_movement();
   _set_game_state("result");
   if (hud_layer) hud_layer->hide();
-  StartScreen::show_result(result_layer, victory, ExpeditionChapters::definition(selected_dungeon), elapsed);
-  if (result_layer) result_layer->show();
+  _show_run_result(victory);
   if (auto* back = result_layer ? result_layer->find<Button>("ReturnButton") : nullptr) back->grab_focus();
   _replay_pending_version_status();
   _update_performance_overlay();
@@ -952,38 +934,6 @@ std::vector<Rect2> RunController::_touch_movement_blocked_rects() const {
   return rects;
 }
 
-void RunController::_update_performance_overlay() {
-  auto* label = dynamic_cast<Label*>(performance_label);
-  if (!label) return;
-  const bool shows = performance_visible && game_state == "playing";
-  label->set_visible(shows);
-  if (!shows) return;
-  const double fps = services_.display ? services_.display->frames_per_second() : 0.0;
-  const double frame_ms = 1000.0 / std::max(1.0, fps);
-  const std::size_t mobs = enemy_registry.size();
-  const std::size_t shots = tree() ? tree()->group_size("projectiles") : 0;
-  const std::size_t nodes = Node::live_count();
-  char text[256];
-  if (portrait_phone_layout) {
-    std::snprintf(text, sizeof text, "%d FPS \u2022 %.1fms \u2022 %zu mobs \u2022 %zu shots \u2022 %zu nodes", int(fps),
-                  frame_ms, mobs, shots, nodes);
-    char second[160];
-    // The world view's render size in pixels (the render scale applied).
-    const auto* world_view = dynamic_cast<const WorldView*>(parent());
-    const Vec2 view = world_view ? world_view->pixel_size() : _portrait_view_size();
-    std::snprintf(second, sizeof second, "\nWORLD %d\u00d7%d \u2022 %d Hz \u2022 %.1f ms physics \u2022 %.0f MB graphics",
-                  int(view.x), int(view.y), fixed_ticks_per_second, tree() ? tree()->last_physics_step_ms() : 0.0,
-                  0.0);
-    label->set_text(std::string(text) + second);
-  } else {
-    std::snprintf(text, sizeof text,
-                  "%d FPS  \u2022  %.1f ms  \u2022  %zu mobs  \u2022  %zu shots  \u2022  %zu nodes  [F3 / SETTINGS]",
-                  int(fps), frame_ms, mobs, shots, nodes);
-    label->set_text(text);
-  }
-  label->set_color(fps >= 100 ? MINT : fps >= 55 ? GOLD : Color::hex("ff7890"));
-}
-
 // ---------------------------------------------------------------- loops
 
 void RunController::frame_update(double delta) {
@@ -1020,6 +970,7 @@ void RunController::frame_update(double delta) {
     trace("online_level_up");
     _update_online_level_up(delta);
   }
+  if (game_state == "level_up") _autoplay_level_up();
   if (fresh("toggle_build_menu")) {
     trace("back_action");
     _back_action();

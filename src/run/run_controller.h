@@ -22,8 +22,10 @@
 #include "platform/ui/ui_root.h"
 #include "presentation/combat_feedback.h"
 #include "presentation/mob_batch_renderer.h"
+#include "presentation/performance_overlay.h"
 #include "presentation/run_palette.h"
 #include "presentation/teammate_indicator.h"
+#include "online/vorn_party_roster.h"
 #include "run/actor_owner.h"
 #include "run/enemy_grid.h"
 #include "run/services.h"
@@ -37,6 +39,10 @@ class VornEnemy;
 class CampScreen;
 class MenuScreens;
 class ArenaEnvironment;
+class BoxContainer;
+class Label;
+class TeamProgression;
+class LevelUpRound;
 
 class RunController : public Node2D, public ActorOwner, public MobRoster, public IndicatorWorld {
  public:
@@ -204,12 +210,14 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // team progression
   int team_level = 1;
   double team_essence = 0.0;
-  double essence_needed = 10.0;
+  int essence_needed = 10;
   std::vector<VornHero*> upgrade_queue;
   Record current_upgrade_choices = Record::array();
   Pcg32 offer_rng;
   int completed_level_round = 0;
   std::map<std::string, bool> received_upgrade_rounds;
+  // `--autoplay`: every level-up takes its first card.
+  bool autoplay_first_card = false;
   // party special
   double focus_energy = 0.0;
   double bloom_burst_cooldown = 0.0;
@@ -303,6 +311,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   double online_level_elapsed = 0.0;
   bool online_local_upgrade_selected = false;
   bool online_remote_upgrade_selected = false;
+  VornPartyRoster online_party_roster;
   bool party_match_active = false;
   bool game_leave_pending = false;
   bool abandoned_party_result = false;
@@ -342,6 +351,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   UiLayer* hero_details = nullptr;
   UiLayer* party_abandon_dialog = nullptr;
   Control* performance_label = nullptr;
+  // The level-up frame's title, wait line and card box.
+  Label* level_title = nullptr;
+  Label* level_wait_label = nullptr;
+  BoxContainer* choice_box = nullptr;
   Control* hud_clock_label = nullptr;
   TeammateIndicator* teammate_indicator = nullptr;
   CampScreen* camp_screen = nullptr;
@@ -448,7 +461,32 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _show_loot_toast(const std::string& message, Color color = GOLD);
   Control* loot_toast_label = nullptr;
 
+  // ---- essence, team level and level-ups (run_controller_panels.cpp) ----
+  // `--autoplay`: an open level-up takes its first card.
+  void _autoplay_level_up();
+  // Essence from a pickup or magnet sweep (shared false) or confirmed by the
+  // service (shared true); raises the team level and opens level-ups.
+  void _on_essence_collected(int value, bool authoritative_shared = false);
+  void _begin_level_up(bool broadcast_online = true, int forced_round = 0);
+  void _show_upgrade_choices();
+  // A card was picked; true when it was applied to the choosing hero.
+  bool _choose_upgrade(const std::string& upgrade_id);
+  bool _apply_upgrade_or_fusion(VornHero* hero, const std::string& upgrade_id, const std::string& rarity = "common");
+  bool _upgrade_is_available(const VornHero* hero, const Record& row) const;
+  void _mark_online_local_upgrade_selected(const std::string& upgrade_id);
+  void _sync_online_party_ready();
+  void _show_online_level_waiting();
+  void _update_online_level_up(double delta);
+  void _try_finish_online_level_up();
+  void _on_remote_level_up_started(const std::string& device_id, int round_id);
+  void _on_remote_upgrade_received(const std::string& device_id, const std::string& upgrade_id, int round_id,
+                                   const std::string& rarity);
+
  private:
+  friend class TeamProgression;
+  friend class LevelUpRound;
+  // The performance line's measurements.
+  PerformanceSample _performance_sample() const;
   bool _world_spawning_blocked();
   bool _world_shared();
   VornEnemy* _add_enemy(Vec2 at);
@@ -482,6 +520,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _build_level_panel();
   void _build_build_menu();
   void _build_result_panel();
+  // Removes whatever a previous filling left in the result layer.
+  void _clear_result_layer();
+  // The end of a run's result card, in the emptied result layer.
+  void _show_run_result(bool victory);
   void _build_performance_overlay();
   void _build_settings_panel();
   void _build_armory_panel();
@@ -508,7 +550,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _tick_boss_network(double) {}
   void _offer_tutorial_if_ready() {}
   void _trap_overlay_focus();
-  void _update_online_level_up(double) {}
   void _update_post_boss_movement(double) {}
   void checkpoint_tick() {}
   void _send_online_input() {}
@@ -561,8 +602,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_local_position_corrected(Vec2) {}
   void _on_local_position_reconciled(Vec2) {}
   void _on_revive_approved(const std::string&, const std::string&) {}
-  void _on_remote_level_up_started(const std::string&, int) {}
-  void _on_remote_upgrade_received(const std::string&, const std::string&, int, const std::string&) {}
   void _on_remote_gold_collected(const std::string&, const std::string&, std::int64_t) {}
   void _on_remote_burst_received(const std::string&) {}
   void _on_economy_profile_received(const Record&) {}
@@ -591,6 +630,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_performance_setting_changed(bool enabled);
 
   Services& services_;
+  std::unique_ptr<TeamProgression> team_progression_;
+  std::unique_ptr<LevelUpRound> level_up_round_;
   ConnectionSet connections_;
   std::vector<std::string> connected_notifications_;
   std::vector<std::string> data_problems_;

@@ -1,6 +1,7 @@
 #include "run/run_director.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "run/expedition_chapters.h"
@@ -105,8 +106,12 @@ double RunDirector::contact_damage(double elapsed, int chapter) {
 }
 
 int RunDirector::xp_needed(int level) {
-  const double over = std::max(0, level - 18);
-  return static_cast<int>(std::trunc(8.0 + 2.1 * level + 0.45 * std::pow(over, 1.2)));
+  // In doubles, so no level overflows on the way; the cost saturates at the
+  // largest int and never drops below one essence.
+  const double lv = static_cast<double>(level);
+  const double over = std::max(0.0, lv - 18.0);
+  const double cost = std::trunc(8.0 + 2.1 * lv + 0.45 * std::pow(over, 1.2));
+  return static_cast<int>(std::clamp(cost, 1.0, static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 int RunDirector::choose_kind(double u, double frog, double moth, bool elite) {

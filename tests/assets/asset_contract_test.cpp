@@ -163,6 +163,46 @@ TEST(AssetGrids, EveryCellOfEveryActorSheetIsDrawn) {
   }
 }
 
+// A drawing that runs into the edge of its cell is cut off when the frame is shown
+// (and its neighbour bleeds in under filtering): no cell may have a visible pixel on
+// its outermost rows and columns, unless the layout says that its pictures fill
+// their cells edge to edge.
+// The cells a picture is cut into: its grid, or for the expanded gear atlas the icon
+// regions between its seams.
+std::vector<PixelRect> drawing_cells(const AssetEntry& e) {
+  std::vector<PixelRect> out;
+  if (e.path == AssetManifest::EXPANDED_GEAR_ATLAS) {
+    for (const auto& cell : AssetManifest::icon_cells())
+      if (cell.region.atlas == e.path) out.push_back(cell.region.rect);
+    return out;
+  }
+  for (int r = 0; r < e.rows; ++r)
+    for (int c = 0; c < e.columns; ++c) out.push_back(*AssetManifest::cell_rect(e, c, r));
+  return out;
+}
+
+TEST(AssetGrids, NoDrawingTouchesTheEdgeOfItsCell) {
+  int checked = 0;
+  for (const AssetEntry& e : AssetManifest::entries()) {
+    if (e.edge_to_edge) continue;
+    const Picture& pic = picture(e.path);
+    ASSERT_EQ(pic.w, e.width) << e.path;
+    for (const PixelRect& cell : drawing_cells(e)) {
+      ++checked;
+      const PixelRect sides[4] = {{cell.x, cell.y, cell.w, 1},
+                                  {cell.x, cell.y + cell.h - 1, cell.w, 1},
+                                  {cell.x, cell.y, 1, cell.h},
+                                  {cell.x + cell.w - 1, cell.y, 1, cell.h}};
+      const char* names[4] = {"top", "bottom", "left", "right"};
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(pic.opaque_in(sides[k]), 0)
+            << e.path << " cell at " << cell.x << "," << cell.y << " touches its " << names[k] << " edge";
+    }
+  }
+  // The actor sheets, effects, props and icons are all checked; only full pictures are not.
+  EXPECT_GT(checked, 300);
+}
+
 TEST(AssetGrids, EffectFramesStayInsideTheirInset) {
   for (std::string_view path : {AssetManifest::VFX_NATURE, AssetManifest::VFX_ARCANE, AssetManifest::BLOOM_BURST}) {
     const AssetEntry& e = *AssetManifest::find(path);
@@ -202,6 +242,29 @@ TEST(HeroSheets, OverlaysShareTheirHeroSheetSize) {
   EXPECT_EQ(AssetManifest::overlay_path(1, "sunstring_bow"), "");
   EXPECT_EQ(AssetManifest::overlay_path(2, "dewstep_boots"), "");
   EXPECT_EQ(AssetManifest::overlay_path(0, "no_such_visual"), "");
+}
+
+// The game shifts frost-frog attack frame f right by FROG_ATTACK_ANCHORS[f] so that the
+// frog holds its ground while it spits: the sheet must draw the body that much further
+// left. The back of the frog (its leftmost solid pixel; the tongue reaches right) lands
+// on the same spot in every attack frame once shifted, within the play of its legs.
+TEST(EnemySheets, FrogAttackFramesAreDrawnPerTheirAnchors) {
+  const AssetEntry& e = *AssetManifest::find(AssetManifest::FROSTFROG_SHEET);
+  const Picture& pic = picture(e.path);
+  ASSERT_EQ(pic.w, e.width);
+  auto back_of_frog = [&](int column, int row) {
+    const PixelRect r = *AssetManifest::cell_rect(e, column, row);
+    for (int x = r.x; x < r.x + r.w; ++x)
+      for (int y = r.y; y < r.y + r.h; ++y)
+        if (pic.alpha(x, y) > 160) return x - r.x;  // solid body, not the soft shadow
+    return -1;
+  };
+  const int standing = back_of_frog(0, 1);
+  ASSERT_GE(standing, 0);
+  for (int f = 1; f < 6; ++f) {
+    const int shifted = back_of_frog(f, 1) + AssetManifest::FROG_ATTACK_ANCHORS[static_cast<std::size_t>(f)];
+    EXPECT_NEAR(shifted, standing, 10) << "attack frame " << f;
+  }
 }
 
 TEST(HeroSheets, FallenPoseLiesLowerThanStanding) {

@@ -42,6 +42,12 @@ class RecordingOnlineClient : public OnlineClient {
   }
 
   // ---- match messages (overrides record the call and answer send_result) ----
+  void send_level_up_started(int round_id) override {
+    sent.push_back({{"call", "send_level_up_started"}, {"round_id", round_id}});
+  }
+  void send_upgrade(const std::string& upgrade_id, int round_id, const std::string& rarity) override {
+    sent.push_back({{"call", "send_upgrade"}, {"upgrade_id", upgrade_id}, {"round_id", round_id}, {"rarity", rarity}});
+  }
 };
 
 }  // namespace vg

@@ -14,7 +14,7 @@ using namespace vg;
 using test::read_file;
 using test::write_file;
 using Step = AtomicStep;
-constexpr int SAVE_STEP_COUNT = static_cast<int>(AtomicStep::VerifyMain) + 1;
+constexpr int SAVE_STEP_COUNT = static_cast<int>(AtomicStep::SyncFolder) + 1;
 
 namespace {
 
@@ -483,9 +483,21 @@ TEST_F(ProfileStoreTest, GoldItemsHeroAndProgress) {
   store->complete_dungeon(1);  // a clear opens the next chapter
   EXPECT_EQ(store->data()["dungeon_progress"], (Record{{"unlocked", 2}, {"clears", {0, 1, 0, 0, 0}}}));
   store->complete_dungeon(4);
-  store->complete_dungeon(9);  // clamped to the last chapter
+  store->complete_dungeon(4);
   EXPECT_EQ(store->data()["dungeon_progress"], (Record{{"unlocked", 4}, {"clears", {0, 1, 0, 0, 2}}}));
-  store->complete_dungeon(0);
+  // An index outside the chapters is refused: nothing changes, nothing is saved.
+  saves = 0;
+  store->set_fault_hook([&](Step s) {
+    saves += s == Step::OpenTemp ? 1 : 0;
+    return false;
+  });
+  for (std::int64_t bad : std::initializer_list<std::int64_t>{5, 9, -1, INT64_MAX, INT64_MIN}) {
+    const Record before = store->snapshot();
+    EXPECT_FALSE(store->complete_dungeon(bad)) << bad;
+    EXPECT_EQ(store->data(), before) << bad;
+  }
+  EXPECT_EQ(saves, 0);
+  EXPECT_TRUE(store->complete_dungeon(0));
   EXPECT_EQ(main_on_disk()["dungeon_progress"]["clears"], (Record{1, 1, 0, 0, 2}));
 
   struct Progress {

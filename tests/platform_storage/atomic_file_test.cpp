@@ -42,7 +42,7 @@ AtomicFile make_file(const test::TempDir& dir) {
 
 const AtomicStep kAllSteps[] = {AtomicStep::OpenTemp, AtomicStep::WriteTemp, AtomicStep::SyncTemp,
                                 AtomicStep::VerifyTemp, AtomicStep::Backup,    AtomicStep::Replace,
-                                AtomicStep::SyncFolder, AtomicStep::VerifyMain};
+                                AtomicStep::SyncFolder};
 
 }  // namespace
 
@@ -79,8 +79,15 @@ TEST(AtomicFile, FailureAtAnyStepLeavesOldOrNewContent) {
       if (start.backup) put(f.backup_path(), "{\"old\":0}");
       if (start.main) put(f.main_path(), "{\"old\":1}");
       f.set_fault_hook([step](AtomicStep s) { return s == step; });
-      EXPECT_FALSE(f.save("{\"new\":2}"));
-      EXPECT_NE(f.last_error(), "");
+      if (step == AtomicStep::SyncFolder) {
+        // After the rename the save is done: the folder flush only warns.
+        EXPECT_TRUE(f.save("{\"new\":2}"));
+        EXPECT_EQ(f.last_error(), "");
+        EXPECT_NE(f.last_warning(), "");
+      } else {
+        EXPECT_FALSE(f.save("{\"new\":2}"));
+        EXPECT_NE(f.last_error(), "");
+      }
 
       AtomicFile reader = make_file(dir);
       const LoadResult r = reader.load();
@@ -200,7 +207,7 @@ TEST(PlainFile, FailureAtAnyStepLeavesOldOrNewContentNeverHalf) {
     PlainFile f(dir.file("vornglade_settings.json"));
     ASSERT_TRUE(f.save("old settings"));
     f.set_fault_hook([step](AtomicStep s) { return s == step; });
-    EXPECT_FALSE(f.save("new settings, longer"));
+    EXPECT_EQ(f.save("new settings, longer"), step == AtomicStep::SyncFolder) << "committed once renamed";
     const auto text = f.read();
     ASSERT_TRUE(text.has_value());
     EXPECT_TRUE(*text == "old settings" || *text == "new settings, longer") << *text;

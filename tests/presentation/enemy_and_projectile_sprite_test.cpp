@@ -75,7 +75,10 @@ TEST(EnemySprite, FramesWrapAndRepeatsDoNothing) {
   EXPECT_EQ(frog.offset, Vec2());
 }
 
-TEST(EnemySprite, TheFlipMirrorsThePictureButNotTheLeapShift) {
+// The sheet draws the leaping body 48 pixels left of its cell centre on attack frame 3,
+// so the shift puts it back where it stood; a left-facing frog is the mirror image,
+// picture and shift alike, and stays on its spot too.
+TEST(EnemySprite, TheFlipMirrorsThePictureAndTheLeapShift) {
   EnemyAnimationSprite frog;
   frog.configure(0);
   frog.set_attack_frame(3);
@@ -83,8 +86,12 @@ TEST(EnemySprite, TheFlipMirrorsThePictureButNotTheLeapShift) {
   frog.flip_h = true;
   const auto left = frog.visible_part();
   ASSERT_TRUE(right && left);
-  EXPECT_EQ(right->dest, left->dest);
   EXPECT_FLOAT_EQ(right->dest.center().x, 48.0f);
+  EXPECT_FLOAT_EQ(left->dest.center().x, -48.0f);
+  EXPECT_EQ(right->dest.size, left->dest.size);
+  // Walking frames have no shift in either facing.
+  frog.set_frame_index(3);
+  EXPECT_FLOAT_EQ(frog.visible_part()->dest.center().x, 0.0f);
 }
 
 TEST(ProjectileSprite, RowIsTheKindAndFramesWrap) {

@@ -124,7 +124,7 @@ TEST_F(MobBatchTest, InstanceRecordHoldsTransformTintCellAndFlip) {
   FakeMob& frog = roster.add(0, {100, 50});
   frog.tint = Color(1.0f, 0.5f, 0.5f, 1.0f);
   frog.sprite->modulate = Color(0.5f, 1.0f, 1.0f, 0.8f);
-  frog.sprite->set_attack_frame(3);  // the leap anchor: 48 sheet pixels to the right
+  frog.sprite->set_attack_frame(3);  // the leap anchor: 48 sheet pixels forward
   frog.sprite->flip_h = true;
   renderer.sync_instances();
   const auto& b = renderer.buffer(0);
@@ -133,7 +133,7 @@ TEST_F(MobBatchTest, InstanceRecordHoldsTransformTintCellAndFlip) {
   EXPECT_FLOAT_EQ(b[0], s);
   EXPECT_FLOAT_EQ(b[1], 0);
   EXPECT_FLOAT_EQ(b[2], 0);
-  EXPECT_FLOAT_EQ(b[3], 100 + 48 * s);  // the shift is not mirrored by the flip
+  EXPECT_FLOAT_EQ(b[3], 100 - 48 * s);  // facing left, the shift is mirrored with the picture
   EXPECT_FLOAT_EQ(b[4], 0);
   EXPECT_FLOAT_EQ(b[5], s);
   EXPECT_FLOAT_EQ(b[7], 50 - 9);

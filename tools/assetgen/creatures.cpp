@@ -11,6 +11,8 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 constexpr int CELL = AssetManifest::ENEMY_CELL;
+// Where the frog's body sits in its walk frames (sheet pixels from the cell's left).
+constexpr float FROG_X = 100.0f;
 
 Style st(Rgba c, float lw = 2.8f) {
   Style s;
@@ -118,7 +120,7 @@ void draw_beetle(Painter& g, int frame, bool charging) {
   const float ground = 168.0f;
   const float bob = 2.0f * std::fabs(std::sin(ph));
   const float lean = charging ? 0.1f : 0.0f;
-  const V2 body{92.0f + (charging ? 4.0f : 0.0f), ground - 44.0f - bob};
+  const V2 body{86.0f + (charging ? 4.0f : 0.0f), ground - 44.0f - bob};
   const Rgba shell = hex(0xc4643a), shell_dark = hex(0x7a3422), leg = hex(0x2e2326), head = hex(0x3e2c2c);
   g.push(Affine::translate(-body.x, -body.y).then(Affine::rotation(lean)).then(Affine::translate(body.x, body.y)));
   // Legs: a tripod gait, three legs each side half a cycle apart.
@@ -279,17 +281,22 @@ Image frostfrog_sheet() {
     w.squash = 0.6f * std::cos(ph) * (std::sin(ph) < 0 ? 1.0f : 0.3f);
     w.leg_reach = std::max(0.0f, std::sin(ph + 0.4f));
     w.tilt = -0.08f * std::sin(ph);
-    // Attack: crouch, mouth open, tongue out while leaping, full lash, reel in, land.
+    // Attack: crouch, mouth open, tongue out on a little rise, full lash, reel in, settle.
+    // The frog stands its ground while it spits: the game shifts attack frame f right by
+    // FROG_ATTACK_ANCHORS[f], so the body is drawn that much further left in its cell and
+    // lands on the same spot in every frame.
     const FrogPose attacks[6] = {
-        {0, 0.7f, 0, 0, 0, 0.05f},          {6, -0.3f, 0.6f, 0.6f, 20, -0.08f}, {16, -0.5f, 1.0f, 1.0f, 46, -0.12f},
-        {12, -0.2f, 0.8f, 1.0f, 64, -0.04f}, {4, 0.2f, 0.3f, 0.7f, 34, 0.02f},  {0, 0.5f, 0, 0.1f, 0, 0.04f}};
+        {0, 0.7f, 0, 0, 0, 0.05f},           {3, -0.3f, 0.2f, 0.6f, 20, -0.08f}, {6, -0.5f, 0.3f, 1.0f, 46, -0.12f},
+        {4, -0.2f, 0.3f, 1.0f, 64, -0.04f},  {2, 0.2f, 0.15f, 0.7f, 34, 0.02f},  {0, 0.5f, 0, 0.1f, 0, 0.04f}};
     for (int row = 0; row < 2; ++row) {
       Image frame(CELL, CELL);
       Painter g(frame);
       const FrogPose& f = row == 0 ? w : attacks[col];
-      draw_frog(g, f, 80.0f);
+      const float anchor = row == 0 ? 0.0f : static_cast<float>(AssetManifest::FROG_ATTACK_ANCHORS[static_cast<std::size_t>(col)]);
+      const float cx = FROG_X - anchor;
+      draw_frog(g, f, cx);
       finish_sprite(frame, 1.6f, 0.2f, 2, 3, 3);
-      ground_shadow(frame, {80.0f, 168.0f}, 48.0f - f.hop * 0.6f, 8.0f, 0.36f);
+      ground_shadow(frame, {cx, 168.0f}, 48.0f - f.hop * 0.6f, 8.0f, 0.36f);
       sheet.draw(frame, col * CELL, row * CELL);
     }
   }
@@ -304,7 +311,7 @@ Image beetle_sheet() {
       Painter g(frame);
       draw_beetle(g, col, row == 1);
       finish_sprite(frame, 1.6f, 0.2f, 2, 3, 3);
-      ground_shadow(frame, {98.0f, 166.0f}, 56.0f, 8.0f, 0.38f);
+      ground_shadow(frame, {92.0f, 166.0f}, 56.0f, 8.0f, 0.38f);
       sheet.draw(frame, col * CELL, row * CELL);
     }
   return sheet;

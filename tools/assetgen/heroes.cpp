@@ -42,6 +42,7 @@ struct Pose {
   float orb_r = 0;
   float burst = 0;  // spores scattering after a toss
   bool sitting = false;
+  bool attack_row = false;
 };
 
 V2 leg_point(V2 from, float angle, float length) { return from + V2{std::sin(angle) * length, std::cos(angle) * length}; }
@@ -231,9 +232,9 @@ Pose rivuvovu_attack(int frame) {
     default: {
       // Sitting slumped with the cap pulled askew.
       p.sitting = true;
-      p.hip = {78.0f, GROUND - 10.0f};
+      p.hip = {78.0f, GROUND - 21.0f};
       p.leg[0] = make_leg(p.hip + V2{4, 0}, 1.35f, -0.05f);
-      p.leg[1] = make_leg(p.hip + V2{-2, 2}, 1.2f, 0.35f);
+      p.leg[1] = make_leg(p.hip + V2{-2, 2}, 1.3f, 0.15f);
       p.lean = -0.32f;
       p.head_tilt = 0.42f;
       place_torso(p, 28.0f);
@@ -250,7 +251,9 @@ Pose rivuvovu_attack(int frame) {
 
 Pose pose_for(int hero, int row, int col) {
   if (row == 0) return walk_pose(hero, col);
-  return hero == 0 ? revorad_attack(col) : rivuvovu_attack(col);
+  Pose p = hero == 0 ? revorad_attack(col) : rivuvovu_attack(col);
+  p.attack_row = true;
+  return p;
 }
 
 // ---------------------------------------------------------------- palettes
@@ -517,9 +520,11 @@ void draw_rivuvovu(Painter& g, const Pose& p) {
   draw_arm(g, p.arm[0], pal.coat, pal.skin, true);
   draw_leg(g, p.leg[1], pal.legs, pal.boots, false);
   // Robe: longer hem with a scalloped trim like mushroom gills.
-  g.shape(torso_path(p, 24.0f, 36.0f, 19.0f), st(pal.coat, 2.6f));
+  // Sitting, the robe gathers on the ground instead of hanging below the hip.
+  const float hem_drop = p.sitting ? 11.0f : 19.0f;
+  g.shape(torso_path(p, 24.0f, 36.0f, hem_drop), st(pal.coat, 2.6f));
   {
-    const V2 hem = p.hip + V2{p.sway * 6.0f, 18.0f};
+    const V2 hem = p.hip + V2{p.sway * 6.0f, hem_drop - 1.0f};
     for (int i = -2; i <= 2; ++i) g.dot(hem + V2{static_cast<float>(i) * 6.5f, 0}, 2.6f, pal.trim);
     // Sash and a spore pouch.
     const V2 b = p.hip - down * 4.0f;
@@ -711,15 +716,18 @@ void cowl_overlay(Painter& g, const Pose& p) {
 
 void staff_overlay(Painter& g, const Pose& p) {
   // Mycelial staff in the near hand: a crooked stick crowned with glowing caps.
-  // The staff stays in the lower hand, so a throwing arm never lifts it out of the frame.
-  const Limb& a = p.arm[1].end.y >= p.arm[0].end.y - 6.0f ? p.arm[1] : p.arm[0];
+  // Walking, the near hand carries the staff; attacking, the near arm throws the spores,
+  // so the staff stays in the far hand for the whole cycle instead of hopping between hands.
+  const Limb& a = p.attack_row ? p.arm[0] : p.arm[1];
   const V2 dir = a.end - a.mid;
   const float ang = std::atan2(dir.y, dir.x);
   // The staff stands roughly upright, leaning with the arm.
   const float lean = 0.3f + std::clamp(ang - PI / 2, -1.2f, 1.2f) * 0.2f;
   const V2 up = rot({0, -1}, lean);
-  const V2 top = a.end + up * std::min(92.0f, (a.end.y - 22.0f) / std::max(0.3f, -up.y));
-  const V2 bottom = a.end - up * 22.0f;
+  const V2 top = a.end + up * std::min(92.0f, (a.end.y - 30.0f) / std::max(0.3f, -up.y));
+  // The foot of the staff stops short of the cell's bottom edge.
+  const float below = std::clamp((static_cast<float>(CELL) - 10.0f - a.end.y) / std::max(0.3f, -up.y), 0.0f, 22.0f);
+  const V2 bottom = a.end - up * below;
   g.limb(cubic_points(bottom, a.end + V2{-3, 6}, a.end + up * 50.0f + V2{6, 0}, top, 20), 5.5f, 4.0f, hex(0x7a5632), 2.2f, false);
   g.stroke(quad_points(top, top + V2{6, -4}, top + V2{9, 4}, 8), 3.0f, 2.0f, hex(0x7a5632));
   const V2 caps[] = {top + V2{-2, -4}, top + V2{8, 0}, top + V2{-7, 3}};

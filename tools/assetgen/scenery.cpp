@@ -411,13 +411,18 @@ void tent(Painter& g, V2 base, float s, Rgba cloth) {
 
 // ---------------------------------------------------------------- UI icons
 
+// The settings gear's tooth radii, shared by the picture and its SVG; small enough that
+// the outline and the shadow stay inside the 128-pixel square.
+constexpr float GEAR_OUTER = 51.0f;
+constexpr float GEAR_INNER = 42.0f;
+
 void ui_gear(Painter& g, float s) {
   const V2 c{64 * s, 64 * s};
   Polygon p;
   for (int i = 0; i < 48; ++i) {
     const float a = 2 * PI * static_cast<float>(i) / 48.0f;
     const int k = (i / 3) % 2;
-    p.push_back(c + polar(a, (k ? 44.0f : 54.0f) * s));
+    p.push_back(c + polar(a, (k ? GEAR_INNER : GEAR_OUTER) * s));
   }
   Path gear;
   gear.add(p);
@@ -665,7 +670,7 @@ std::string ui_icon_svg(int index) {
     std::string d = "M";
     for (int i = 0; i < 48; ++i) {
       const float a = 2 * PI * static_cast<float>(i) / 48.0f;
-      const float r = ((i / 3) % 2) ? 44.0f : 54.0f;
+      const float r = ((i / 3) % 2) ? GEAR_INNER : GEAR_OUTER;
       std::snprintf(buf, sizeof buf, "%s%.2f %.2f", i == 0 ? "" : " L", 64 + std::cos(a) * r, 64 + std::sin(a) * r);
       d += buf;
     }

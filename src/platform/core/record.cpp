@@ -4,7 +4,31 @@
 
 namespace vg {
 
+bool within_nesting_limit(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;  // the escaped character cannot end the string
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 std::optional<Record> parse_record(std::string_view text) {
+  // Deeper documents are refused before parsing: every later walk over a
+  // record (writing it, copying it) may recurse once per level.
+  if (!within_nesting_limit(text, MAX_NESTING)) return std::nullopt;
   Record r = Record::parse(text.begin(), text.end(), nullptr, false);
   if (r.is_discarded()) return std::nullopt;
   return r;
@@ -40,6 +64,10 @@ std::optional<double> as_number(const Record& value) {
 
 std::optional<std::int64_t> checked_int(double value, std::int64_t lo, std::int64_t hi) {
   if (!std::isfinite(value)) return std::nullopt;
+  // 2^63 is the first double above every int64; comparing against a rounded
+  // INT64_MAX would let it through and overflow the cast.
+  constexpr double TWO_63 = 9223372036854775808.0;
+  if (value >= TWO_63 || value < -TWO_63) return std::nullopt;
   if (value < static_cast<double>(lo) || value > static_cast<double>(hi)) return std::nullopt;
   const auto v = static_cast<std::int64_t>(value);
   if (v < lo || v > hi) return std::nullopt;

@@ -12,7 +12,12 @@ namespace vg {
 
 using Record = nlohmann::json;
 
-// Parses JSON text without exceptions; nullopt when the text is not valid JSON.
+// Arrays and objects nest at most this deep in any parsed text.
+inline constexpr int MAX_NESTING = 64;
+// True when no array or object in the JSON text nests deeper than `limit`.
+bool within_nesting_limit(std::string_view text, int limit = MAX_NESTING);
+// Parses JSON text without exceptions; nullopt when the text is not valid
+// JSON or nests deeper than MAX_NESTING.
 std::optional<Record> parse_record(std::string_view text);
 // Like parse_record, but also nullopt unless the top-level value is an object.
 std::optional<Record> parse_object(std::string_view text);

@@ -12,15 +12,28 @@ namespace vg {
 
 Texture::Texture(SDL_Texture* texture, int width, int height) { reset(texture, width, height); }
 
+namespace {
+std::uint64_t texture_bytes = 0;
+
+std::uint64_t bytes_of(int width, int height) {
+  return static_cast<std::uint64_t>(std::max(0, width)) * static_cast<std::uint64_t>(std::max(0, height)) * 4u;
+}
+}  // namespace
+
+std::uint64_t Texture::bytes_in_use() { return texture_bytes; }
+
 Texture::~Texture() {
   if (texture_) SDL_DestroyTexture(texture_);
+  texture_bytes -= std::min(texture_bytes, bytes_of(width_, height_));
 }
 
 void Texture::reset(SDL_Texture* texture, int width, int height) {
   if (texture_ && texture_ != texture) SDL_DestroyTexture(texture_);
+  texture_bytes -= std::min(texture_bytes, bytes_of(width_, height_));
   texture_ = texture;
   width_ = texture ? width : 0;
   height_ = texture ? height : 0;
+  texture_bytes += bytes_of(width_, height_);
   if (texture_) {
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
     set_filter(filter_);

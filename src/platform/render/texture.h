@@ -32,6 +32,9 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
+  // Pixel memory of every live texture of the process, 4 bytes a pixel.
+  static std::uint64_t bytes_in_use();
+
   // Loads a PNG; nullptr (and one warning) when the file is missing or unreadable.
   static std::unique_ptr<Texture> load_png(SDL_Renderer* renderer, const std::string& path, const TextureLoadOptions& options = {});
   // Straight RGBA bytes, row by row.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -40,10 +41,10 @@ bool make_backup(const std::filesystem::path& main, const std::string& main_text
 
 // Steps 1-3 of every save: a complete, flushed temporary file. A fault at the
 // write step leaves half the text behind, as a crash would. Returns the step
-// that failed, or nothing.
+// that failed, or nothing; `why` gets the reason.
 std::optional<AtomicStep> write_temp(const std::filesystem::path& folder, const std::filesystem::path& temp,
                                      std::string_view text, unsigned mode,
-                                     const std::function<bool(AtomicStep)>& fault) {
+                                     const std::function<bool(AtomicStep)>& fault, std::string& why) {
   if (fault(AtomicStep::OpenTemp) || !FileSystem::ensure_folder(folder)) return AtomicStep::OpenTemp;
   std::optional<std::size_t> torn;
   if (fault(AtomicStep::WriteTemp)) torn = text.size() / 2;
@@ -51,7 +52,7 @@ std::optional<AtomicStep> write_temp(const std::filesystem::path& folder, const 
     FileSystem::write_synced(temp, text, mode, torn ? torn : std::optional<std::size_t>(text.size()));
     return torn ? AtomicStep::WriteTemp : AtomicStep::SyncTemp;
   }
-  if (!FileSystem::write_synced(temp, text, mode)) return AtomicStep::WriteTemp;
+  if (!FileSystem::write_synced(temp, text, mode, std::nullopt, &why)) return AtomicStep::WriteTemp;
   return std::nullopt;
 }
 
@@ -66,7 +67,13 @@ const char* atomic_step_name(AtomicStep step) {
     case AtomicStep::Backup: return "keep backup";
     case AtomicStep::Replace: return "replace main file";
     case AtomicStep::SyncFolder: return "flush folder";
-    case AtomicStep::VerifyMain: return "verify main file";
+    case AtomicStep::ReadMain: return "read main file";
+    case AtomicStep::ReadBackup: return "read backup file";
+    case AtomicStep::ReadTemp: return "read temporary file";
+    case AtomicStep::LogAppend: return "append to the write-ahead file";
+    case AtomicStep::LogSync: return "flush the write-ahead file";
+    case AtomicStep::LogCompact: return "fold the write-ahead file";
+    case AtomicStep::ReadLog: return "read the write-ahead file";
   }
   return "?";
 }
@@ -77,62 +84,82 @@ AtomicFile::AtomicFile(std::filesystem::path main_path) : main_(std::move(main_p
 
 std::int64_t AtomicFile::now_ms() const { return clock_ms(clock_); }
 
-bool AtomicFile::fail(AtomicStep step) {
+bool AtomicFile::fail(AtomicStep step, const std::string& reason) {
   error_ = std::string("could not ") + atomic_step_name(step) + ": " + main_.filename().string();
+  if (!reason.empty()) error_ += " (" + reason + ")";
   return false;
 }
 
-bool AtomicFile::save(std::string_view text) {
+bool AtomicFile::save(std::string_view text, bool known_valid) {
   error_.clear();
+  warning_.clear();
   const std::filesystem::path temp = temp_path();
   const std::filesystem::path folder = main_.parent_path();
 
   // 1-3: a complete, flushed temporary file.
-  if (auto failed = write_temp(folder, temp, text, mode_, [this](AtomicStep st) { return fault(st); }))
-    return fail(*failed);
+  std::string why;
+  if (auto failed = write_temp(folder, temp, text, mode_, [this](AtomicStep st) { return fault(st); }, why))
+    return fail(*failed, why);
 
   // 4: what is on the disk is what we meant, and it passes the check.
   {
     const auto back = FileSystem::read_text(temp);
-    if (fault(AtomicStep::VerifyTemp) || !back || *back != text || !valid(*back))
+    if (fault(AtomicStep::VerifyTemp) || !back || *back != text || (!known_valid && !valid(*back)))
       return fail(AtomicStep::VerifyTemp);
   }
 
   // 5: the current main file, when good, becomes the backup; a damaged one is
-  // set aside so it never replaces the backup and is never lost.
+  // set aside so it never replaces the backup and is never lost. A main file
+  // that cannot be read at all is not replaced: its content is unknown.
   if (fault(AtomicStep::Backup)) return fail(AtomicStep::Backup);
   if (FileSystem::exists(main_)) {
-    const auto current = FileSystem::read_text(main_);
-    if (current && valid(*current)) {
-      if (!make_backup(main_, *current, backup_path(), mode_)) return fail(AtomicStep::Backup);
+    FileRead current = FileSystem::read_file(main_, max_bytes_);
+    if (current.status == FileRead::Status::Unreadable) return fail(AtomicStep::Backup, current.error);
+    const bool good = current.ok() && ((!known_main_.empty() && current.text == known_main_) || valid(current.text));
+    if (good) {
+      if (!make_backup(main_, current.text, backup_path(), mode_)) return fail(AtomicStep::Backup);
     } else if (FileSystem::set_aside(main_, now_ms()).empty()) {
       return fail(AtomicStep::Backup);
     }
   }
 
-  // 6: one rename puts the new file in place.
+  // 6: one rename puts the new file in place. From here on the save is done.
   if (fault(AtomicStep::Replace) || !FileSystem::replace(temp, main_)) return fail(AtomicStep::Replace);
+  known_main_.assign(text);
 
-  // 7-8: the rename is on the disk and the main file reads back good.
+  // 7: the rename reaches the disk. A failure here cannot be undone and
+  // undoing it would be wrong: the main file already holds the new text.
   if (fault(AtomicStep::SyncFolder) || !FileSystem::sync_folder(folder))
-    return fail(AtomicStep::SyncFolder);
-  const auto final_text = FileSystem::read_text(main_);
-  if (fault(AtomicStep::VerifyMain) || !final_text || *final_text != text || !valid(*final_text))
-    return fail(AtomicStep::VerifyMain);
+    warning_ = std::string("could not ") + atomic_step_name(AtomicStep::SyncFolder) + " after saving " +
+               main_.filename().string();
   return true;
 }
 
 LoadResult AtomicFile::load() {
   LoadResult result;
-  const std::pair<std::filesystem::path, LoadSource> order[] = {
-      {main_, LoadSource::Main}, {backup_path(), LoadSource::Backup}, {temp_path(), LoadSource::Temp}};
-  for (const auto& [file, source] : order) {
+  known_main_.clear();
+  const std::tuple<std::filesystem::path, LoadSource, AtomicStep> order[] = {
+      {main_, LoadSource::Main, AtomicStep::ReadMain},
+      {backup_path(), LoadSource::Backup, AtomicStep::ReadBackup},
+      {temp_path(), LoadSource::Temp, AtomicStep::ReadTemp}};
+  for (const auto& [file, source, step] : order) {
     if (source == LoadSource::Temp && !validator_) continue;
     if (!FileSystem::exists(file)) continue;
-    auto text = FileSystem::read_text(file);
-    if (text && valid(*text)) {
+    FileRead read = FileSystem::read_file(file, max_bytes_);
+    if (fault(step)) {
+      read.status = FileRead::Status::Unreadable;
+      read.error = "Input/output error";
+      read.text.clear();
+    }
+    if (read.status == FileRead::Status::Missing) continue;
+    if (read.status == FileRead::Status::Unreadable) {
+      result.unreadable.push_back({file, read.error});
+      continue;
+    }
+    if (read.ok() && valid(read.text)) {
       result.source = source;
-      result.text = std::move(*text);
+      result.text = std::move(read.text);
+      if (source == LoadSource::Main) known_main_ = result.text;
       return result;
     }
     if (auto aside = FileSystem::set_aside(file, now_ms()); !aside.empty()) result.set_aside.push_back(aside);
@@ -144,8 +171,9 @@ LoadResult AtomicFile::load() {
 
 PlainFile::PlainFile(std::filesystem::path path) : path_(std::move(path)) {}
 
-bool PlainFile::fail(AtomicStep step) {
+bool PlainFile::fail(AtomicStep step, const std::string& reason) {
   error_ = std::string("could not ") + atomic_step_name(step) + ": " + path_.filename().string();
+  if (!reason.empty()) error_ += " (" + reason + ")";
   return false;
 }
 
@@ -157,15 +185,19 @@ std::filesystem::path PlainFile::set_aside() { return FileSystem::set_aside(path
 
 bool PlainFile::save(std::string_view text) {
   error_.clear();
+  warning_.clear();
   const std::filesystem::path temp = temp_path();
   const std::filesystem::path folder = path_.parent_path();
-  if (auto failed = write_temp(folder, temp, text, mode_, [this](AtomicStep st) { return fault(st); }))
-    return fail(*failed);
+  std::string why;
+  if (auto failed = write_temp(folder, temp, text, mode_, [this](AtomicStep st) { return fault(st); }, why))
+    return fail(*failed, why);
   const auto back = FileSystem::read_text(temp);
   if (fault(AtomicStep::VerifyTemp) || !back || *back != text) return fail(AtomicStep::VerifyTemp);
   if (fault(AtomicStep::Replace) || !FileSystem::replace(temp, path_)) return fail(AtomicStep::Replace);
+  // Renamed: the file holds the new text whatever happens next.
   if (fault(AtomicStep::SyncFolder) || !FileSystem::sync_folder(folder))
-    return fail(AtomicStep::SyncFolder);
+    warning_ = std::string("could not ") + atomic_step_name(AtomicStep::SyncFolder) + " after saving " +
+               path_.filename().string();
   return true;
 }
 

@@ -2,15 +2,19 @@
 // Crash-safe file writes.
 //
 // AtomicFile (the profile): save writes "<name>.tmp", flushes it to the disk,
-// reads it back and checks it, keeps the current good file as "<name>.bak",
-// renames the temporary file over the main one and flushes the folder. The
-// main name always holds a whole file: the old one until the rename, the new
-// one after it. load takes the first good file of main, backup, temporary;
-// a file that exists but is unreadable or fails the check is set aside as
-// "<name>.corrupt-<unix ms>", never deleted.
+// reads it back and checks it, keeps the current good file as "<name>.bak"
+// (a hard link), renames the temporary file over the main one and flushes the
+// folder. The main name always holds a whole file: the old one until the
+// rename, the new one after it. Once the rename has happened the save is
+// committed: a failure to flush the folder afterwards is a warning, not a
+// failed save. load takes the first good file of main, backup, temporary; a
+// file that was read and fails the check is set aside as
+// "<name>.corrupt-<unix ms>", never deleted. A file that could not be read
+// (no permission, an I/O error) is left alone and reported.
 //
 // PlainFile (settings, session, tutorial): one file, written to "<name>.tmp"
 // and renamed over, so a crash never leaves half a file; no backup.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,7 +27,13 @@ namespace vg {
 
 class Clock;
 
-enum class AtomicStep { OpenTemp, WriteTemp, SyncTemp, VerifyTemp, Backup, Replace, SyncFolder, VerifyMain };
+// The steps of a save, then the reads of a load, then the steps of the
+// write-ahead log (AppendLog).
+enum class AtomicStep {
+  OpenTemp, WriteTemp, SyncTemp, VerifyTemp, Backup, Replace, SyncFolder,
+  ReadMain, ReadBackup, ReadTemp,
+  LogAppend, LogSync, LogCompact, ReadLog,
+};
 const char* atomic_step_name(AtomicStep step);
 
 // Test hook: returning true makes that step fail. A failed step never rolls
@@ -36,10 +46,16 @@ using FileValidator = std::function<bool(std::string_view)>;
 enum class LoadSource { None, Main, Backup, Temp };
 
 struct LoadResult {
+  struct Unreadable {
+    std::filesystem::path path;
+    std::string reason;
+  };
   LoadSource source = LoadSource::None;
   std::string text;
   // Damaged files moved aside during this load.
   std::vector<std::filesystem::path> set_aside;
+  // Files that exist but could not be read; nothing was done to them.
+  std::vector<Unreadable> unreadable;
   bool ok() const { return source != LoadSource::None; }
 };
 
@@ -59,17 +75,23 @@ class AtomicFile {
   void set_clock(const Clock* clock) { clock_ = clock; }
   // Permission bits of written files (0644 until set; 0600 for secrets).
   void set_file_mode(unsigned mode) { mode_ = mode; }
+  // Files above this size are not read; they count as damaged (unlimited until set).
+  void set_max_bytes(std::size_t max_bytes) { max_bytes_ = max_bytes; }
 
-  // True only when the main file holds `text` and reads back valid.
-  bool save(std::string_view text);
+  // True once the main file holds `text` (the rename happened). `known_valid`
+  // says the caller built `text` from a checked document, so the read-back
+  // only compares bytes instead of running the validator again.
+  bool save(std::string_view text, bool known_valid = false);
   LoadResult load();
   // Why the last save failed ("" after a success).
   const std::string& last_error() const { return error_; }
+  // What went wrong after the last save was committed ("" when nothing did).
+  const std::string& last_warning() const { return warning_; }
 
  private:
   bool fault(AtomicStep step) const { return fault_ && fault_(step); }
   bool valid(std::string_view text) const { return !validator_ || validator_(text); }
-  bool fail(AtomicStep step);
+  bool fail(AtomicStep step, const std::string& reason = "");
   std::int64_t now_ms() const;
 
   std::filesystem::path main_;
@@ -77,7 +99,12 @@ class AtomicFile {
   FaultHook fault_;
   const Clock* clock_ = nullptr;
   unsigned mode_ = 0644;
+  std::size_t max_bytes_ = SIZE_MAX;
   std::string error_;
+  std::string warning_;
+  // The main file's bytes as this object last loaded or wrote them: the same
+  // bytes need no second check.
+  std::string known_main_;
 };
 
 class PlainFile {
@@ -94,21 +121,24 @@ class PlainFile {
   bool exists() const;
   // The file's text; nothing when missing or unreadable.
   std::optional<std::string> read() const;
-  // True when the file now holds `text`.
+  // True when the file now holds `text` (the rename happened; a failed flush
+  // of the folder afterwards is only a warning).
   bool save(std::string_view text);
+  const std::string& last_warning() const { return warning_; }
   // Moves a damaged file aside ("<name>.corrupt-<unix ms>"); the new path or empty.
   std::filesystem::path set_aside();
   const std::string& last_error() const { return error_; }
 
  private:
   bool fault(AtomicStep step) const { return fault_ && fault_(step); }
-  bool fail(AtomicStep step);
+  bool fail(AtomicStep step, const std::string& reason = "");
 
   std::filesystem::path path_;
   FaultHook fault_;
   const Clock* clock_ = nullptr;
   unsigned mode_ = 0644;
   std::string error_;
+  std::string warning_;
 };
 
 }  // namespace vg

@@ -11,34 +11,78 @@
 
 namespace vg {
 
-std::optional<std::string> FileSystem::read_text(const std::filesystem::path& file) {
+namespace {
+std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+long real_write(int fd, const void* data, std::size_t size) { return static_cast<long>(::write(fd, data, size)); }
+FileSystem::WriteFunction write_function = real_write;
+}  // namespace
+
+void FileSystem::set_write_function(WriteFunction fn) { write_function = fn ? fn : real_write; }
+
+FileRead FileSystem::read_file(const std::filesystem::path& file, std::size_t max_bytes) {
+  FileRead result;
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return result;
+    result.status = FileRead::Status::Unreadable;
+    result.error = errno_text(err);
+    return result;
   }
-  std::string out;
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  auto fail = [&](int err) {
+    ::close(fd);
+    result.status = FileRead::Status::Unreadable;
+    result.error = errno_text(err);
+    result.text.clear();
+    return result;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(errno);
+  if (!S_ISREG(st.st_mode)) return fail(EISDIR);
+  if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    ::close(fd);
+    result.status = FileRead::Status::TooLarge;
+    result.error = "larger than " + std::to_string(max_bytes) + " bytes";
+    return result;
+  }
+  if (st.st_size > 0) result.text.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   while (true) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
+      return fail(errno);
     }
     if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    result.text.append(buf, static_cast<std::size_t>(n));
+    if (result.text.size() > max_bytes) {
+      ::close(fd);
+      result.status = FileRead::Status::TooLarge;
+      result.error = "larger than " + std::to_string(max_bytes) + " bytes";
+      result.text.clear();
+      return result;
+    }
   }
   ::close(fd);
-  return out;
+  result.status = FileRead::Status::Ok;
+  return result;
+}
+
+std::optional<std::string> FileSystem::read_text(const std::filesystem::path& file) {
+  FileRead r = read_file(file);
+  if (!r.ok()) return std::nullopt;
+  return std::move(r.text);
 }
 
 bool FileSystem::exists(const std::filesystem::path& file) {
   struct stat st {};
   return ::lstat(file.c_str(), &st) == 0;
+}
+
+std::optional<std::int64_t> FileSystem::modified_unix_ms(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
 bool FileSystem::ensure_folder(const std::filesystem::path& folder) {
@@ -58,26 +102,47 @@ bool FileSystem::sync_folder(const std::filesystem::path& folder) {
   return ok;
 }
 
-bool FileSystem::write_synced(const std::filesystem::path& file, std::string_view text, unsigned mode,
-                              std::optional<std::size_t> fail_after) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return false;
-  ::fchmod(fd, static_cast<mode_t>(mode));
-  const std::size_t limit = fail_after ? std::min(*fail_after, text.size()) : text.size();
+bool FileSystem::write_all(int fd, std::string_view text, std::string* error) {
   std::size_t done = 0;
-  bool ok = true;
-  while (done < limit) {
-    const ssize_t n = ::write(fd, text.data() + done, limit - done);
+  while (done < text.size()) {
+    const long n = write_function(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
-      break;
+      if (error) *error = errno_text(errno);
+      return false;
+    }
+    if (n == 0) {
+      // No progress and no error: the disk takes nothing more. Looping would never end.
+      if (error) *error = "nothing could be written";
+      return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  if (fail_after) ok = false;
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
+  return true;
+}
+
+bool FileSystem::write_synced(const std::filesystem::path& file, std::string_view text, unsigned mode,
+                              std::optional<std::size_t> fail_after, std::string* error) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    if (error) *error = errno_text(errno);
+    return false;
+  }
+  ::fchmod(fd, static_cast<mode_t>(mode));
+  const std::size_t limit = fail_after ? std::min(*fail_after, text.size()) : text.size();
+  bool ok = write_all(fd, text.substr(0, limit), error);
+  if (ok && fail_after) {
+    ok = false;
+    if (error) *error = "short write";
+  }
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    if (error) *error = errno_text(errno);
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    if (error) *error = errno_text(errno);
+  }
   return ok;
 }
 

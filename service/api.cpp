@@ -1,0 +1,648 @@
+#include "service/api.h"
+
+#include <boost/asio/post.hpp>
+#include <chrono>
+#include <exception>
+
+#include "service/api_fields.h"
+#include "service/json_input.h"
+#include "service/service_log.h"
+
+namespace vg::service {
+namespace {
+
+constexpr std::size_t kAccountBodyLimit = 16 * 1024;
+constexpr std::size_t kDefaultBodyLimit = 64 * 1024;
+
+// Counts a queued job and un-counts it when the job starts (or is dropped).
+class PendingSlot {
+ public:
+  explicit PendingSlot(std::atomic<int>& counter) : counter_(&counter) {}
+  PendingSlot(PendingSlot&& other) noexcept : counter_(other.counter_) { other.counter_ = nullptr; }
+  PendingSlot(const PendingSlot&) = delete;
+  PendingSlot& operator=(const PendingSlot&) = delete;
+  PendingSlot& operator=(PendingSlot&&) = delete;
+  ~PendingSlot() { release(); }
+  void release() {
+    if (counter_) counter_->fetch_sub(1);
+    counter_ = nullptr;
+  }
+
+ private:
+  std::atomic<int>* counter_;
+};
+
+std::optional<std::string> bearer_token(const ApiRequest& request) {
+  if (!request.authorization) return std::nullopt;
+  std::string_view value = *request.authorization;
+  constexpr std::string_view prefix = "Bearer ";
+  if (value.size() <= prefix.size()) return std::nullopt;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char a = value[i];
+    const char b = prefix[i];
+    if ((a | 0x20) != (b | 0x20)) return std::nullopt;
+  }
+  std::string token = fields::trim(value.substr(prefix.size()));
+  if (!is_token_shape(token)) return std::nullopt;
+  return token;
+}
+
+ApiResponse ok_answer(Record body) {
+  ApiResponse out;
+  out.status = 200;
+  out.body = std::move(body);
+  return out;
+}
+
+ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
+
+}  // namespace
+
+std::int64_t unix_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+ApiResponse error_answer(int status, std::string_view text) {
+  ApiResponse out;
+  out.status = status;
+  out.body = Record::object();
+  out.body["error"] = std::string(text);
+  return out;
+}
+
+Record account_record(const Account& account) {
+  Record out = Record::object();
+  out["account_id"] = account.id;
+  out["id"] = account.id;
+  if (!account.username.empty()) out["username"] = account.username;
+  if (!account.display_name.empty()) out["display_name"] = account.display_name;
+  out["kind"] = account.kind;
+  out["created_at"] = account.created_at_ms;
+  return out;
+}
+
+Record default_profile(const Account& account, std::string_view owner_device) {
+  Record p = Record::object();
+  // The profile's economy owner is the device the identity began on, so the
+  // game keeps (merges) what that device already holds instead of replacing
+  // it. It is a label only: nothing is authorised by it.
+  p["device_id"] = fields::lower_ascii(owner_device);
+  p["name"] = account.username.empty() ? account.display_name : account.username;
+  p["hero"] = 0;
+  p["gold"] = 0;
+  p["gold_earned_total"] = 0;
+  p["inventory"] = Record::array();
+  p["equipped"] = Record::object();
+  p["equipped_revision"] = 0;
+  p["dungeon_progress"] = Record::object();
+  p["total_runs"] = 0;
+  p["victories"] = 0;
+  p["lifetime_kills"] = 0;
+  p["lifetime_damage"] = 0;
+  p["best_level"] = 1;
+  p["longest_run"] = 0.0;
+  p["boss_reward_receipts"] = Record::array();
+  return p;
+}
+
+bool PresenceBoard::beat(const std::string& account_id, std::int64_t now_s) {
+  std::lock_guard lock(mutex_);
+  const auto it = persisted_.find(account_id);
+  return it == persisted_.end() || now_s - it->second >= 60;
+}
+
+void PresenceBoard::persisted(const std::string& account_id, std::int64_t now_s) {
+  std::lock_guard lock(mutex_);
+  if (persisted_.size() > 200'000) persisted_.clear();
+  persisted_[account_id] = now_s;
+}
+
+Api::Api(Storage& storage, VersionPolicySource& policy, FaultPlan& faults, boost::asio::thread_pool& work,
+         boost::asio::thread_pool& hashing, ApiConfig config)
+    : storage_(storage),
+      policy_(policy),
+      faults_(faults),
+      work_(work),
+      hashing_(hashing),
+      config_(std::move(config)),
+      dummy_salt_(random_bytes(kSaltBytes)) {
+  if (dummy_salt_.empty()) dummy_salt_.assign(kSaltBytes, 0x5a);
+}
+
+const std::vector<Api::Route>& Api::routes() {
+  static const std::vector<Route> list = {
+      {"GET", "/client/version", &Api::version, false},
+      {"POST", "/guest/session", &Api::guest_session, true},
+      {"POST", "/account/register", &Api::account_register, true},
+      {"POST", "/account/promote", &Api::account_promote, true},
+      {"POST", "/account/login", &Api::account_login, true},
+      {"POST", "/account/password", &Api::account_password, true},
+      {"POST", "/account/logout", &Api::account_logout, true},
+      {"GET", "/account/session", &Api::account_session, true},
+      {"POST", "/account/heartbeat", &Api::account_heartbeat, true},
+      {"POST", "/test/faults", &Api::fault_control, false},
+  };
+  return list;
+}
+
+std::size_t Api::body_limit(std::string_view path) const {
+  if (path.rfind("/account/", 0) == 0 || path == "/guest/session") return kAccountBodyLimit;
+  return kDefaultBodyLimit;
+}
+
+void Api::handle(ApiRequest request, Reply reply) {
+  const Route* route = nullptr;
+  bool path_known = false;
+  for (const Route& r : routes()) {
+    if (request.path != r.path) continue;
+    path_known = true;
+    if (request.method == r.method) route = &r;
+  }
+  if (route && route->handler == &Api::fault_control && !faults_.enabled()) route = nullptr, path_known = false;
+  if (!route) {
+    reply(path_known ? error_answer(405, errors::kMethod) : error_answer(404, errors::kNotFound));
+    return;
+  }
+  if (pending_requests_.fetch_add(1) >= config_.max_pending_requests) {
+    pending_requests_.fetch_sub(1);
+    reply(error_answer(503, errors::kBusy));
+    return;
+  }
+  boost::asio::post(work_, [this, route, request = std::move(request), reply = std::move(reply),
+                            slot = std::make_shared<PendingSlot>(pending_requests_)]() mutable {
+    slot->release();
+    run(*route, request, reply);
+  });
+}
+
+void Api::run(const Route& route, ApiRequest& request, Reply& reply) {
+  try {
+    if (route.needs_version) {
+      const VersionPolicy policy = policy_.current();
+      const std::string refusal = version_refusal(policy, request.client_version ? &*request.client_version : nullptr,
+                                                  request.protocol_version ? &*request.protocol_version : nullptr);
+      if (!refusal.empty()) {
+        ApiResponse out;
+        out.status = 426;
+        out.body = policy_answer(policy, config_.service_version);
+        out.body["error"] = refusal;
+        reply(std::move(out));
+        return;
+      }
+    }
+    Record body = Record::object();
+    if (route.method != std::string_view("GET") && !fields::trim(request.body).empty()) {
+      auto parsed = parse_json(request.body);
+      if (!parsed) {
+        reply(error_answer(400, errors::kUnreadable));
+        return;
+      }
+      if (!parsed->is_object()) {
+        reply(error_answer(400, errors::kNotObject));
+        return;
+      }
+      body = std::move(*parsed);
+    }
+    (this->*route.handler)(request, body, reply);
+  } catch (const std::exception& e) {
+    log_line(std::string("internal error on ") + route.path + ": " + e.what());
+    reply(error_answer(500, errors::kInternal));
+  } catch (...) {
+    log_line(std::string("internal error on ") + route.path);
+    reply(error_answer(500, errors::kInternal));
+  }
+}
+
+std::optional<Api::Auth> Api::authenticate(StorageTransaction& tx, const ApiRequest& request, ApiResponse& denied) {
+  const auto token = bearer_token(request);
+  if (!token) {
+    denied = error_answer(401, errors::kSignIn);
+    return std::nullopt;
+  }
+  auto session = tx.session(sha256_hex(*token));
+  if (tx.failed()) {
+    denied = storage_failure();
+    return std::nullopt;
+  }
+  if (!session || session->expires_at_ms <= unix_ms()) {
+    denied = error_answer(401, errors::kSignIn);
+    return std::nullopt;
+  }
+  auto account = tx.account_by_id(session->account_id);
+  if (tx.failed()) {
+    denied = storage_failure();
+    return std::nullopt;
+  }
+  if (!account) {
+    denied = error_answer(401, errors::kSignIn);
+    return std::nullopt;
+  }
+  return Auth{std::move(*session), std::move(*account)};
+}
+
+bool Api::hash_later(Reply& reply, std::function<void()> job) {
+  if (pending_hashes_.fetch_add(1) >= config_.max_pending_hashes) {
+    pending_hashes_.fetch_sub(1);
+    reply(error_answer(503, errors::kBusy));
+    return false;
+  }
+  boost::asio::post(hashing_, [this, job = std::move(job)]() {
+    pending_hashes_.fetch_sub(1);
+    try {
+      job();
+    } catch (const std::exception& e) {
+      log_line(std::string("internal error while hashing: ") + e.what());
+    }
+  });
+  return true;
+}
+
+ApiResponse Api::fault_answer(int status) {
+  if (status == 426) {
+    ApiResponse out;
+    out.status = 426;
+    out.body = policy_answer(policy_.current(), config_.service_version);
+    out.body["error"] = "This version of the game can no longer play online. Please update the game.";
+    return out;
+  }
+  if (status == 401) return error_answer(401, errors::kSignIn);
+  if (status >= 500) return error_answer(status, errors::kUnavailable);
+  return error_answer(status, "The online service refused the request.");
+}
+
+void Api::purge_expired_sessions() {
+  auto tx = storage_.begin(true);
+  const int removed = tx->delete_expired_sessions(unix_ms());
+  if (removed > 0 && tx->commit()) log_line("removed " + std::to_string(removed) + " expired sessions");
+}
+
+Record Api::session_answer(const Account& account, const std::string& token, std::int64_t expires_at_ms,
+                           const Record& profile) {
+  Record out = Record::object();
+  Record session = Record::object();
+  if (!token.empty()) session["token"] = token;
+  session["expires_at"] = expires_at_ms;
+  out["session"] = std::move(session);
+  out["account"] = account_record(account);
+  out["profile"] = profile;
+  return out;
+}
+
+Record Api::profile_for(StorageTransaction& tx, const Account& account, std::int64_t) {
+  auto stored = tx.profile(account.id);
+  if (stored && stored->is_object()) return *stored;
+  return default_profile(account, account.last_device_id.empty() ? account.id : account.last_device_id);
+}
+
+// ---- requests -------------------------------------------------------------
+
+void Api::version(const ApiRequest&, const Record&, Reply& reply) {
+  reply(ok_answer(policy_answer(policy_.current(), config_.service_version)));
+}
+
+void Api::guest_session(const ApiRequest&, const Record& body, Reply& reply) {
+  const auto device = fields::device_id(body);
+  if (!device) return reply(error_answer(400, errors::kDeviceId));
+  const auto key = fields::guest_key(body);
+  if (!key) return reply(error_answer(400, errors::kGuestKey));
+  const auto name = fields::player_name(body);
+  if (!name) return reply(error_answer(400, errors::kName));
+
+  const std::string token = new_token();
+  if (token.empty()) return reply(error_answer(500, errors::kInternal));
+  const std::int64_t now = unix_ms();
+  const std::string key_hash = sha256_hex(*key);
+
+  auto tx = storage_.begin(true);
+  auto account = tx->guest_by_key(key_hash);
+  if (tx->failed()) return reply(storage_failure());
+  if (!account) {
+    Account fresh;
+    fresh.id = new_account_id();
+    if (fresh.id.empty()) return reply(error_answer(500, errors::kInternal));
+    fresh.kind = "guest";
+    fresh.display_name = *name;
+    fresh.created_at_ms = now;
+    fresh.guest_key_hash = key_hash;
+    fresh.last_device_id = *device;
+    const WriteResult written = tx->insert_account(fresh);
+    // A duplicate here means another request made this guest at the same moment.
+    if (written == WriteResult::duplicate) return reply(error_answer(409, errors::kRetry));
+    if (written != WriteResult::ok) return reply(storage_failure());
+    if (!tx->put_profile(fresh.id, default_profile(fresh, *device), now)) return reply(storage_failure());
+    account = std::move(fresh);
+  } else if (account->display_name != *name || account->last_device_id != *device) {
+    account->display_name = *name;
+    account->last_device_id = *device;
+    if (tx->update_account(*account) != WriteResult::ok) return reply(storage_failure());
+  }
+  Session session;
+  session.token_hash = sha256_hex(token);
+  session.account_id = account->id;
+  session.created_at_ms = now;
+  session.expires_at_ms = now + config_.session_lifetime_ms;
+  session.device_id = *device;
+  if (!tx->insert_session(session, config_.sessions_per_account)) return reply(storage_failure());
+  const Record profile = profile_for(*tx, *account, now);
+  if (tx->failed() || !tx->commit()) return reply(storage_failure());
+  reply(ok_answer(session_answer(*account, token, session.expires_at_ms, profile)));
+}
+
+void Api::account_register(const ApiRequest&, const Record& body, Reply& reply) {
+  const auto device = fields::device_id(body);
+  if (!device) return reply(error_answer(400, errors::kDeviceId));
+  const auto username = fields::username(body);
+  if (!username) return reply(error_answer(400, errors::kUsername));
+  const auto password = fields::password(body, "password");
+  if (!password) return reply(error_answer(400, errors::kPassword));
+  if (const Record* sales = find_field(body, "pending_gear_sales"); sales && !sales->is_array()) {
+    return reply(error_answer(400, errors::kGearSales));
+  }
+  {
+    auto tx = storage_.begin(false);
+    const auto taken = tx->account_by_username(fields::lower_ascii(*username));
+    if (tx->failed()) return reply(storage_failure());
+    if (taken) return reply(error_answer(409, errors::kUsernameTaken));
+  }
+  Bytes salt = random_bytes(kSaltBytes);
+  if (salt.empty()) return reply(error_answer(500, errors::kInternal));
+  hash_later(reply, [this, body, username = *username, password = *password, salt, reply]() mutable {
+    Bytes hash = pbkdf2_sha256(password, salt, config_.password_iterations);
+    if (hash.empty()) return reply(error_answer(500, errors::kInternal));
+    finish_new_account(body, username, std::string(), salt, hash, reply);
+  });
+}
+
+void Api::account_promote(const ApiRequest& request, const Record& body, Reply& reply) {
+  const auto username = fields::username(body);
+  const auto password = fields::password(body, "password");
+  const auto device = fields::device_id(body);
+  std::string guest_token_hash;
+  {
+    auto tx = storage_.begin(false);
+    ApiResponse denied;
+    const auto auth = authenticate(*tx, request, denied);
+    if (!auth) return reply(std::move(denied));
+    if (auth->account.kind != "guest") return reply(error_answer(409, errors::kAlreadyAccount));
+    if (!device) return reply(error_answer(400, errors::kDeviceId));
+    if (!username) return reply(error_answer(400, errors::kUsername));
+    if (!password) return reply(error_answer(400, errors::kPassword));
+    if (const Record* sales = find_field(body, "pending_gear_sales"); sales && !sales->is_array()) {
+      return reply(error_answer(400, errors::kGearSales));
+    }
+    const auto taken = tx->account_by_username(fields::lower_ascii(*username));
+    if (tx->failed()) return reply(storage_failure());
+    if (taken) return reply(error_answer(409, errors::kUsernameTaken));
+    guest_token_hash = auth->session.token_hash;
+  }
+  Bytes salt = random_bytes(kSaltBytes);
+  if (salt.empty()) return reply(error_answer(500, errors::kInternal));
+  hash_later(reply, [this, body, username = *username, password = *password, salt, guest_token_hash, reply]() mutable {
+    Bytes hash = pbkdf2_sha256(password, salt, config_.password_iterations);
+    if (hash.empty()) return reply(error_answer(500, errors::kInternal));
+    finish_new_account(body, username, guest_token_hash, salt, hash, reply);
+  });
+}
+
+void Api::finish_new_account(const Record& body, std::string username, std::string token_owner_hash, Bytes salt,
+                             Bytes hash, Reply reply) {
+  const std::string device = fields::device_id(body).value_or("");
+  const std::string token = new_token();
+  if (token.empty()) return reply(error_answer(500, errors::kInternal));
+  const std::int64_t now = unix_ms();
+
+  auto tx = storage_.begin(true);
+  Account account;
+  if (!token_owner_hash.empty()) {
+    // Promotion: the guest keeps its id and profile and becomes an account.
+    const auto session = tx->session(token_owner_hash);
+    if (tx->failed()) return reply(storage_failure());
+    if (!session || session->expires_at_ms <= now) return reply(error_answer(401, errors::kSignIn));
+    auto guest = tx->account_by_id(session->account_id);
+    if (tx->failed()) return reply(storage_failure());
+    if (!guest) return reply(error_answer(401, errors::kSignIn));
+    if (guest->kind != "guest") return reply(error_answer(409, errors::kAlreadyAccount));
+    account = std::move(*guest);
+    account.kind = "account";
+    account.username = username;
+    account.username_key = fields::lower_ascii(username);
+    account.password_salt = salt;
+    account.password_hash = hash;
+    account.password_iterations = config_.password_iterations;
+    // The device's guest key no longer opens this account; only the password does.
+    account.guest_key_hash.clear();
+    if (!device.empty()) account.last_device_id = device;
+    const WriteResult written = tx->update_account(account);
+    if (written == WriteResult::duplicate) return reply(error_answer(409, errors::kUsernameTaken));
+    if (written != WriteResult::ok) return reply(storage_failure());
+    if (!tx->delete_session(token_owner_hash)) return reply(storage_failure());
+  } else {
+    account.id = new_account_id();
+    if (account.id.empty()) return reply(error_answer(500, errors::kInternal));
+    account.kind = "account";
+    account.username = username;
+    account.username_key = fields::lower_ascii(username);
+    account.display_name = username;
+    account.created_at_ms = now;
+    account.password_salt = salt;
+    account.password_hash = hash;
+    account.password_iterations = config_.password_iterations;
+    account.last_device_id = device;
+    const WriteResult written = tx->insert_account(account);
+    if (written == WriteResult::duplicate) return reply(error_answer(409, errors::kUsernameTaken));
+    if (written != WriteResult::ok) return reply(storage_failure());
+    if (!tx->put_profile(account.id, default_profile(account, device.empty() ? account.id : device), now)) return reply(storage_failure());
+  }
+  Session session;
+  session.token_hash = sha256_hex(token);
+  session.account_id = account.id;
+  session.created_at_ms = now;
+  session.expires_at_ms = now + config_.session_lifetime_ms;
+  session.device_id = device;
+  if (!tx->insert_session(session, config_.sessions_per_account)) return reply(storage_failure());
+  const Record profile = profile_for(*tx, account, now);
+  if (tx->failed() || !tx->commit()) return reply(storage_failure());
+  log_line(std::string(token_owner_hash.empty() ? "account registered: " : "guest promoted to account: ") + account.id);
+  Record answer = session_answer(account, token, session.expires_at_ms, profile);
+  // Offline gear sales are settled with the economy; none is acknowledged yet.
+  answer["gear_sales"] = Record::array();
+  reply(ok_answer(std::move(answer)));
+}
+
+void Api::account_login(const ApiRequest&, const Record& body, Reply& reply) {
+  const auto device = fields::device_id(body);
+  if (!device) return reply(error_answer(400, errors::kDeviceId));
+  const auto username = fields::username(body);
+  const auto password = fields::password(body, "password");
+  std::optional<Account> account;
+  if (username) {
+    auto tx = storage_.begin(false);
+    account = tx->account_by_username(fields::lower_ascii(*username));
+    if (tx->failed()) return reply(storage_failure());
+  }
+  // An unknown user costs the same hashing time as a known one.
+  const bool known = account && account->kind == "account" && !account->password_hash.empty() && password;
+  Bytes salt = known ? account->password_salt : dummy_salt_;
+  const int iterations = known ? account->password_iterations : config_.password_iterations;
+  std::string attempt = password.value_or(std::string("-"));
+  hash_later(reply, [this, known, account = std::move(account), salt, iterations, attempt, device = *device,
+                     reply]() mutable {
+    const Bytes hash = pbkdf2_sha256(attempt, salt, iterations > 0 ? iterations : config_.password_iterations);
+    if (!known || !equal_constant_time(hash, account->password_hash)) {
+      return reply(error_answer(401, errors::kWrongLogin));
+    }
+    const std::string token = new_token();
+    if (token.empty()) return reply(error_answer(500, errors::kInternal));
+    const std::int64_t now = unix_ms();
+    auto tx = storage_.begin(true);
+    auto current = tx->account_by_id(account->id);
+    if (tx->failed()) return reply(storage_failure());
+    // The password changed while this attempt was being checked.
+    if (!current || current->password_hash != account->password_hash) {
+      return reply(error_answer(401, errors::kWrongLogin));
+    }
+    if (current->last_device_id != device) {
+      current->last_device_id = device;
+      if (tx->update_account(*current) != WriteResult::ok) return reply(storage_failure());
+    }
+    Session session;
+    session.token_hash = sha256_hex(token);
+    session.account_id = current->id;
+    session.created_at_ms = now;
+    session.expires_at_ms = now + config_.session_lifetime_ms;
+    session.device_id = device;
+    if (!tx->insert_session(session, config_.sessions_per_account)) return reply(storage_failure());
+    const Record profile = profile_for(*tx, *current, now);
+    if (tx->failed() || !tx->commit()) return reply(storage_failure());
+    reply(ok_answer(session_answer(*current, token, session.expires_at_ms, profile)));
+  });
+}
+
+void Api::account_password(const ApiRequest& request, const Record& body, Reply& reply) {
+  Auth auth;
+  {
+    auto tx = storage_.begin(false);
+    ApiResponse denied;
+    auto found = authenticate(*tx, request, denied);
+    if (!found) return reply(std::move(denied));
+    auth = std::move(*found);
+  }
+  if (auth.account.kind != "account" || auth.account.password_hash.empty()) {
+    return reply(error_answer(403, errors::kGuestPassword));
+  }
+  const auto current = get_string(body, "current_password");
+  if (!current) return reply(error_answer(403, errors::kWrongPassword));
+  const auto fresh = fields::password(body, "new_password");
+  if (!fresh) return reply(error_answer(400, errors::kPassword));
+  Bytes new_salt = random_bytes(kSaltBytes);
+  if (new_salt.empty()) return reply(error_answer(500, errors::kInternal));
+  hash_later(reply, [this, auth = std::move(auth), current = *current, fresh = *fresh, new_salt, reply]() mutable {
+    const Bytes check = pbkdf2_sha256(current, auth.account.password_salt, auth.account.password_iterations);
+    if (!equal_constant_time(check, auth.account.password_hash)) {
+      return reply(error_answer(403, errors::kWrongPassword));
+    }
+    const Bytes new_hash = pbkdf2_sha256(fresh, new_salt, config_.password_iterations);
+    if (new_hash.empty()) return reply(error_answer(500, errors::kInternal));
+    auto tx = storage_.begin(true);
+    const auto session = tx->session(auth.session.token_hash);
+    auto account = tx->account_by_id(auth.account.id);
+    if (tx->failed()) return reply(storage_failure());
+    if (!session || !account) return reply(error_answer(401, errors::kSignIn));
+    if (account->password_hash != auth.account.password_hash) return reply(error_answer(409, errors::kRetry));
+    account->password_salt = new_salt;
+    account->password_hash = new_hash;
+    account->password_iterations = config_.password_iterations;
+    if (tx->update_account(*account) != WriteResult::ok) return reply(storage_failure());
+    if (!tx->delete_other_sessions(account->id, auth.session.token_hash)) return reply(storage_failure());
+    if (!tx->commit()) return reply(storage_failure());
+    log_line("password changed for " + account->id + "; other sessions signed out");
+    Record out = Record::object();
+    out["ok"] = true;
+    out["message"] = "Password changed. Other signed-in devices were signed out.";
+    reply(ok_answer(std::move(out)));
+  });
+}
+
+void Api::account_logout(const ApiRequest& request, const Record&, Reply& reply) {
+  auto tx = storage_.begin(true);
+  ApiResponse denied;
+  const auto auth = authenticate(*tx, request, denied);
+  if (!auth) return reply(std::move(denied));
+  if (!tx->delete_session(auth->session.token_hash) || !tx->commit()) return reply(storage_failure());
+  Record out = Record::object();
+  out["ok"] = true;
+  out["message"] = "Signed out.";
+  reply(ok_answer(std::move(out)));
+}
+
+void Api::account_session(const ApiRequest& request, const Record&, Reply& reply) {
+  auto tx = storage_.begin(true);
+  ApiResponse denied;
+  const auto auth = authenticate(*tx, request, denied);
+  if (!auth) return reply(std::move(denied));
+  const std::int64_t now = unix_ms();
+  const std::int64_t expires = now + config_.session_lifetime_ms;
+  if (!tx->set_session_expiry(auth->session.token_hash, expires)) return reply(storage_failure());
+  const Record profile = profile_for(*tx, auth->account, now);
+  if (tx->failed() || !tx->commit()) return reply(storage_failure());
+  reply(ok_answer(session_answer(auth->account, std::string(), expires, profile)));
+}
+
+void Api::account_heartbeat(const ApiRequest& request, const Record&, Reply& reply) {
+  std::string account_id;
+  {
+    auto tx = storage_.begin(false);
+    ApiResponse denied;
+    const auto auth = authenticate(*tx, request, denied);
+    if (!auth) return reply(std::move(denied));
+    account_id = auth->account.id;
+  }
+  const std::int64_t now_s = unix_ms() / 1000;
+  if (presence_.beat(account_id, now_s)) {
+    auto tx = storage_.begin(true);
+    if (!tx->set_last_seen(account_id, now_s) || !tx->commit()) return reply(storage_failure());
+    presence_.persisted(account_id, now_s);
+  }
+  Record out = Record::object();
+  out["online"] = true;
+  out["last_seen"] = now_s;
+  reply(ok_answer(std::move(out)));
+}
+
+void Api::fault_control(const ApiRequest&, const Record& body, Reply& reply) {
+  if (bool_or(body, "clear", false)) faults_.clear();
+  if (const Record* list = get_array(body, "faults")) {
+    for (const Record& spec : *list) {
+      std::string error;
+      if (!spec.is_string() || !faults_.add(spec.get<std::string>(), error)) {
+        return reply(error_answer(400, error.empty() ? "a fault is written as text" : error));
+      }
+    }
+  }
+  Record out = Record::object();
+  out["ok"] = true;
+  reply(ok_answer(std::move(out)));
+}
+
+void Api::authenticate_socket(ApiRequest request, Reply reply) {
+  // The socket says its version in its query. Lobby socket tokens are checked
+  // once lobbies hand them out.
+  const VersionPolicy policy = policy_.current();
+  const auto version = fields::query_value(request.query, "client_version");
+  const auto protocol = fields::query_value(request.query, "protocol");
+  const std::string refusal =
+      version_refusal(policy, version ? &*version : nullptr, protocol ? &*protocol : nullptr);
+  if (!refusal.empty()) {
+    ApiResponse out;
+    out.status = 426;
+    out.body = policy_answer(policy, config_.service_version);
+    out.body["error"] = refusal;
+    return reply(std::move(out));
+  }
+  ApiResponse out;
+  out.status = 101;
+  reply(std::move(out));
+}
+
+}  // namespace vg::service

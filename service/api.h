@@ -1,0 +1,184 @@
+#pragma once
+// The service's requests: routing, the answer conventions (a JSON object on
+// every answer, an "error" text on every failure), the version check (426
+// with the policy), bearer authentication (401) and the handlers.
+//
+// handle() is called on an I/O thread and returns at once; the work runs on
+// the worker pool, password hashing on its own small pool, so neither a
+// database write nor a sign-in ever holds up the network threads. The reply
+// is called exactly once, on a worker thread.
+#include <atomic>
+#include <boost/asio/thread_pool.hpp>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/core/record.h"
+#include "service/fault_plan.h"
+#include "service/storage.h"
+#include "service/version_policy.h"
+
+namespace vg::service {
+
+struct ApiRequest {
+  std::string method;  // "GET", "POST", ...
+  std::string path;    // without the query
+  std::string query;   // the text after '?', undecoded
+  std::string body;
+  std::optional<std::string> authorization;
+  std::optional<std::string> client_version;
+  std::optional<std::string> protocol_version;
+  std::optional<std::string> platform;
+};
+
+struct ApiResponse {
+  int status = 200;
+  Record body = Record::object();
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+using Reply = std::function<void(ApiResponse)>;
+
+struct ApiConfig {
+  std::string service_version;
+  std::int64_t session_lifetime_ms = 30LL * 24 * 3600 * 1000;
+  int password_iterations = kPasswordIterations;
+  int sessions_per_account = 20;
+  // Requests waiting for a worker, and sign-ins waiting for the hash pool;
+  // beyond these the service answers 503 at once instead of queueing.
+  int max_pending_requests = 4096;
+  int max_pending_hashes = 64;
+};
+
+// Error texts the player sees unchanged.
+namespace errors {
+inline constexpr const char* kUnreadable = "The request could not be read.";
+inline constexpr const char* kNotObject = "The request body must be a JSON object.";
+inline constexpr const char* kTooLarge = "The request is too large.";
+inline constexpr const char* kHeadersTooLarge = "The request headers are too large.";
+inline constexpr const char* kNotFound = "This online feature is not available on this service.";
+inline constexpr const char* kMethod = "This request method is not allowed here.";
+inline constexpr const char* kSignIn = "Your session has expired. Please sign in again.";
+inline constexpr const char* kWrongLogin = "Wrong username or password.";
+inline constexpr const char* kWrongPassword = "The current password is not correct.";
+inline constexpr const char* kGuestPassword = "A guest identity has no password. Create an account first.";
+inline constexpr const char* kAlreadyAccount = "This identity is already an account.";
+inline constexpr const char* kUsernameTaken = "That username is already taken.";
+inline constexpr const char* kUsername = "Usernames have 3 to 24 letters, digits, dots, dashes or underscores.";
+inline constexpr const char* kPassword = "Passwords need 8 to 128 characters.";
+inline constexpr const char* kDeviceId = "The device id is missing or invalid.";
+inline constexpr const char* kGuestKey = "The guest key is missing or invalid.";
+inline constexpr const char* kName = "The player name is missing or invalid.";
+inline constexpr const char* kGearSales = "The pending gear sales are invalid.";
+inline constexpr const char* kRetry = "The password changed meanwhile. Please try again.";
+inline constexpr const char* kBusy = "The online service is busy. Please try again in a moment.";
+inline constexpr const char* kStorage = "The online service could not save your request. Please try again in a moment.";
+inline constexpr const char* kInternal = "The online service hit an unexpected error.";
+inline constexpr const char* kUnavailable = "The online service is unavailable right now.";
+inline constexpr const char* kBadSocket = "The match connection request is invalid.";
+}  // namespace errors
+
+// The body of an error answer: {"error": text}.
+ApiResponse error_answer(int status, std::string_view text);
+
+// The presence of accounts as their heartbeats tell it. The database keeps
+// last_seen to the minute; the exact value lives here.
+class PresenceBoard {
+ public:
+  // Records a beat; true when the stored value is a minute or more behind
+  // and should be written.
+  bool beat(const std::string& account_id, std::int64_t now_s);
+  void persisted(const std::string& account_id, std::int64_t now_s);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::int64_t> persisted_;
+};
+
+class Api {
+ public:
+  Api(Storage& storage, VersionPolicySource& policy, FaultPlan& faults, boost::asio::thread_pool& work,
+      boost::asio::thread_pool& hashing, ApiConfig config);
+
+  void handle(ApiRequest request, Reply reply);
+
+  // The largest body a path accepts (known before the body is read).
+  std::size_t body_limit(std::string_view path) const;
+
+  // Authenticates a match-socket upgrade from its query; replies 101-ready
+  // (status 101, empty body) or an error answer.
+  void authenticate_socket(ApiRequest request, Reply reply);
+
+  // The answer an injected status fault gives.
+  ApiResponse fault_answer(int status);
+
+  // Removes expired sessions (run now and then).
+  void purge_expired_sessions();
+
+  const ApiConfig& config() const { return config_; }
+
+ private:
+  struct Auth {
+    Session session;
+    Account account;
+  };
+  using Handler = void (Api::*)(const ApiRequest&, const Record&, Reply&);
+  struct Route {
+    const char* method;
+    const char* path;
+    Handler handler;
+    bool needs_version;
+  };
+  static const std::vector<Route>& routes();
+
+  void run(const Route& route, ApiRequest& request, Reply& reply);
+  // Bearer check inside a transaction; nullopt and `denied` filled on failure.
+  std::optional<Auth> authenticate(StorageTransaction& tx, const ApiRequest& request, ApiResponse& denied);
+  // Runs `job` on the hash pool, or answers 503 when too many wait.
+  bool hash_later(Reply& reply, std::function<void()> job);
+
+  void version(const ApiRequest&, const Record&, Reply&);
+  void guest_session(const ApiRequest&, const Record&, Reply&);
+  void account_register(const ApiRequest&, const Record&, Reply&);
+  void account_promote(const ApiRequest&, const Record&, Reply&);
+  void account_login(const ApiRequest&, const Record&, Reply&);
+  void account_password(const ApiRequest&, const Record&, Reply&);
+  void account_logout(const ApiRequest&, const Record&, Reply&);
+  void account_session(const ApiRequest&, const Record&, Reply&);
+  void account_heartbeat(const ApiRequest&, const Record&, Reply&);
+  void fault_control(const ApiRequest&, const Record&, Reply&);
+
+  // Shared by register and promote once the password is hashed.
+  void finish_new_account(const Record& body, std::string username, std::string token_owner_hash, Bytes salt,
+                          Bytes hash, Reply reply);
+
+  Record session_answer(const Account& account, const std::string& token, std::int64_t expires_at_ms, const Record& profile);
+  Record profile_for(StorageTransaction& tx, const Account& account, std::int64_t now_ms);
+
+  Storage& storage_;
+  VersionPolicySource& policy_;
+  FaultPlan& faults_;
+  boost::asio::thread_pool& work_;
+  boost::asio::thread_pool& hashing_;
+  ApiConfig config_;
+  PresenceBoard presence_;
+  std::atomic<int> pending_requests_{0};
+  std::atomic<int> pending_hashes_{0};
+  Bytes dummy_salt_;
+};
+
+// Account record as answers carry it: account_id, id, username (accounts),
+// display_name, kind, created_at.
+Record account_record(const Account& account);
+// A new identity's server profile; `owner_device` becomes its `device_id`.
+Record default_profile(const Account& account, std::string_view owner_device);
+std::int64_t unix_ms();
+
+}  // namespace vg::service

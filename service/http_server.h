@@ -1,0 +1,49 @@
+#pragma once
+// The service's network side: Beast HTTP/1.1 with keep-alive, and the match
+// WebSocket on "/match". Every request must arrive whole within fixed
+// deadlines (a slow sender is cut off, not waited for), headers and bodies
+// have size limits, and the number of open connections is bounded.
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "service/api.h"
+#include "service/fault_plan.h"
+
+namespace vg::service {
+
+struct ServerLimits {
+  std::size_t header_bytes = 8 * 1024;
+  // From the first byte awaited to the last header line (covers keep-alive idling).
+  std::chrono::milliseconds header_deadline{15'000};
+  std::chrono::milliseconds body_deadline{10'000};
+  std::chrono::milliseconds write_deadline{15'000};
+  int max_connections = 4096;
+  std::size_t socket_message_bytes = 4 * 1024 * 1024;
+};
+
+class HttpServer {
+ public:
+  HttpServer(boost::asio::io_context& io, Api& api, FaultPlan& faults, ServerLimits limits = {});
+  ~HttpServer();
+  // Binds and starts accepting; false with `error` when the address cannot be used.
+  bool listen(const std::string& address, unsigned short port, std::string& error);
+  unsigned short port() const;
+  void stop();
+
+ private:
+  void accept();
+
+  boost::asio::io_context& io_;
+  Api& api_;
+  FaultPlan& faults_;
+  ServerLimits limits_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::shared_ptr<std::atomic<int>> connections_;
+};
+
+}  // namespace vg::service

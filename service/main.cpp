@@ -1,0 +1,186 @@
+// vornglade-service: the game's online service.
+//
+//   vornglade-service [--bind ADDRESS] [--port N] [--db FILE] [--config POLICY_FILE]
+//                     [--threads N] [--quiet] [--fault PATH=KIND[@COUNT]]... [--fault-control]
+//
+// Once it listens it prints one line on standard output:
+//   vornglade-service listening on http://ADDRESS:PORT
+// (with --port 0 the port is the one the system chose). The log goes to
+// standard error. SIGINT or SIGTERM stop it.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/storage/storage_paths.h"
+#include "service/api.h"
+#include "service/fault_plan.h"
+#include "service/http_server.h"
+#include "service/service_log.h"
+#include "service/storage.h"
+#include "service/version_policy.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vornglade-service [--bind ADDRESS] [--port N] [--db FILE] [--config POLICY_FILE]\n"
+    "                         [--threads N] [--quiet] [--fault PATH=KIND[@COUNT]]... [--fault-control]\n"
+    "  --bind      address to listen on (127.0.0.1)\n"
+    "  --port      port to listen on (3190; 0 lets the system choose)\n"
+    "  --db        database file (vornglade_service.sqlite3 in the user's data folder)\n"
+    "  --config    client version policy file, read again when it changes\n"
+    "  --threads   network threads (2)\n"
+    "  --quiet     no line per request in the log\n"
+    "  --fault     test only: inject a fault (see service/fault_plan.h)\n"
+    "  --fault-control  test only: accept POST /test/faults {\"faults\": [...], \"clear\": bool}\n";
+
+struct Options {
+  std::string bind = "127.0.0.1";
+  int port = 3190;
+  std::string db;
+  std::string config;
+  int threads = 2;
+  bool quiet = false;
+  std::vector<std::string> faults;
+  bool fault_control = false;
+};
+
+bool parse_int(const std::string& text, int lo, int hi, int& out) {
+  int v = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || ptr != text.data() + text.size() || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool parse_options(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--bind") {
+      if (!value(o.bind)) return false;
+    } else if (arg == "--port") {
+      if (!value(v)) return false;
+      if (!parse_int(v, 0, 65535, o.port)) return (error = "--port needs 0 to 65535"), false;
+    } else if (arg == "--db") {
+      if (!value(o.db)) return false;
+    } else if (arg == "--config") {
+      if (!value(o.config)) return false;
+    } else if (arg == "--threads") {
+      if (!value(v)) return false;
+      if (!parse_int(v, 1, 64, o.threads)) return (error = "--threads needs 1 to 64"), false;
+    } else if (arg == "--quiet") {
+      o.quiet = true;
+    } else if (arg == "--fault") {
+      if (!value(v)) return false;
+      o.faults.push_back(v);
+    } else if (arg == "--fault-control") {
+      o.fault_control = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vg::service;
+  Options options;
+  std::string error;
+  if (!parse_options(argc, argv, options, error)) {
+    std::fprintf(stderr, "vornglade-service: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  set_request_log(!options.quiet);
+
+  FaultPlan faults;
+  if (options.fault_control) faults.enable();
+  for (const std::string& spec : options.faults) {
+    if (!faults.add(spec, error)) {
+      std::fprintf(stderr, "vornglade-service: --fault %s: %s\n", spec.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  if (faults.enabled()) log_line("FAULT INJECTION IS ON: this service is for tests only");
+
+  VersionPolicySource policy;
+  if (!options.config.empty() && !policy.load(options.config, error)) {
+    std::fprintf(stderr, "vornglade-service: %s\n", error.c_str());
+    return 2;
+  }
+
+  const std::filesystem::path db =
+      options.db.empty() ? vg::StoragePaths::user_dir() / "vornglade_service.sqlite3" : std::filesystem::path(options.db);
+  auto storage = open_sqlite_storage(db, error);
+  if (!storage) {
+    std::fprintf(stderr, "vornglade-service: %s\n", error.c_str());
+    return 1;
+  }
+  log_line("database " + db.string() + " (schema " + std::to_string(storage->schema_version()) + ")");
+
+  boost::asio::thread_pool work(4);
+  boost::asio::thread_pool hashing(2);
+  ApiConfig config;
+  config.service_version = VORNGLADE_SERVICE_VERSION;
+  Api api(*storage, policy, faults, work, hashing, config);
+  api.purge_expired_sessions();
+
+  boost::asio::io_context io(options.threads);
+  HttpServer server(io, api, faults);
+  if (!server.listen(options.bind, static_cast<unsigned short>(options.port), error)) {
+    std::fprintf(stderr, "vornglade-service: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string host = options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
+  std::printf("vornglade-service listening on http://%s:%u\n", host.c_str(), server.port());
+  std::fflush(stdout);
+  log_line("listening on " + host + ":" + std::to_string(server.port()));
+
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) {
+    log_line("stopping");
+    server.stop();
+    io.stop();
+  });
+
+  // Expired sessions are removed once an hour.
+  boost::asio::steady_timer purge(io);
+  std::function<void()> schedule = [&]() {
+    purge.expires_after(std::chrono::hours(1));
+    purge.async_wait([&](const boost::system::error_code& ec) {
+      if (ec) return;
+      boost::asio::post(work, [&api]() { api.purge_expired_sessions(); });
+      schedule();
+    });
+  };
+  schedule();
+
+  std::vector<std::thread> threads;
+  for (int i = 1; i < options.threads; ++i) threads.emplace_back([&io]() { io.run(); });
+  io.run();
+  for (auto& t : threads) t.join();
+  work.join();
+  hashing.join();
+  return 0;
+}

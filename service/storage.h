@@ -1,0 +1,94 @@
+#pragma once
+// What the service keeps: accounts (guests and full accounts), their sessions
+// and their server profiles. Requests reach it only through transactions, one
+// per request; the SQLite implementation can be replaced by a server database
+// behind the same interface.
+//
+// Secrets are never stored as such: a session is found by the SHA-256 of its
+// token, a guest by the SHA-256 of its key, and a password only as its
+// PBKDF2 hash with its salt.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/record.h"
+#include "service/credentials.h"
+
+namespace vg::service {
+
+struct Account {
+  std::string id;
+  std::string kind;          // "guest" or "account"
+  std::string username;      // as the player typed it; accounts only
+  std::string username_key;  // lower-case username, unique; accounts only
+  std::string display_name;
+  std::int64_t created_at_ms = 0;
+  Bytes password_salt;
+  Bytes password_hash;
+  int password_iterations = 0;
+  std::string guest_key_hash;  // guests only; a promoted account gives its key up
+  std::int64_t last_seen_s = 0;
+  std::string last_device_id;  // what the client said; shown, never trusted
+};
+
+struct Session {
+  std::string token_hash;
+  std::string account_id;
+  std::int64_t created_at_ms = 0;
+  std::int64_t expires_at_ms = 0;
+  std::string device_id;
+};
+
+enum class WriteResult { ok, duplicate, failed };
+
+// One unit of work. Reads return nullopt both for "not there" and for a
+// storage failure; failed() tells them apart. After any failure the
+// transaction is spoiled and commit() refuses. Destroying it without a
+// successful commit rolls every write back.
+class StorageTransaction {
+ public:
+  virtual ~StorageTransaction() = default;
+  virtual bool failed() const = 0;
+  virtual bool commit() = 0;
+
+  virtual std::optional<Account> account_by_id(std::string_view id) = 0;
+  virtual std::optional<Account> account_by_username(std::string_view username_key) = 0;
+  virtual std::optional<Account> guest_by_key(std::string_view guest_key_hash) = 0;
+  virtual WriteResult insert_account(const Account& account) = 0;
+  // Writes every field but id and created_at.
+  virtual WriteResult update_account(const Account& account) = 0;
+  virtual bool set_last_seen(std::string_view account_id, std::int64_t last_seen_s) = 0;
+
+  virtual std::optional<Session> session(std::string_view token_hash) = 0;
+  // Keeps at most `keep_per_account` sessions of the account, newest first.
+  virtual bool insert_session(const Session& session, int keep_per_account) = 0;
+  virtual bool set_session_expiry(std::string_view token_hash, std::int64_t expires_at_ms) = 0;
+  virtual bool delete_session(std::string_view token_hash) = 0;
+  virtual bool delete_other_sessions(std::string_view account_id, std::string_view keep_token_hash) = 0;
+  // Number removed, or -1 on failure.
+  virtual int delete_expired_sessions(std::int64_t now_ms) = 0;
+
+  virtual std::optional<Record> profile(std::string_view account_id) = 0;
+  virtual bool put_profile(std::string_view account_id, const Record& profile, std::int64_t now_ms) = 0;
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  // Write transactions take the write lock at once; read transactions see
+  // one consistent state.
+  virtual std::unique_ptr<StorageTransaction> begin(bool write) = 0;
+  virtual int schema_version() const = 0;
+};
+
+// Opens (and creates or migrates) the database file. nullptr with `error`
+// when it cannot be opened or was written by a newer service.
+std::unique_ptr<Storage> open_sqlite_storage(const std::filesystem::path& file, std::string& error);
+
+// The newest schema this service knows.
+int latest_schema_version();
+
+}  // namespace vg::service

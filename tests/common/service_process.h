@@ -1,0 +1,213 @@
+#pragma once
+// Starts the real `vornglade-service` for one test: on 127.0.0.1 with
+// --port 0, a fresh database in its own temporary folder, and its log in a
+// file there. The constructor waits for the "listening on" line and reads
+// the port the system chose; the destructor kills the process (SIGKILL) and
+// removes the folder.
+//
+//   vg::test::ServiceProcess service;
+//   ASSERT_TRUE(service.running()) << service.log_text();
+//   setenv("VORNGLADE_SERVICE_URL", service.base_url().c_str(), 1);
+//
+// kill_hard() and restart() let a test crash the service and bring it back
+// on the same database; stop() ends it with SIGTERM.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#ifndef VG_BINARY_DIR
+#error "service_process.h needs VG_BINARY_DIR (set by vg_test_dir)"
+#endif
+
+namespace vg::test {
+
+struct ServiceOptions {
+  // Extra command-line arguments, e.g. {"--fault-control"} or {"--fault", "/guest/session=503"}.
+  std::vector<std::string> args;
+  // Text of the version policy file given with --config; none when empty.
+  std::string policy_json;
+  // Database file; a file in the temporary folder when empty.
+  std::filesystem::path database;
+  // How long to wait for the service to listen (a loaded machine is slow).
+  std::chrono::milliseconds start_timeout{30'000};
+};
+
+class ServiceProcess {
+ public:
+  explicit ServiceProcess(ServiceOptions options = {}) : options_(std::move(options)) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "vornglade-service-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) folder_ = made;
+    database_ = options_.database.empty() ? folder_ / "service.sqlite3" : options_.database;
+    if (!options_.policy_json.empty()) write_policy(options_.policy_json);
+    start();
+  }
+
+  ~ServiceProcess() {
+    kill_hard();
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+  static std::filesystem::path executable() { return std::filesystem::path(VG_BINARY_DIR) / "vornglade-service"; }
+
+  bool running() const { return pid_ > 0 && port_ > 0; }
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  // "http://127.0.0.1:PORT", no trailing slash (what VORNGLADE_SERVICE_URL takes).
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& database() const { return database_; }
+  std::filesystem::path policy_file() const { return folder_ / "client_policy.json"; }
+  std::filesystem::path log_file() const { return folder_ / "service.log"; }
+
+  // Everything the service has logged so far (every start, appended).
+  std::string log_text() const {
+    std::ifstream in(log_file(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // Replaces the policy file (the service reads it again within about a second).
+  void write_policy(const std::string& json) {
+    const auto tmp = policy_file().string() + ".tmp";
+    {
+      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+      out << json;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, policy_file(), ec);
+  }
+
+  // SIGKILL, no chance to clean up: what a crash or a power cut leaves.
+  void kill_hard() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+    reset();
+  }
+
+  // SIGTERM and wait; the exit status, or -1 when it had to be killed.
+  int stop(std::chrono::milliseconds patience = std::chrono::milliseconds(10'000)) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        reset();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      ::usleep(10'000);
+    }
+    kill_hard();
+    return -1;
+  }
+
+  // True while the process has not exited.
+  bool alive() const {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    return ::waitpid(pid_, &status, WNOHANG) == 0;
+  }
+
+  // Starts it again on the same database and policy (a new port).
+  bool restart() {
+    kill_hard();
+    start();
+    return running();
+  }
+
+ private:
+  void reset() {
+    pid_ = -1;
+    port_ = 0;
+    if (out_fd_ >= 0) ::close(out_fd_);
+    out_fd_ = -1;
+  }
+
+  void start() {
+    if (folder_.empty()) return;
+    std::vector<std::string> args = {executable().string(), "--bind", "127.0.0.1", "--port", "0", "--db",
+                                     database_.string()};
+    if (std::filesystem::exists(policy_file())) {
+      args.push_back("--config");
+      args.push_back(policy_file().string());
+    }
+    for (const auto& a : options_.args) args.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+    const int log_fd = ::open(log_file().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(pipe_fds[1], STDOUT_FILENO);
+      if (log_fd >= 0) ::dup2(log_fd, STDERR_FILENO);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    if (log_fd >= 0) ::close(log_fd);
+    if (pid < 0) {
+      ::close(pipe_fds[0]);
+      return;
+    }
+    pid_ = pid;
+    // The read end stays open for the process's life so that a later write
+    // to its standard output never meets a closed pipe.
+    out_fd_ = pipe_fds[0];
+    port_ = read_port();
+    if (port_ <= 0) kill_hard();
+  }
+
+  // Reads "vornglade-service listening on http://127.0.0.1:PORT".
+  int read_port() {
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + options_.start_timeout;
+    while (line.find('\n') == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return 0;
+      pollfd p{out_fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return 0;
+      char buf[256];
+      const ssize_t n = ::read(out_fd_, buf, sizeof buf);
+      if (n <= 0) return 0;  // exited before listening
+      line.append(buf, static_cast<std::size_t>(n));
+    }
+    const auto colon = line.rfind(':', line.find('\n'));
+    if (colon == std::string::npos) return 0;
+    return std::atoi(line.c_str() + colon + 1);
+  }
+
+  ServiceOptions options_;
+  std::filesystem::path folder_;
+  std::filesystem::path database_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  int out_fd_ = -1;
+};
+
+}  // namespace vg::test
