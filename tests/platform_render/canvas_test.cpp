@@ -276,3 +276,33 @@ TEST(TextMetricsWrap, BreaksAtSpacesThenInsideLongWords) {
 
 }  // namespace
 }  // namespace vg
+
+namespace vg {
+namespace {
+
+// A disc's edge pixel is partly covered: the canvas feathers by one target pixel,
+// whatever the transform's scale.
+TEST(CanvasShapes, DiscEdgesAreFeatheredByOnePixel) {
+  test::SoftwareRenderer sw;
+  Canvas c(sw.renderer, nullptr);
+  c.clear(kBlack);
+  EXPECT_FLOAT_EQ(c.pixel_feather(), 1.0f);
+  // The edge passes through the centre of pixel 9 (x 9.5), 6.5 from the centre.
+  c.fill_circle({16, 16}, 6.5f, Color{1, 1, 1, 1}, 96);
+  c.push_transform(Transform2D::scaling({2, 2}));
+  EXPECT_FLOAT_EQ(c.pixel_feather(), 0.5f);
+  c.fill_circle({24, 8}, 3.25f, Color{1, 1, 1, 1}, 96);  // the same disc at (48, 16), drawn at scale 2
+  c.pop_transform();
+  c.flush();
+  for (int cx : {16, 48}) {
+    SCOPED_TRACE(cx);
+    EXPECT_EQ(sw.at(cx - 9, 16).r, 0);
+    EXPECT_GT(sw.at(cx - 7, 16).r, 64);
+    EXPECT_LT(sw.at(cx - 7, 16).r, 192);
+    EXPECT_GT(sw.at(cx - 5, 16).r, 250);
+    EXPECT_GT(sw.at(cx, 16).r, 250);
+  }
+}
+
+}  // namespace
+}  // namespace vg

@@ -222,3 +222,86 @@ TEST(Box, ShadowFadesOutward) {
 
 }  // namespace
 }  // namespace vg
+
+namespace vg {
+namespace {
+
+// Coverage of a mesh: each triangle's area times the mean alpha of its corners.
+double covered_area(const ShapeBuilder& m) {
+  double sum = 0;
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const MeshVertex& a = m.vertices[m.indices[i]];
+    const MeshVertex& b = m.vertices[m.indices[i + 1]];
+    const MeshVertex& c = m.vertices[m.indices[i + 2]];
+    sum += std::fabs(tri_area(a.position, b.position, c.position)) * (a.color.a + b.color.a + c.color.a) / 3.0;
+  }
+  return sum;
+}
+
+struct FeatherCase {
+  const char* name;
+  void (*draw)(ShapeBuilder&, Color);
+  double hard_area;      // the shape's own area
+  float reach;           // how far from the centre the hard shape reaches
+  float inner;           // where a hard ring's hole begins (0: none)
+};
+
+const FeatherCase kFeatherCases[] = {
+    {"disc", [](ShapeBuilder& b, Color c) { b.add_circle({50, 50}, 10, c, 64); }, PI * 100.0, 10, 0},
+    {"ring", [](ShapeBuilder& b, Color c) { b.add_ring({50, 50}, 6, 10, c, 64); }, PI * (100.0 - 36.0), 10, 6},
+    {"half arc", [](ShapeBuilder& b, Color c) { b.add_arc({50, 50}, 8, 0, PI, 4, c, 64); }, PI * (100.0 - 36.0) / 2, 10, 6},
+    {"line", [](ShapeBuilder& b, Color c) { b.add_polyline(std::vector<Vec2>{{40, 50}, {60, 50}}, c, 4); }, 80.0, 0, 0},
+};
+
+TEST(Feather, EdgesRampToClearOverOneUnitAndKeepTheShapesSize) {
+  const Color ink{0.2f, 0.4f, 0.6f, 0.8f};
+  for (const auto& c : kFeatherCases) {
+    SCOPED_TRACE(c.name);
+    ShapeBuilder hard;
+    c.draw(hard, ink);
+    for (const auto& v : hard.vertices) EXPECT_FLOAT_EQ(v.color.a, ink.a);  // no feather: hard edges
+    ShapeBuilder soft;
+    soft.feather = 1.0f;
+    c.draw(soft, ink);
+    int clear = 0;
+    for (const auto& v : soft.vertices) {
+      // Every corner is either solid or clear, in the shape's own colour.
+      EXPECT_TRUE(v.color.a == ink.a || v.color.a == 0.0f) << v.color.a;
+      EXPECT_FLOAT_EQ(v.color.r, ink.r);
+      if (v.color.a == 0.0f) ++clear;
+      if (c.reach > 0) {
+        const float d = v.position.distance_to({50, 50});
+        // Clear corners lie half a unit outside the edges, solid ones half a unit inside.
+        if (v.color.a == 0.0f) {
+          const bool outer = std::fabs(d - (c.reach + 0.5f)) < 1e-3f;
+          const bool inner = c.inner > 0 && std::fabs(d - (c.inner - 0.5f)) < 1e-3f;
+          EXPECT_TRUE(outer || inner) << d;
+        } else {
+          EXPECT_LE(d, c.reach - 0.5f + 1e-3f);
+          if (c.inner > 0) {
+            EXPECT_GE(d, c.inner + 0.5f - 1e-3f);
+          }
+        }
+      } else {
+        EXPECT_LE(std::fabs(v.position.y - 50.0f), 2.5f + 1e-3f);
+      }
+    }
+    EXPECT_GT(clear, 0);
+    // The ramp straddles the edge: what the shape covers stays its hard area.
+    EXPECT_NEAR(covered_area(soft) / ink.a, c.hard_area, c.hard_area * 0.02);
+    EXPECT_NEAR(covered_area(hard) / ink.a, c.hard_area, c.hard_area * 0.02);
+  }
+}
+
+TEST(Feather, ALineThinnerThanThePixelFadesInsteadOfVanishing) {
+  ShapeBuilder b;
+  b.feather = 1.0f;
+  b.add_polyline(std::vector<Vec2>{{0, 0}, {30, 0}}, Color{1, 1, 1, 1}, 0.4f);
+  float top = 0;
+  for (const auto& v : b.vertices) top = std::max(top, v.color.a);
+  EXPECT_NEAR(top, 0.4f, 1e-4f);  // the alpha its coverage of a pixel gives
+  EXPECT_NEAR(covered_area(b), 0.4 * 30.0, 0.4 * 30.0 * 0.02);
+}
+
+}  // namespace
+}  // namespace vg

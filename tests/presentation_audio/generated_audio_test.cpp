@@ -49,8 +49,8 @@ TEST(GeneratedAudio, MusicLoopsAreSeamlessStereoLoops) {
     EXPECT_EQ(s->channels, 2);
     EXPECT_EQ(s->sample_rate, 44100);
     const double seconds = double(s->frames) / s->sample_rate;
-    EXPECT_GE(seconds, 30.0);
-    EXPECT_LE(seconds, 60.0);
+    EXPECT_GE(seconds, key == "battle" ? 80.0 : 30.0);  // a chapter plays the battle loop for ten minutes
+    EXPECT_LE(seconds, 120.0);
     // The loop covers the whole file.
     EXPECT_EQ(s->loop.start, 0);
     EXPECT_EQ(s->loop.end, s->frames);
@@ -77,6 +77,67 @@ TEST(GeneratedAudio, MusicLoopsAreSeamlessStereoLoops) {
     EXPECT_GT(rms_of(s->frames - window, window), 0.3 * l.rms);
     EXPECT_GT(rms_of(0, window), 0.3 * l.rms);
   }
+}
+
+// Loudness (dB of full scale) of each `window`-second stretch of channel 0.
+std::vector<double> window_levels(const DecodedSound& s, double window) {
+  const std::int64_t n = std::max<std::int64_t>(1, std::int64_t(window * s.sample_rate));
+  std::vector<double> out;
+  for (std::int64_t at = 0; at + n <= s.frames; at += n / 4) {
+    double sum = 0.0;
+    for (std::int64_t i = at; i < at + n; ++i) sum += sample(s, i, 0) * sample(s, i, 0);
+    out.push_back(10.0 * std::log10(sum / double(n) + 1e-12));
+  }
+  return out;
+}
+
+double median_of(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The battle loop has sections: somewhere inside it (away from the seam) the drums drop
+// out for a break of at least four seconds, well under the loop's typical loudness.
+TEST(GeneratedAudio, BattleLoopHasABreakBetweenItsSections) {
+  const auto s = decode_sound_file(resource("assets/audio/music/battle.ogg"));
+  ASSERT_TRUE(s.has_value());
+  const std::vector<double> levels = window_levels(*s, 1.0);  // one-second windows, a quarter apart
+  ASSERT_GT(levels.size(), 100u);
+  const double typical = median_of(levels);
+  std::size_t run = 0, longest = 0, longest_end = 0;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    run = levels[i] < typical - 6.0 ? run + 1 : 0;
+    if (run > longest) {
+      longest = run;
+      longest_end = i;
+    }
+  }
+  EXPECT_GE(double(longest) * 0.25, 4.0) << "no quiet stretch of four seconds";
+  const double end_second = double(longest_end) * 0.25;
+  EXPECT_GT(end_second, 20.0);
+  EXPECT_LT(end_second, double(s->frames) / s->sample_rate - 10.0);
+}
+
+// How loud each sound is as the director plays it: the clip's loudest 50 ms plus the
+// key's level, against the battle music's typical loudness at its playing level. The
+// frequent combat sounds carry over the music; the hurt sound does not rise over it.
+TEST(GeneratedAudio, CombatSoundsAreHeardOverTheBattleMusic) {
+  const auto music = decode_sound_file(resource("assets/audio/music/battle.ogg"));
+  ASSERT_TRUE(music.has_value());
+  const double music_db = median_of(window_levels(*music, 0.4)) + AudioDirector::MUSIC_DB;
+  auto played_db = [](std::string_view key) {
+    const auto clip = decode_sound_file(resource("assets/audio/sfx/" + std::string(key) + ".wav"));
+    if (!clip) return -200.0;
+    const auto levels = window_levels(*clip, 0.05);
+    const double level = AudioDirector::is_quiet(key) ? -20.0 : -11.0;
+    return *std::max_element(levels.begin(), levels.end()) + level;
+  };
+  for (std::string_view key : {"arrow", "spore", "hit", "enemy_down"}) {
+    EXPECT_GE(played_db(key), music_db + 2.0) << key << " against music at " << music_db << " dB";
+  }
+  const double hurt = played_db("hurt");
+  EXPECT_LE(hurt, music_db + 2.0) << "music at " << music_db << " dB";
+  EXPECT_GE(hurt, music_db - 6.0) << "music at " << music_db << " dB";
 }
 
 TEST(GeneratedAudio, EveryEffectIsAShortCleanMonoClip) {

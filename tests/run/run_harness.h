@@ -17,13 +17,14 @@
 namespace vg {
 
 struct RunHarness {
-  explicit RunHarness(int window_w = 1280, int window_h = 720) : display(window_w, window_h) {
+  explicit RunHarness(int window_w = 1280, int window_h = 720, const HeadlessServiceOptions& options = {})
+      : display(window_w, window_h) {
     dir = std::filesystem::temp_directory_path() /
           ("vg_run_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     GameBootstrap::load_data_tables(std::string(VG_SOURCE_DIR));
-    web = fill_headless_services(services, clock, display, input, dir);
+    web = fill_headless_services(services, clock, display, input, dir, options);
     SettingsStore::reduced_visuals = false;
   }
   ~RunHarness() {

@@ -201,6 +201,22 @@ void Canvas::draw_mesh(const ShapeBuilder& mesh, const Texture* texture, BlendMo
   else submit(mesh, nullptr, 0, 0, blend);
 }
 
+namespace {
+// Discs, rings, arcs and lines get a one-pixel alpha ramp along their edges for as
+// long as this lives; rectangles, boxes and polygons keep hard, pixel-aligned edges.
+struct Feathered {
+  Feathered(ShapeBuilder& b, float width) : builder(b) { builder.feather = width; }
+  ~Feathered() { builder.feather = 0.0f; }
+  ShapeBuilder& builder;
+};
+}  // namespace
+
+float Canvas::pixel_feather() const {
+  // One target pixel in the current units: the transform's mean scale, inverted.
+  const float det = std::fabs(transform().determinant());
+  return det > 1e-12f && std::isfinite(det) ? 1.0f / std::sqrt(det) : 0.0f;
+}
+
 void Canvas::fill_rect(Rect2 rect, Color color) {
   scratch_.clear();
   scratch_.add_rect(rect, color);
@@ -221,6 +237,7 @@ void Canvas::draw_box(Rect2 rect, const BoxStyle& style) {
 
 void Canvas::fill_circle(Vec2 center, float radius, Color color, int segments) {
   scratch_.clear();
+  const Feathered feathered(scratch_, pixel_feather());
   scratch_.add_circle(center, radius, color, segments);
   submit(scratch_, nullptr, 0, 0, blend_);
 }
@@ -231,12 +248,14 @@ void Canvas::stroke_circle(Vec2 center, float radius, Color color, float width, 
 
 void Canvas::ring(Vec2 center, float inner_radius, float outer_radius, Color color, int segments) {
   scratch_.clear();
+  const Feathered feathered(scratch_, pixel_feather());
   scratch_.add_ring(center, inner_radius, outer_radius, color, segments);
   submit(scratch_, nullptr, 0, 0, blend_);
 }
 
 void Canvas::arc(Vec2 center, float radius, float start, float end, float width, Color color, int segments) {
   scratch_.clear();
+  const Feathered feathered(scratch_, pixel_feather());
   scratch_.add_arc(center, radius, start, end, width, color, segments);
   submit(scratch_, nullptr, 0, 0, blend_);
 }
@@ -249,6 +268,7 @@ void Canvas::fill_polygon(std::span<const Vec2> points, Color color) {
 
 void Canvas::polyline(std::span<const Vec2> points, Color color, float width, bool closed) {
   scratch_.clear();
+  const Feathered feathered(scratch_, pixel_feather());
   scratch_.add_polyline(points, color, width, closed);
   submit(scratch_, nullptr, 0, 0, blend_);
 }

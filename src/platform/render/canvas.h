@@ -102,6 +102,9 @@ class Canvas {
 
   // Batches sent to the renderer since the last call (diagnostics and tests).
   int take_batch_count();
+  // The width of one target pixel in the current transform's units: the feather laid
+  // along the edges of discs, rings, arcs and lines.
+  float pixel_feather() const;
 
  private:
   void submit(const ShapeBuilder& mesh, SDL_Texture* texture, float texture_w, float texture_h, BlendMode blend);

@@ -150,6 +150,18 @@ void ShapeBuilder::add_polygon(std::span<const Vec2> points, Color color) {
 
 void ShapeBuilder::add_circle(Vec2 center, float radius, Color color, int segments) {
   if (!(radius > 0)) return;
+  if (feather > 0) {
+    // A solid core to half a feather inside the edge, then the ramp out to half outside.
+    const int n = segments >= 3 ? segments : auto_segments(radius + feather);
+    std::vector<Vec2> ring(static_cast<size_t>(n)), normals(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const float a = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(n);
+      normals[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
+      ring[static_cast<size_t>(k)] = center;
+    }
+    add_feathered_band(ring, normals, 0.0f, radius, color, true, false);
+    return;
+  }
   const int n = segments >= 3 ? segments : auto_segments(radius);
   const int base = push(center, color);
   for (int k = 0; k < n; ++k) {
@@ -174,6 +186,40 @@ void ShapeBuilder::add_strip(std::span<const Vec2> outer, std::span<const Vec2> 
   }
 }
 
+void ShapeBuilder::add_feathered_band(std::span<const Vec2> path, std::span<const Vec2> normals, float near_edge,
+                                      float far_edge, Color color, bool closed, bool feather_near) {
+  const size_t n = std::min(path.size(), normals.size());
+  if (n < 2 || !(far_edge > near_edge)) return;
+  const float f = feather;
+  Color clear = color;
+  clear.a = 0.0f;
+  auto curve = [&](float d) {
+    std::vector<Vec2> out(n);
+    for (size_t k = 0; k < n; ++k) out[k] = path[k] + normals[k] * d;
+    return out;
+  };
+  float solid_near = feather_near ? near_edge + 0.5f * f : near_edge;
+  float solid_far = far_edge - 0.5f * f;
+  float clear_near = near_edge - 0.5f * f, clear_far = far_edge + 0.5f * f;
+  Color solid = color;
+  if (solid_far < solid_near) {
+    // Thinner than the feather: one ramp a feather wide each side of the middle line,
+    // at the alpha that keeps the band's coverage.
+    const float thickness = far_edge - near_edge;
+    const float middle = feather_near ? 0.5f * (near_edge + far_edge) : near_edge;
+    const float reach = feather_near ? f : thickness + 0.5f * f;
+    // (A cone from the centre covers a third of its base, so a small disc peaks higher.)
+    solid.a = color.a * std::clamp(feather_near ? thickness / f : 3.0f * thickness * thickness / (reach * reach), 0.0f, 1.0f);
+    solid_near = solid_far = middle;
+    clear_near = middle - reach;
+    clear_far = middle + reach;
+  }
+  const std::vector<Vec2> a = curve(solid_near), b = curve(solid_far);
+  if (solid_far > solid_near) add_strip(b, a, solid, solid, closed);
+  add_strip(curve(clear_far), b, clear, solid, closed);
+  if (feather_near) add_strip(curve(clear_near), a, clear, solid, closed);
+}
+
 void ShapeBuilder::add_ring(Vec2 center, float inner_radius, float outer_radius, Color color, int segments) {
   if (inner_radius > outer_radius) std::swap(inner_radius, outer_radius);
   inner_radius = std::max(0.0f, inner_radius);
@@ -183,6 +229,15 @@ void ShapeBuilder::add_ring(Vec2 center, float inner_radius, float outer_radius,
     return;
   }
   const int n = segments >= 3 ? segments : auto_segments(outer_radius);
+  if (feather > 0) {
+    std::vector<Vec2> ring(static_cast<size_t>(n), center), normals(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const float a = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(n);
+      normals[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
+    }
+    add_feathered_band(ring, normals, inner_radius, outer_radius, color, true, inner_radius >= 0.5f * feather);
+    return;
+  }
   std::vector<Vec2> outer(n), inner(n);
   for (int k = 0; k < n; ++k) {
     const float a = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(n);
@@ -205,6 +260,15 @@ void ShapeBuilder::add_arc(Vec2 center, float radius, float start, float end, fl
   const float ri = std::max(0.0f, radius - width * 0.5f);
   const int n = segments >= 1 ? segments
                               : std::max(2, static_cast<int>(std::ceil(auto_segments(ro) * std::fabs(sweep) / (2.0f * kPi))));
+  if (feather > 0) {
+    std::vector<Vec2> ring(static_cast<size_t>(n + 1), center), normals(static_cast<size_t>(n + 1));
+    for (int k = 0; k <= n; ++k) {
+      const float a = start + sweep * static_cast<float>(k) / static_cast<float>(n);
+      normals[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
+    }
+    add_feathered_band(ring, normals, ri, ro, color, false, ri >= 0.5f * feather);
+    return;
+  }
   std::vector<Vec2> outer(n + 1), inner(n + 1);
   for (int k = 0; k <= n; ++k) {
     const float a = start + sweep * static_cast<float>(k) / static_cast<float>(n);
@@ -226,6 +290,34 @@ void ShapeBuilder::add_polyline(std::span<const Vec2> input, Color color, float 
   if (n < 2) return;
   if (n == 2) closed = false;
   const float hw = width * 0.5f;
+  if (feather > 0) {
+    // The miter direction at each point, scaled so that one unit along it is one unit
+    // away from both neighbouring segments.
+    std::vector<Vec2> miters(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const bool has_prev = closed || k > 0;
+      const bool has_next = closed || k + 1 < n;
+      const Vec2 prev = pts[(k + n - 1) % n], cur = pts[k], next = pts[(k + 1) % n];
+      Vec2 m;
+      if (has_prev && has_next) {
+        const Vec2 n1 = left_normal(cur - prev), n2 = left_normal(next - cur);
+        Vec2 miter = (n1 + n2).normalized();
+        float d = miter.dot(n1);
+        if (miter == Vec2{} || d < 0.25f) {
+          miter = n2;
+          d = 1.0f;
+        }
+        m = miter * (1.0f / d);
+      } else if (has_next) {
+        m = left_normal(next - cur);
+      } else {
+        m = left_normal(cur - prev);
+      }
+      miters[static_cast<size_t>(k)] = m;
+    }
+    add_feathered_band(pts, miters, -hw, hw, color, closed);
+    return;
+  }
   std::vector<Vec2> left(n), right(n);
   for (int k = 0; k < n; ++k) {
     const bool has_prev = closed || k > 0;

@@ -47,6 +47,11 @@ class ShapeBuilder {
  public:
   void clear() { vertices.clear(); indices.clear(); }
 
+  // Width of the alpha ramp laid along the edges of discs, rings, arcs and lines, in
+  // the builder's units (the canvas sets one target pixel). The edge runs through the
+  // middle of the ramp, so a shape keeps its size; 0 draws hard edges.
+  float feather = 0.0f;
+
   void add_triangle(Vec2 a, Vec2 b, Vec2 c, Color color);
   void add_quad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color color);  // corners in order
   void add_textured_quad(const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs, Color color);
@@ -75,6 +80,12 @@ class ShapeBuilder {
     return static_cast<int>(vertices.size()) - 1;
   }
   void add_strip(std::span<const Vec2> outer, std::span<const Vec2> inner, Color outer_color, Color inner_color, bool closed);
+  // A band between two offset curves of `path` (`normals` per point, unit length): solid
+  // from `near_edge` to `far_edge` along the normal, with the feather ramps outside both.
+  // An edge may be absent (no ramp, no solid beyond it); a band thinner than the feather
+  // is drawn as two ramps from its middle line at a reduced alpha.
+  void add_feathered_band(std::span<const Vec2> path, std::span<const Vec2> normals, float near_edge, float far_edge,
+                          Color color, bool closed, bool feather_near = true);
 };
 
 // Corner radii (x, y per corner) scaled down together until adjacent corners fit.

@@ -80,6 +80,16 @@ void finish(Mono& m, float peak) {
   for (std::size_t i = 0; i < out; ++i) m[m.size() - 1 - i] *= float(i) / float(out);
 }
 
+// Thickens a short combat sound: a saturating drive raises its body toward its peak,
+// so it carries over the battle music without a louder peak.
+void drive(Mono& m, double amount) {
+  float top = 0.0f;
+  for (float v : m) top = std::max(top, std::fabs(v));
+  if (top <= 0.0f) return;
+  const double k = amount / top;
+  for (auto& v : m) v = float(soft_clip(v * k));
+}
+
 Mono arpeggio(const std::vector<int>& notes, double step, double ring, double ratio, double index) {
   Mono m;
   for (std::size_t i = 0; i < notes.size(); ++i) mix_in(m, bell(midi_hz(notes[i]), ring, ratio, index), i * step, 1.0f);
@@ -210,31 +220,37 @@ std::vector<Effect> make_effects() {
   {  // Arrow: a string twang and a falling whoosh.
     Mono m = pluck(midi_hz(64), 0.18, 0.3, 23);
     mix_in(m, noise_burst(5000, 1200, 0.2, 0.06, 2.0, 24, 1), 0.01, 1.2f);
-    add("arrow", m, 0.8f);
+    drive(m, 3.0);
+    add("arrow", m, 0.9f);
   }
   {  // Spore: a soft puff with a bubbly rise.
     Mono m = noise_burst(1500, 600, 0.18, 0.05, 0.8, 25, 0);
     mix_in(m, sweep(300, 700, 0.12, 0.04, 0), 0.0, 0.6f);
-    add("spore", m, 0.8f);
+    drive(m, 2.5);
+    add("spore", m, 0.9f);
   }
   {  // Hit: noise impact over a falling thump.
     Mono m = noise_burst(3500, 800, 0.1, 0.025, 0.7, 26, 0);
     mix_in(m, sweep(220, 70, 0.13, 0.04, 0), 0.0, 1.0f);
-    add("hit", m, 0.85f);
+    drive(m, 2.5);
+    add("hit", m, 0.9f);
   }
   {  // Enemy down: a squelchy pop sinking away.
     Mono m = noise_burst(2500, 300, 0.28, 0.08, 1.5, 27, 1);
     mix_in(m, sweep(500, 90, 0.3, 0.1, 1), 0.0, 0.7f);
     mix_in(m, sweep(160, 50, 0.15, 0.05, 0), 0.0, 0.8f);
-    add("enemy_down", m, 0.85f);
+    drive(m, 3.0);
+    add("enemy_down", m, 0.9f);
   }
   {  // Hurt: a harsh crunch and a dissonant buzz.
     Mono m = noise_burst(2000, 500, 0.15, 0.04, 0.7, 28, 0);
     mix_in(m, sweep(260, 170, 0.22, 0.07, 3), 0.0, 0.7f);
     mix_in(m, sweep(277, 180, 0.22, 0.07, 2), 0.0, 0.5f);
     mix_in(m, sweep(150, 60, 0.15, 0.05, 0), 0.0, 0.8f);
-    for (auto& v : m) v = float(soft_clip(v * 1.8));
-    add("hurt", m, 0.9f);
+    // An important voice plays 9 dB above the quiet combat keys: kept lower and less
+    // driven in the clip, the hurt sound cuts through the fight without rising over the music.
+    for (auto& v : m) v = float(soft_clip(v * 1.1));
+    add("hurt", m, 0.33f);
   }
   {  // Downed: a heavy fall and a sinking tone.
     Mono m = sweep(440, 110, 0.8, 0.35, 3);

@@ -101,7 +101,15 @@ bool write_ogg(const fs::path& path, const StereoLoop& loop, std::uint32_t seria
     interleaved[2 * i] = loop.left[i];
     interleaved[2 * i + 1] = loop.right[i];
   }
-  const sf_count_t wrote = sf_writef_float(file, interleaved.data(), frames);
+  // In pieces: the Vorbis encoder runs out of stack when handed a long loop at once.
+  constexpr sf_count_t CHUNK = 8192;
+  sf_count_t wrote = 0;
+  while (wrote < frames) {
+    const sf_count_t n = std::min<sf_count_t>(CHUNK, frames - wrote);
+    const sf_count_t got = sf_writef_float(file, interleaved.data() + wrote * 2, n);
+    if (got != n) break;
+    wrote += got;
+  }
   sf_close(file);
   return wrote == frames && fix_ogg_serial(path, serial);
 }

@@ -2,6 +2,9 @@
 
 #include "instruments.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vg::audiogen {
 
 namespace {
@@ -69,6 +72,29 @@ class Song {
   Mono dry_l_, dry_r_, verb_, echo_;
 };
 
+// Sets a loop's level by its typical loudness (the median of its 0.4 s windows) rather
+// than its peak, so that the combat sounds keep their place above it. The peak stays
+// under `peak_cap`.
+void level_to(StereoLoop& loop, double median_db, float peak_cap) {
+  const std::size_t window = frames_of(0.4);
+  std::vector<double> levels;
+  float top = 0.0f;
+  for (std::size_t at = 0; at + window <= loop.left.size(); at += window) {
+    double sum = 0.0;
+    for (std::size_t i = at; i < at + window; ++i) sum += 0.5 * (loop.left[i] * loop.left[i] + loop.right[i] * loop.right[i]);
+    levels.push_back(10.0 * std::log10(sum / double(window) + 1e-12));
+  }
+  for (std::size_t i = 0; i < loop.left.size(); ++i) top = std::max({top, std::fabs(loop.left[i]), std::fabs(loop.right[i])});
+  if (levels.empty() || top <= 0.0f) return;
+  std::nth_element(levels.begin(), levels.begin() + std::ptrdiff_t(levels.size() / 2), levels.end());
+  float k = db(median_db - levels[levels.size() / 2]);
+  k = std::min(k, peak_cap / top);
+  for (std::size_t i = 0; i < loop.left.size(); ++i) {
+    loop.left[i] *= k;
+    loop.right[i] *= k;
+  }
+}
+
 struct Chord {
   std::vector<int> notes;
   int root;
@@ -120,64 +146,115 @@ StereoLoop make_menu_music() {
 }
 
 StereoLoop make_battle_music() {
-  // 140 beats a minute: 18900 frames a beat, 24 bars of A minor.
-  Song song(18900, 96);
-  const std::vector<Chord> chords = {{{57, 60, 64}, 33}, {{53, 57, 60}, 29}, {{48, 52, 55}, 36}, {{55, 59, 62}, 31}};
+  // 140 beats a minute: 18900 frames a beat, 48 bars (82 s) in four sections so a
+  // ten-minute chapter does not hear one texture over and over:
+  //   A  bars 0-15   A minor drive; the lead enters at bar 8
+  //   B  bars 16-31  the relative major, half-time snare, brass and a new tune
+  //   break 32-35    drums and bass drop out: pads and a lone arpeggio, then a snare build
+  //   A' bars 36-47  the drive returns with brass stabs and the lead doubled, fill into bar 0
+  Song song(18900, 192);
+  const std::vector<Chord> minor = {{{57, 60, 64}, 33}, {{53, 57, 60}, 29}, {{48, 52, 55}, 36}, {{55, 59, 62}, 31}};
+  const std::vector<Chord> major = {{{53, 57, 60}, 29}, {{55, 59, 62}, 31}, {{52, 55, 59}, 28}, {{57, 60, 64}, 33},
+                                    {{50, 53, 57}, 26}, {{55, 59, 62}, 31}, {{48, 52, 55}, 36}, {{52, 56, 59}, 28}};
   const int bass_steps[] = {0, 0, 12, 0, 0, 7, 12, 0};
+  const int bass_steps_b[] = {0, 12, 0, 7, 0, 12, 10, 7};
   const int arp[] = {0, 1, 2, 1, 0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 2, 1};
   const Mono kick_note = kick(0.8);
-  for (int bar = 0; bar < 24; ++bar) {
+  auto section_of = [](int bar) { return bar < 16 ? 0 : bar < 32 ? 1 : bar < 36 ? 2 : 3; };
+  for (int bar = 0; bar < 48; ++bar) {
     const double at = bar * 4.0;
-    const Chord& chord = chords[std::size_t(bar % 4)];
-    // Drums.
+    const int section = section_of(bar);
+    const Chord& chord = section == 1 ? major[std::size_t((bar - 16) / 2 % 8)]
+                                      : section == 2 ? major[std::size_t(bar % 2 == 0 ? 0 : 3)]
+                                                     : minor[std::size_t(bar % 4)];
+    const bool last_of_section = bar == 15 || bar == 31 || bar == 47;
+    if (section == 2) {
+      // The break: long pads under a sparse, echoing arpeggio; the snare builds in its last bar.
+      for (std::size_t n = 0; n < chord.notes.size(); ++n)
+        song.add(pad(midi_hz(chord.notes[n]), song.beats(3.8), 0.25, 3000 + bar * 4 + n), at, 0.11f,
+                 -0.4f + 0.4f * float(n), 0.5f);
+      song.add(pad(midi_hz(chord.root), song.beats(3.8), 0.15, 3100 + bar), at, 0.12f, 0.0f, 0.3f);
+      for (int s = 0; s < 8; ++s) {
+        const int note = chord.notes[std::size_t(arp[s * 2] % 3)] + 24;
+        song.add(pluck(midi_hz(note), 0.5, 0.35, 3200 + bar * 8 + s), at + s * 0.5, s % 2 ? 0.06f : 0.09f,
+                 (s % 2) ? 0.5f : -0.5f, 0.3f, 0.45f);
+      }
+      if (bar == 35) {
+        for (int s = 0; s < 16; ++s) song.add(snare(3300 + s), at + s * 0.25, 0.06f + 0.016f * float(s), 0.05f, 0.2f);
+        song.add(crash(1.0, 3400), at + 3.75, 0.05f, -0.3f, 0.4f);
+      }
+      continue;
+    }
+    // Drums: four on the floor; section B plays its snare on beat 3 only (half time).
     for (int b = 0; b < 4; ++b) song.add(kick_note, at + b, 0.55f, 0.0f, 0.05f);
     if (bar % 2 == 1) song.add(kick_note, at + 3.5, 0.4f, 0.0f, 0.05f);
-    const bool fill = bar == 23;
-    for (int b : {1, 3}) {
-      if (fill && b == 3) continue;
-      song.add(snare(7000 + bar * 4 + b), at + b, 0.38f, 0.05f, 0.25f);
+    const bool fill = last_of_section;
+    if (section == 1) {
+      song.add(snare(7000 + bar * 4), at + 2, 0.42f, 0.05f, 0.35f);
+      if (fill)
+        for (int s = 0; s < 4; ++s) song.add(snare(7600 + bar + s), at + 3 + s * 0.25, 0.2f + 0.06f * s, 0.05f, 0.25f);
+    } else {
+      for (int b : {1, 3}) {
+        if (fill && b == 3) continue;
+        song.add(snare(7000 + bar * 4 + b), at + b, 0.38f, 0.05f, 0.25f);
+      }
+      if (fill)
+        for (int s = 0; s < 4; ++s) song.add(snare(7700 + bar + s), at + 3 + s * 0.25, 0.2f + 0.06f * s, 0.05f, 0.25f);
     }
-    if (fill)
-      for (int s = 0; s < 4; ++s) song.add(snare(7700 + s), at + 3 + s * 0.25, 0.2f + 0.06f * s, 0.05f, 0.25f);
     for (int s = 0; s < 16; ++s) {
-      const bool open = s == 14;
+      const bool open = section == 1 ? s % 4 == 2 : s == 14;
       const float g = open ? 0.09f : (s % 2 == 0 ? 0.075f : 0.045f);
       song.add(hat(open ? 0.25 : 0.05, 8000 + bar * 16 + s), at + s * 0.25, g, 0.35f, 0.1f);
     }
-    if (bar % 8 == 0) song.add(crash(1.8, 8800 + bar), at, 0.16f, -0.3f, 0.3f);
+    if (bar % 8 == 0 || bar == 36) song.add(crash(1.8, 8800 + bar), at, 0.16f, -0.3f, 0.3f);
     // Driving saw bass on the eighths.
-    for (int e = 0; e < 8; ++e)
-      song.add(bass(midi_hz(chord.root + bass_steps[e]), 0.09, 520.0, 1.2), at + e * 0.5, 0.3f, 0.0f, 0.03f);
-    // Plucked arpeggio on the sixteenths.
+    for (int e = 0; e < 8; ++e) {
+      const int step = section == 1 ? bass_steps_b[e] : bass_steps[e];
+      song.add(bass(midi_hz(chord.root + step), 0.09, section == 1 ? 700.0 : 520.0, 1.2), at + e * 0.5, 0.3f, 0.0f, 0.03f);
+    }
+    // Plucked arpeggio on the sixteenths (an octave up and wider apart in B).
     for (int s = 0; s < 16; ++s) {
       const int idx = arp[s];
-      const int note = (idx == 3 ? chord.notes[0] + 12 : chord.notes[std::size_t(idx)]) + 12;
-      song.add(pluck(midi_hz(note), 0.35, 0.45, 9000 + bar * 16 + s), at + s * 0.25, s % 4 == 0 ? 0.15f : 0.1f,
-               (s % 2) ? 0.5f : -0.5f, 0.15f, 0.15f);
+      const int note = (idx == 3 ? chord.notes[0] + 12 : chord.notes[std::size_t(idx)]) + (section == 1 ? 24 : 12);
+      song.add(pluck(midi_hz(note), 0.35, 0.45, 9000 + bar * 16 + s), at + s * 0.25, s % 4 == 0 ? 0.13f : 0.085f,
+               (s % 2) ? 0.6f : -0.6f, 0.15f, 0.15f);
     }
-    // Brass stabs in the last eight bars.
-    if (bar >= 16) {
+    // Brass: held chords through B, stabs through A'.
+    if (section == 1 && bar % 2 == 0) {
+      for (int n : chord.notes) song.add(brass(midi_hz(n - 12), song.beats(7.2), 0.5), at, 0.05f, 0.0f, 0.35f);
+    } else if (section == 3) {
       for (int n : chord.notes) {
         song.add(brass(midi_hz(n - 12), 0.22, 0.8), at, 0.09f, -0.2f, 0.3f);
         song.add(brass(midi_hz(n - 12), 0.14, 0.8), at + 2.5, 0.07f, 0.2f, 0.3f);
       }
     }
   }
-  // Lead melody from bar 8: an eight-bar phrase, played twice with the answer raised.
+  // Lead A: an eight-bar phrase from bar 8, and again from bar 40 doubled an octave down.
   const std::vector<MelodyNote> phrase = {
       {0, 76, 1.5},  {1.5, 74, 0.5}, {2, 72, 1},    {3, 74, 1},   {4, 77, 1.5},  {5.5, 76, 0.5}, {6, 72, 2},
       {8, 72, 1.5},  {9.5, 71, 0.5}, {10, 67, 1},   {11, 71, 1},  {12, 74, 2},   {14, 71, 2},
       {16, 76, 1.5}, {17.5, 77, 0.5}, {18, 79, 1},  {19, 76, 1},  {20, 77, 1.5}, {21.5, 76, 0.5}, {22, 72, 2},
       {24, 72, 1},   {25, 74, 1},    {26, 76, 1},  {27, 79, 1},  {28, 81, 2.5}, {30.5, 79, 0.5}, {31, 76, 1}};
   for (int rep = 0; rep < 2; ++rep) {
+    const double from = rep == 0 ? 32.0 : 160.0;
     for (const auto& m : phrase) {
-      const int note = m.note;
-      song.add(lead(midi_hz(note), song.beats(m.length * 0.85), 0.012), 32 + rep * 32 + m.beat,
-               rep == 0 ? 0.12f : 0.14f, -0.1f, 0.3f, 0.2f);
-      if (rep == 1) song.add(lead(midi_hz(note - 12), song.beats(m.length * 0.85), 0.008), 64 + m.beat, 0.06f, 0.3f, 0.3f);
+      song.add(lead(midi_hz(m.note), song.beats(m.length * 0.85), 0.012), from + m.beat, rep == 0 ? 0.12f : 0.13f,
+               -0.1f, 0.3f, 0.2f);
+      if (rep == 1) song.add(lead(midi_hz(m.note - 12), song.beats(m.length * 0.85), 0.008), from + m.beat, 0.06f, 0.3f, 0.3f);
     }
   }
-  return song.mix(0.9, 0.75, 0.3);
+  // Lead B: a broader tune over bars 20-31, answered an octave lower.
+  const std::vector<MelodyNote> tune = {
+      {0, 72, 3},  {3, 74, 1},  {4, 76, 2},  {6, 79, 2},  {8, 77, 3},   {11, 76, 1}, {12, 74, 4},
+      {16, 72, 2}, {18, 71, 2}, {20, 69, 3}, {23, 71, 1}, {24, 72, 2},  {26, 74, 2}, {28, 76, 4},
+      {32, 79, 3}, {35, 77, 1}, {36, 76, 2}, {38, 74, 2}, {40, 76, 4},  {44, 80, 4}};
+  for (const auto& m : tune) {
+    song.add(lead(midi_hz(m.note), song.beats(m.length * 0.9), 0.018), 80 + m.beat, 0.11f, 0.15f, 0.4f, 0.3f);
+    song.add(lead(midi_hz(m.note - 12), song.beats(m.length * 0.9), 0.01), 80 + m.beat + 0.5, 0.04f, -0.3f, 0.4f);
+  }
+  StereoLoop loop = song.mix(0.9, 0.75, 0.3);
+  level_to(loop, BATTLE_LOUDNESS_DB, 0.89f);
+  return loop;
 }
 
 StereoLoop make_boss_music() {
@@ -225,7 +302,9 @@ StereoLoop make_boss_music() {
                                         {60, 55, 4}, {64, 57, 4}, {68, 62, 3}, {71, 63, 1},
                                         {72, 62, 4}, {76, 61, 3}, {79, 57, 1}};
   for (const auto& m : line) song.add(brass(midi_hz(m.note), song.beats(m.length * 0.9), 0.7), m.beat, 0.16f, -0.15f, 0.45f);
-  return song.mix(1.25, 0.5, 0.25);
+  StereoLoop loop = song.mix(1.25, 0.5, 0.25);
+  level_to(loop, BATTLE_LOUDNESS_DB, 0.89f);
+  return loop;
 }
 
 }  // namespace vg::audiogen
