@@ -626,8 +626,7 @@ void Api::fault_control(const ApiRequest&, const Record& body, Reply& reply) {
 }
 
 void Api::authenticate_socket(ApiRequest request, Reply reply) {
-  // The socket says its version in its query. Lobby socket tokens are checked
-  // once lobbies hand them out.
+  // The socket says its version in its query.
   const VersionPolicy policy = policy_.current();
   const auto version = fields::query_value(request.query, "client_version");
   const auto protocol = fields::query_value(request.query, "protocol");
@@ -640,6 +639,10 @@ void Api::authenticate_socket(ApiRequest request, Reply reply) {
     out.body["error"] = refusal;
     return reply(std::move(out));
   }
+  // A match socket opens only with the socket token of a joined lobby; until
+  // lobbies hand tokens out, every ordinary request is refused. A test
+  // service (fault injection on) accepts it as an echo peer.
+  if (!faults_.enabled()) return reply(error_answer(401, errors::kBadSocket));
   ApiResponse out;
   out.status = 101;
   reply(std::move(out));

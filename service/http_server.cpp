@@ -7,6 +7,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <array>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 
@@ -39,8 +41,10 @@ double elapsed_ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The match socket: accepted and held; incoming messages are read and set
-// aside until the match messages are served.
+// The match socket. Only a test service accepts one for now, as an echo
+// peer: every message comes back as it was sent (text as text, binary as
+// binary), and the text "close:CODE:REASON" makes the service close the
+// socket with that code and reason.
 class SocketSession : public std::enable_shared_from_this<SocketSession> {
  public:
   SocketSession(beast::tcp_stream&& stream, std::size_t message_limit, std::unique_ptr<ConnectionSlot> slot)
@@ -67,12 +71,30 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
       log_line("match socket closed");
       return;
     }
+    const std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    read();
+    if (ws_.got_text() && text.rfind("close:", 0) == 0) return close_with(text.substr(6));
+    ws_.text(ws_.got_text());
+    echo_ = text;
+    ws_.async_write(net::buffer(echo_), [self = shared_from_this()](beast::error_code write_ec, std::size_t) {
+      if (write_ec) return;
+      self->read();
+    });
+  }
+
+  void close_with(const std::string& spec) {
+    const auto colon = spec.find(':');
+    int code = std::atoi(spec.substr(0, colon).c_str());
+    if (code < 1000 || code > 4999) code = 1000;
+    websocket::close_reason reason;
+    reason.code = static_cast<std::uint16_t>(code);
+    reason.reason = colon == std::string::npos ? std::string() : spec.substr(colon + 1, 120);
+    ws_.async_close(reason, [self = shared_from_this()](beast::error_code) { log_line("match socket closed"); });
   }
 
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer buffer_;
+  std::string echo_;
   std::size_t message_limit_;
   std::unique_ptr<ConnectionSlot> slot_;
 };
@@ -294,10 +316,23 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                      });
   }
 
+  // Stops sending, then reads and drops what the peer still sends for a
+  // moment before closing: closing with unread bytes would reset the
+  // connection and could destroy the answer just sent.
   void close() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.socket().close(ignored);
+    stream_.expires_after(std::chrono::seconds(2));
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(net::buffer(drain_buffer_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      self->drained_ += n;
+      if (!ec && self->drained_ < 1024 * 1024) return self->drain();
+      beast::error_code ignored;
+      self->stream_.socket().close(ignored);
+    });
   }
 
   beast::tcp_stream stream_;
@@ -316,6 +351,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool keep_alive_ = true;
   std::chrono::milliseconds slow_step_{0};
   std::shared_ptr<std::string> slow_text_;
+  std::array<char, 4096> drain_buffer_{};
+  std::size_t drained_ = 0;
   std::size_t slow_at_ = 0;
 };
 
@@ -327,6 +364,7 @@ HttpServer::HttpServer(boost::asio::io_context& io, Api& api, FaultPlan& faults,
       faults_(faults),
       limits_(limits),
       acceptor_(net::make_strand(io)),
+      retry_(acceptor_.get_executor()),
       connections_(std::make_shared<std::atomic<int>>(0)) {}
 
 HttpServer::~HttpServer() { stop(); }
@@ -360,19 +398,27 @@ unsigned short HttpServer::port() const {
 void HttpServer::stop() {
   beast::error_code ignored;
   acceptor_.close(ignored);
+  retry_.cancel();
 }
 
 void HttpServer::accept() {
   acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
-    if (ec == net::error::operation_aborted) return;
-    if (!ec) {
-      socket.set_option(tcp::no_delay(true), ec);
-      const bool overloaded = connections_->load() >= limits_.max_connections;
-      std::make_shared<HttpSession>(std::move(socket), api_, faults_, limits_,
-                                    std::make_unique<ConnectionSlot>(connections_), overloaded)
-          ->run();
+    if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+    if (ec) {
+      // Out of file descriptors or the like: try again shortly instead of spinning.
+      log_line("accept failed: " + ec.message());
+      retry_.expires_after(std::chrono::milliseconds(50));
+      retry_.async_wait([this](beast::error_code wait_ec) {
+        if (!wait_ec && acceptor_.is_open()) accept();
+      });
+      return;
     }
-    if (acceptor_.is_open()) accept();
+    socket.set_option(tcp::no_delay(true), ec);
+    const bool overloaded = connections_->load() >= limits_.max_connections;
+    std::make_shared<HttpSession>(std::move(socket), api_, faults_, limits_,
+                                  std::make_unique<ConnectionSlot>(connections_), overloaded)
+        ->run();
+    accept();
   });
 }
 

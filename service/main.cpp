@@ -1,7 +1,7 @@
 // vornglade-service: the game's online service.
 //
 //   vornglade-service [--bind ADDRESS] [--port N] [--db FILE] [--config POLICY_FILE]
-//                     [--threads N] [--quiet] [--fault PATH=KIND[@COUNT]]... [--fault-control]
+//                     [--threads N] [--request-timeout S] [--quiet] [--fault PATH=KIND[@COUNT]]... [--fault-control]
 //
 // Once it listens it prints one line on standard output:
 //   vornglade-service listening on http://ADDRESS:PORT
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/storage/atomic_file.h"
 #include "platform/storage/storage_paths.h"
 #include "service/api.h"
 #include "service/fault_plan.h"
@@ -31,12 +32,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vornglade-service [--bind ADDRESS] [--port N] [--db FILE] [--config POLICY_FILE]\n"
-    "                         [--threads N] [--quiet] [--fault PATH=KIND[@COUNT]]... [--fault-control]\n"
+    "                         [--threads N] [--request-timeout S] [--quiet] [--fault PATH=KIND[@COUNT]]... [--fault-control]\n"
     "  --bind      address to listen on (127.0.0.1)\n"
     "  --port      port to listen on (3190; 0 lets the system choose)\n"
     "  --db        database file (vornglade_service.sqlite3 in the user's data folder)\n"
     "  --config    client version policy file, read again when it changes\n"
+    "              (vornglade_client_policy.json in the user's data folder, made when missing)\n"
     "  --threads   network threads (2)\n"
+    "  --request-timeout  seconds a request (and an idle keep-alive connection) may take to arrive (15)\n"
     "  --quiet     no line per request in the log\n"
     "  --fault     test only: inject a fault (see service/fault_plan.h)\n"
     "  --fault-control  test only: accept POST /test/faults {\"faults\": [...], \"clear\": bool}\n";
@@ -47,6 +50,7 @@ struct Options {
   std::string db;
   std::string config;
   int threads = 2;
+  int request_timeout_s = 15;
   bool quiet = false;
   std::vector<std::string> faults;
   bool fault_control = false;
@@ -84,6 +88,9 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--threads") {
       if (!value(v)) return false;
       if (!parse_int(v, 1, 64, o.threads)) return (error = "--threads needs 1 to 64"), false;
+    } else if (arg == "--request-timeout") {
+      if (!value(v)) return false;
+      if (!parse_int(v, 1, 600, o.request_timeout_s)) return (error = "--request-timeout needs 1 to 600 seconds"), false;
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (arg == "--fault") {
@@ -124,11 +131,25 @@ int main(int argc, char** argv) {
   }
   if (faults.enabled()) log_line("FAULT INJECTION IS ON: this service is for tests only");
 
+  // The operator edits the policy file; without --config it lives in the
+  // user's data folder and starts as this game's own version.
   VersionPolicySource policy;
-  if (!options.config.empty() && !policy.load(options.config, error)) {
+  std::filesystem::path policy_file = options.config;
+  if (policy_file.empty()) {
+    policy_file = vg::StoragePaths::user_dir() / "vornglade_client_policy.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(policy_file, ec)) {
+      std::filesystem::create_directories(policy_file.parent_path(), ec);
+      if (vg::PlainFile(policy_file).save(version_policy_file_text(VersionPolicy{}))) {
+        log_line("wrote the default version policy to " + policy_file.string());
+      }
+    }
+  }
+  if (!policy.load(policy_file, error)) {
     std::fprintf(stderr, "vornglade-service: %s\n", error.c_str());
     return 2;
   }
+  log_line("version policy from " + policy_file.string());
 
   const std::filesystem::path db =
       options.db.empty() ? vg::StoragePaths::user_dir() / "vornglade_service.sqlite3" : std::filesystem::path(options.db);
@@ -147,7 +168,17 @@ int main(int argc, char** argv) {
   api.purge_expired_sessions();
 
   boost::asio::io_context io(options.threads);
-  HttpServer server(io, api, faults);
+  ServerLimits limits;
+  limits.header_deadline = std::chrono::seconds(options.request_timeout_s);
+  limits.body_deadline = std::chrono::seconds(options.request_timeout_s);
+  HttpServer server(io, api, faults, limits);
+  // Set up before the port is announced: a stop asked for at once is a clean stop.
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) {
+    log_line("stopping");
+    server.stop();
+    io.stop();
+  });
   if (!server.listen(options.bind, static_cast<unsigned short>(options.port), error)) {
     std::fprintf(stderr, "vornglade-service: %s\n", error.c_str());
     return 1;
@@ -157,12 +188,6 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   log_line("listening on " + host + ":" + std::to_string(server.port()));
 
-  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-  signals.async_wait([&](const boost::system::error_code&, int) {
-    log_line("stopping");
-    server.stop();
-    io.stop();
-  });
 
   // Expired sessions are removed once an hour.
   boost::asio::steady_timer purge(io);

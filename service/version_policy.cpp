@@ -164,6 +164,12 @@ std::optional<VersionPolicy> parse_version_policy(std::string_view text, std::st
   return out;
 }
 
+std::string version_policy_file_text(const VersionPolicy& policy) {
+  Record doc = policy_answer(policy, "");
+  doc.erase("service_version");
+  return dump_record(doc, 2) + "\n";
+}
+
 Record policy_answer(const VersionPolicy& policy, std::string_view service_version) {
   Record body = Record::object();
   Record p = Record::object();

@@ -41,6 +41,9 @@ struct VersionPolicy {
 // On failure returns nullopt and says why in `error`.
 std::optional<VersionPolicy> parse_version_policy(std::string_view text, std::string& error);
 
+// The text of a policy file holding `policy` (what a fresh file starts as).
+std::string version_policy_file_text(const VersionPolicy& policy);
+
 // The body of GET "/client/version" and of every 426 answer.
 Record policy_answer(const VersionPolicy& policy, std::string_view service_version);
 

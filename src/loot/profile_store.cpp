@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "loot/vorn_gear_sale_value.h"
+#include "loot/vorn_item_catalog.h"
 #include "loot/vorn_item_factory.h"
 #include "platform/core/log.h"
 #include "platform/core/secure_random.h"
@@ -59,15 +61,18 @@ std::string text_of(const Record& v) {
 }  // namespace
 
 std::optional<std::int64_t> ProfileStore::whole(const Record* v) {
+  // First a signed 64-bit whole number (a real is truncated, once it is known
+  // to fit), then saturated to the exact JSON range.
   if (!v) return std::nullopt;
-  if (v->is_number_unsigned()) {
-    const auto u = v->get<std::uint64_t>();
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(u, static_cast<std::uint64_t>(MAX_WHOLE)));
+  std::optional<std::int64_t> n;
+  if (v->is_number_float()) {
+    const double d = v->get<double>();
+    if (std::isfinite(d)) n = checked_int(std::trunc(d), INT64_MIN, INT64_MAX);
+  } else {
+    n = as_int(*v, INT64_MIN, INT64_MAX);  // an unsigned value above INT64_MAX is refused, never wrapped
   }
-  if (v->is_number_integer()) return std::clamp<std::int64_t>(v->get<std::int64_t>(), -MAX_WHOLE, MAX_WHOLE);
-  auto n = as_number(*v);
   if (!n) return std::nullopt;
-  return static_cast<std::int64_t>(std::clamp(std::trunc(*n), -WHOLE_LIMIT, WHOLE_LIMIT));
+  return std::clamp<std::int64_t>(*n, -MAX_WHOLE, MAX_WHOLE);
 }
 
 std::int64_t ProfileStore::add_whole(std::int64_t a, std::int64_t b) {
@@ -170,38 +175,28 @@ void ProfileStore::load() {
   read_only_ = false;
   status_ = SaveStatus{};
 
-  // What each file held, for the log, before load() moves damaged ones aside.
-  std::vector<std::pair<std::filesystem::path, std::string>> reasons;
-  for (const auto& path : {file_.main_path(), file_.backup_path(), file_.temp_path()}) {
-    FileRead read = FileSystem::read_file(path, MAX_FILE_BYTES);
-    if (read.status == FileRead::Status::Ok || read.status == FileRead::Status::TooLarge)
-      reasons.emplace_back(path, damage_reason(read));
-  }
-
-  // The first valid file of main, backup, temporary; damaged ones on the way are set aside.
+  // The first valid file of main, backup, temporary; damaged ones on the way
+  // are set aside. The check parses each file once; the accepted parse is kept.
+  writer_->wait_idle();
+  take(writer_->take_results());
+  Record accepted;
+  file_.set_validator([&accepted](std::string_view text) {
+    auto parsed = parse_object(text);
+    if (!parsed || !valid_profile_snapshot(*parsed)) return false;
+    accepted = std::move(*parsed);
+    return true;
+  });
   const LoadResult loaded = file_.load();
-  if (loaded.ok()) data_ = parse_object(loaded.text).value_or(Record::object());
-  for (const auto& aside : loaded.set_aside) {
-    std::string why = "the file does not hold a valid profile";
-    for (const auto& [path, reason] : reasons)
-      if (aside.string().rfind(path.string() + ".corrupt-", 0) == 0) why = reason;
-    log_warning("Profile: " + aside.filename().string() + " kept aside: " + why + ".");
-  }
+  file_.set_validator([](std::string_view text) { return valid_profile_text(text); });
+  if (loaded.ok() && accepted.is_object()) data_ = std::move(accepted);
+  for (const auto& aside : loaded.set_aside)
+    log_warning("Profile: " + aside.filename().string() + " kept aside: " +
+                damage_reason(FileSystem::read_file(aside, MAX_FILE_BYTES)) + ".");
   for (const auto& u : loaded.unreadable)
     log_warning("Profile: " + u.path.filename().string() + " could not be read (" + u.reason +
                 "); it is left as it is and this session is not saved.");
   // A file we could not read may hold the newest profile: nothing may be written over it.
   if (!loaded.unreadable.empty()) read_only_ = true;
-
-  // A damaged backup behind a good main file is kept too: the next save would replace it.
-  if (loaded.source == LoadSource::Main && FileSystem::exists(backup_path())) {
-    FileRead backup = FileSystem::read_file(backup_path(), MAX_FILE_BYTES);
-    if ((backup.ok() || backup.status == FileRead::Status::TooLarge) && !(backup.ok() && valid_profile_text(backup.text))) {
-      const auto aside = FileSystem::set_aside(backup_path(), clock_.unix_ms());
-      if (!aside.empty())
-        log_warning("Profile: " + aside.filename().string() + " kept aside: " + damage_reason(backup) + ".");
-    }
-  }
 
   const bool fresh = !loaded.ok() || !data_.is_object() || data_.empty();
   if (fresh) data_ = default_profile(ascii_lower(new_device_id_()));
@@ -303,19 +298,8 @@ bool ProfileStore::migrate_defaults() {
 }
 
 void ProfileStore::sanitise_economy() {
-  // Inventory: only item maps, each graded by its base's catalogue rarity.
-  Record inventory = Record::array();
-  if (const Record* inv = get_array(data_, "inventory")) {
-    for (const auto& item : *inv)
-      if (item.is_object()) inventory.push_back(VornItemFactory::canonicalize_item_rarity(item));
-  }
-  data_["inventory"] = std::move(inventory);
-
-  if (!data_["equipped"].is_object()) data_["equipped"] = default_loadouts();
-  for (const char* hero : {"0", "1"}) {
-    auto it = data_["equipped"].find(hero);
-    if (it != data_["equipped"].end() && !it->is_object()) *it = Record::object();
-  }
+  sanitise_inventory();
+  sanitise_loadouts();
 
   data_["equipped_revision"] = std::max<std::int64_t>(0, whole_or(data_, "equipped_revision", 0));
 
@@ -334,17 +318,81 @@ void ProfileStore::sanitise_economy() {
     if (!data_[key].is_object()) data_[key] = Record::object();
 }
 
+void ProfileStore::sanitise_inventory() {
+  // Only item maps, each graded by its base's catalogue rarity. Items that
+  // fail validation are kept aside under SET_ASIDE_ITEMS_KEY (never lost,
+  // never equipped); of several items with one id the first valid one stays.
+  // Without a usable catalogue nothing can be judged: every item stays.
+  const bool judge = VornItemCatalog::usable();
+  Record inventory = Record::array();
+  Record aside = Record::array();
+  if (const Record* old = get_array(data_, SET_ASIDE_ITEMS_KEY)) aside = *old;
+  const std::size_t aside_before = aside.size();
+  std::unordered_set<std::string> ids;
+  std::size_t duplicates = 0;
+  if (const Record* inv = get_array(data_, "inventory")) {
+    inventory.get_ref<Record::array_t&>().reserve(inv->size());
+    for (const auto& entry : *inv) {
+      if (!entry.is_object()) continue;
+      Record item = VornItemFactory::canonicalize_item_rarity(entry);
+      if (judge && !(VornItemFactory::validate_item(item) && VornItemFactory::affixes_within_catalogue(item))) {
+        aside.push_back(Record{{"item", std::move(item)}, {"set_aside_at", clock_.unix_ms()}});
+        continue;
+      }
+      if (!ids.insert(field_text(item, "id")).second) {
+        ++duplicates;
+        continue;
+      }
+      inventory.push_back(std::move(item));
+    }
+  }
+  data_["inventory"] = std::move(inventory);
+  if (duplicates > 0)
+    log_warning("Profile: " + std::to_string(duplicates) + " later cop" + (duplicates == 1 ? "y" : "ies") +
+                " of an item id already in the inventory dropped.");
+  if (aside.size() > aside_before)
+    log_warning("Profile: " + std::to_string(aside.size() - aside_before) +
+                " invalid item(s) kept aside under \"" + SET_ASIDE_ITEMS_KEY + "\"; they cannot be equipped.");
+  if (aside.size() > MAX_SET_ASIDE_ITEMS)
+    aside.erase(aside.begin(), aside.begin() + static_cast<std::ptrdiff_t>(aside.size() - MAX_SET_ASIDE_ITEMS));
+  if (!aside.empty()) data_[SET_ASIDE_ITEMS_KEY] = std::move(aside);
+}
+
+void ProfileStore::sanitise_loadouts() {
+  if (!data_["equipped"].is_object()) data_["equipped"] = default_loadouts();
+  std::unordered_map<std::string, std::string> slot_of;
+  for (const auto& item : data_["inventory"]) slot_of.emplace(field_text(item, "id"), field_text(item, "slot"));
+  for (const char* hero : {"0", "1"}) {
+    auto it = data_["equipped"].find(hero);
+    if (it == data_["equipped"].end()) continue;
+    if (!it->is_object()) {
+      *it = Record::object();
+      continue;
+    }
+    // A slot that names an owned item of another slot is emptied; an id that
+    // left the inventory stays (a server profile may bring it back).
+    for (auto slot = it->begin(); slot != it->end();) {
+      const auto owned = slot_of.find(text_of(slot.value()));
+      if (owned != slot_of.end() && owned->second != slot.key()) {
+        slot = it->erase(slot);
+      } else {
+        ++slot;
+      }
+    }
+  }
+}
+
 void ProfileStore::sanitise_gear_sale_state() {
   for (const char* key : {"economy_item_locks", "gear_sale_receipts", "gear_sale_requests"})
     if (!data_[key].is_object()) data_[key] = Record::object();
   for (const char* key : {"quarantined_gear_sales", "guest_profile_archives"})
     if (!data_[key].is_array()) data_[key] = Record::array();
 
-  std::vector<std::string> owned;
+  std::unordered_set<std::string> owned;
   if (const Record* inv = get_array(data_, "inventory"))
     for (const auto& item : *inv)
-      if (item.is_object()) owned.push_back(field_text(item, "id"));
-  auto in_inventory = [&](const std::string& id) { return std::find(owned.begin(), owned.end(), id) != owned.end(); };
+      if (item.is_object()) owned.insert(field_text(item, "id"));
+  auto in_inventory = [&](const std::string& id) { return owned.count(id) > 0; };
 
   Record locks = Record::object();
   for (auto& [item_id, lock] : data_["economy_item_locks"].items()) {
@@ -372,6 +420,10 @@ void ProfileStore::sanitise_gear_sale_state() {
       settled.emplace_back(request_id, &receipt);
     }
   }
+  // The newest settled receipts stay: by `sold_at`, then by their place in the map.
+  std::stable_sort(settled.begin(), settled.end(), [](const auto& a, const auto& b) {
+    return whole_or(*a.second, "sold_at", 0) < whole_or(*b.second, "sold_at", 0);
+  });
   const auto keep = static_cast<std::size_t>(std::max<std::int64_t>(0, MAX_LOCAL_GEAR_SALE_RECEIPTS - pending));
   const std::size_t first = settled.size() > keep ? settled.size() - keep : 0;
   for (std::size_t i = first; i < settled.size(); ++i) {
@@ -444,6 +496,9 @@ ProfileStore::WriteOutcome ProfileStore::take(std::deque<AtomicFileWriter::Resul
       on_save_failed(r.error);
       continue;
     }
+    if (!r.set_aside.empty())
+      log_warning("Profile: " + std::filesystem::path(r.set_aside).filename().string() +
+                  " kept aside: the backup did not hold a valid profile.");
     if (status_.failing) log_info("Profile: saved again after " + std::to_string(status_.attempts) + " failed save(s).");
     status_ = SaveStatus{};
     if (!r.warning.empty()) {

@@ -68,8 +68,10 @@ class ProfileStore {
   static constexpr std::size_t MAX_JOURNAL_ENTRIES = 20000;
   // Past this many entries a commit asks for a whole save in the background.
   static constexpr std::size_t JOURNAL_FOLD_ENTRIES = 256;
-  // Items set aside at load because they failed validation (the oldest go first).
-  static constexpr std::size_t MAX_DAMAGED_ITEMS = 500;
+  // Items that failed validation at load are kept under this key, at most
+  // MAX_SET_ASIDE_ITEMS of them (past that the oldest go first).
+  static constexpr const char* SET_ASIDE_ITEMS_KEY = "inventory_set_aside";
+  static constexpr std::size_t MAX_SET_ASIDE_ITEMS = 500;
   // Retries of a failed save: the first after this long, doubling up to the cap.
   static constexpr std::int64_t SAVE_RETRY_FIRST_MS = 1000;
   static constexpr std::int64_t SAVE_RETRY_MAX_MS = 5000;

@@ -1,6 +1,7 @@
 #include "loot/vorn_item_catalog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -45,6 +46,37 @@ using loot_detail::Tables;
 std::unique_ptr<Tables>& table_slot() {
   static std::unique_ptr<Tables> table;
   return table;
+}
+
+std::vector<std::string>& table_problems() {
+  static std::vector<std::string> problems;
+  return problems;
+}
+
+// Affix numbers beyond these cannot come from a hand-written catalogue; they
+// would roll values no stat can hold.
+constexpr double MAX_AFFIX_MAGNITUDE = 1e6;
+constexpr double MAX_TIER_SCALE = 100.0;
+
+// What makes a built table unfit for making items.
+void check_tables(const Tables& t, const Record& gear, std::vector<std::string>& problems) {
+  if (t.bases.empty()) problems.push_back("the gear catalogue lists no gear bases (\"items\")");
+  if (t.sources.empty()) problems.push_back("the gear catalogue lists no loot sources (\"sources\")");
+  if (!get_array(gear, "affixes")) problems.push_back("the gear catalogue has no affix list (\"affixes\")");
+  if (t.heroes.empty()) problems.push_back("the hero-class table lists no heroes");
+  if (const Record* affixes = get_array(gear, "affixes")) {
+    for (const auto& row : *affixes) {
+      const std::string id = string_or(row, "id", "?");
+      for (const char* key : {"min", "max", "step", "tier_scale"}) {
+        const auto v = get_number(row, key);
+        const double cap = std::string_view(key) == "tier_scale" ? MAX_TIER_SCALE : MAX_AFFIX_MAGNITUDE;
+        const bool sign_ok = std::string_view(key) == "min" || std::string_view(key) == "max" || (v && *v >= 0.0);
+        if (!v || !sign_ok || std::abs(*v) > cap)
+          problems.push_back("affix \"" + id + "\" needs \"" + key + "\" as a number within +-" +
+                             std::to_string(static_cast<long long>(cap)));
+      }
+    }
+  }
 }
 
 std::vector<std::string> string_list(const Record& row, std::string_view key) {
@@ -201,6 +233,7 @@ bool VornItemCatalog::load(const std::filesystem::path& resource_dir) {
   std::string why;
   const auto gear_path = resource_dir / CATALOG_FILE;
   auto gear = read_object_file(gear_path, why);
+  const std::string gear_why = why;
   if (!gear) {
     log_warning("Missing canonical gear catalog: " + gear_path.string() + " is " + why + "; no gear will drop.");
     ok = false;
@@ -212,16 +245,30 @@ bool VornItemCatalog::load(const std::filesystem::path& resource_dir) {
                 "; no gear fits any hero.");
     ok = false;
   }
+  std::vector<std::string> problems;
+  if (!gear) problems.push_back(gear_path.string() + " is " + gear_why);
+  if (!heroes) problems.push_back(hero_path.string() + " is " + why);
   table_slot() = build_tables(gear ? std::move(*gear) : Record::object(),
                               heroes ? std::move(*heroes) : Record::object());
-  return ok;
+  if (gear && heroes) {
+    check_tables(*table_slot(), table_slot()->gear, problems);
+    for (const auto& p : problems) log_warning("Gear catalog problem: " + p + ".");
+  }
+  table_problems() = std::move(problems);
+  return ok && table_problems().empty();
 }
 
 void VornItemCatalog::install(Record gear_catalog, Record hero_classes) {
   table_slot() = build_tables(std::move(gear_catalog), std::move(hero_classes));
+  table_problems().clear();
+  check_tables(*table_slot(), table_slot()->gear, table_problems());
 }
 
 bool VornItemCatalog::is_loaded() { return table_slot() != nullptr; }
+
+const std::vector<std::string>& VornItemCatalog::problems() { return table_problems(); }
+
+bool VornItemCatalog::usable() { return is_loaded() && table_problems().empty(); }
 
 const loot_detail::Tables& VornItemCatalog::tables() {
   if (!table_slot()) load(StoragePaths::resource_dir());

@@ -101,6 +101,12 @@ class VornItemCatalog {
   static void install(Record gear_catalog, Record hero_classes);
   // True once a table is in place (loaded, installed or lazily read).
   static bool is_loaded();
+  // Why the table in place cannot be trusted to make and judge items: a file
+  // missing or malformed, no bases, sources, affixes or heroes, a number out
+  // of its range. Empty when nothing is wrong.
+  static const std::vector<std::string>& problems();
+  // A table is in place and has no problems.
+  static bool usable();
 
   static Record base_by_id(std::string_view base_id);
   static Record sources();

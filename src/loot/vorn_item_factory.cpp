@@ -495,4 +495,29 @@ bool VornItemFactory::validate_item(const Record& item) {
   return true;
 }
 
+bool VornItemFactory::affixes_within_catalogue(const Record& item) {
+  const auto tier = whole(find_field(item, "dungeon_tier"));
+  // Chapter tiers are 1..5: the chapter index plus one.
+  constexpr std::int64_t CHAPTER_TIERS = 5;
+  if (!tier || *tier < 1 || *tier > CHAPTER_TIERS) return false;
+  const Record* affixes = get_array(item, "affixes");
+  if (!affixes) return false;
+  const Tables& t = tables();
+  constexpr double SLACK = 0.001;
+  for (const auto& affix : *affixes) {
+    const auto id = get_string(affix, "id");
+    if (!id) return false;
+    const auto def = std::find_if(t.affixes.begin(), t.affixes.end(), [&](const AffixDef& a) { return a.id == *id; });
+    if (def == t.affixes.end()) return false;
+    const double m = 1.0 + static_cast<double>(*tier - 1) * def->tier_scale;
+    const double lo = std::min(snap_hundredth(def->min * m), snap_hundredth(def->max * m));
+    const double hi = std::max(snap_hundredth(def->min * m), snap_hundredth(def->max * m));
+    for (const char* key : {"value", "rolled_min", "rolled_max"}) {
+      const auto v = get_number(affix, key);
+      if (!v || *v < lo - SLACK || *v > hi + SLACK) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace vg

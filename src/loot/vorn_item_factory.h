@@ -84,6 +84,10 @@ class VornItemFactory {
   static std::string rarity_cap_for_tier(std::int64_t dungeon_tier);
 
   static bool validate_item(const Record& item);
+  // Stricter than validate_item, for items read back from a file: the item's
+  // tier is a chapter tier, and every affix is one of the catalogue's with its
+  // value and rolled range inside what that tier can roll.
+  static bool affixes_within_catalogue(const Record& item);
   static bool is_item_from_source_table(const Record& item);
 
   static Record base_definition_by_id(std::string_view base_id);

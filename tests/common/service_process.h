@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -158,15 +160,27 @@ class ServiceProcess {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Its per-user data folder is the temporary folder too: a test never
+    // touches the real one.
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+      if (std::string_view(*e).rfind("VORNGLADE_USER_DIR=", 0) != 0) env.emplace_back(*e);
+    }
+    env.push_back("VORNGLADE_USER_DIR=" + folder_.string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
     const int log_fd = ::open(log_file().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // The service dies with the test, even when the test crashes.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       ::dup2(pipe_fds[1], STDOUT_FILENO);
       if (log_fd >= 0) ::dup2(log_fd, STDERR_FILENO);
-      ::execv(argv[0], argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(pipe_fds[1]);

@@ -397,7 +397,17 @@ TEST_F(ProfileStoreTest, EquipRulesAndRefusedSaves) {
   store->set_fault_hook({});
   ProfileStore reloaded(clock_, dir_.path(), [] { return ID_FRESH; });
   reloaded.load();
-  EXPECT_EQ(reloaded.data(), before);
+  // Everything as before, except that the slotless item fails validation at
+  // load and is kept aside instead of in the inventory.
+  Record reloaded_data = reloaded.data();
+  ASSERT_EQ(reloaded_data[ProfileStore::SET_ASIDE_ITEMS_KEY].size(), 1u);
+  EXPECT_EQ(reloaded_data[ProfileStore::SET_ASIDE_ITEMS_KEY][0]["item"]["id"], "itm-no-slot");
+  reloaded_data.erase(ProfileStore::SET_ASIDE_ITEMS_KEY);
+  Record expected = before;
+  Record& inv = expected["inventory"];
+  for (std::size_t i = 0; i < inv.size(); ++i)
+    if (inv[i]["id"] == "itm-no-slot") inv.erase(i);
+  EXPECT_EQ(reloaded_data, expected);
 
   // Unequipping an empty slot still succeeds, saves and marks the loadout dirty.
   Record clean = store->snapshot();

@@ -93,6 +93,7 @@ bool AtomicFile::fail(AtomicStep step, const std::string& reason) {
 bool AtomicFile::save(std::string_view text, bool known_valid) {
   error_.clear();
   warning_.clear();
+  set_aside_.clear();
   const std::filesystem::path temp = temp_path();
   const std::filesystem::path folder = main_.parent_path();
 
@@ -117,7 +118,23 @@ bool AtomicFile::save(std::string_view text, bool known_valid) {
     if (current.status == FileRead::Status::Unreadable) return fail(AtomicStep::Backup, current.error);
     const bool good = current.ok() && ((!known_main_.empty() && current.text == known_main_) || valid(current.text));
     if (good) {
-      if (!make_backup(main_, current.text, backup_path(), mode_)) return fail(AtomicStep::Backup);
+      // The backup about to be replaced was never checked (a load does not
+      // look at it behind a good main file): a damaged one is kept aside, an
+      // unreadable one is left alone and not replaced.
+      bool keep_backup = true;
+      if (!backup_known_ && FileSystem::exists(backup_path())) {
+        FileRead old = FileSystem::read_file(backup_path(), max_bytes_);
+        if (old.status == FileRead::Status::Unreadable) {
+          keep_backup = false;
+        } else if (old.status != FileRead::Status::Missing && !(old.ok() && valid(old.text))) {
+          set_aside_ = FileSystem::set_aside(backup_path(), now_ms());
+          if (set_aside_.empty()) return fail(AtomicStep::Backup);
+        }
+      }
+      if (keep_backup) {
+        if (!make_backup(main_, current.text, backup_path(), mode_)) return fail(AtomicStep::Backup);
+        backup_known_ = true;
+      }
     } else if (FileSystem::set_aside(main_, now_ms()).empty()) {
       return fail(AtomicStep::Backup);
     }
@@ -138,6 +155,7 @@ bool AtomicFile::save(std::string_view text, bool known_valid) {
 LoadResult AtomicFile::load() {
   LoadResult result;
   known_main_.clear();
+  backup_known_ = false;
   const std::tuple<std::filesystem::path, LoadSource, AtomicStep> order[] = {
       {main_, LoadSource::Main, AtomicStep::ReadMain},
       {backup_path(), LoadSource::Backup, AtomicStep::ReadBackup},

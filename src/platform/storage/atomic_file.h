@@ -87,6 +87,8 @@ class AtomicFile {
   const std::string& last_error() const { return error_; }
   // What went wrong after the last save was committed ("" when nothing did).
   const std::string& last_warning() const { return warning_; }
+  // A damaged backup the last save moved aside instead of replacing ("" when none).
+  const std::filesystem::path& last_set_aside() const { return set_aside_; }
 
  private:
   bool fault(AtomicStep step) const { return fault_ && fault_(step); }
@@ -102,9 +104,12 @@ class AtomicFile {
   std::size_t max_bytes_ = SIZE_MAX;
   std::string error_;
   std::string warning_;
+  std::filesystem::path set_aside_;
   // The main file's bytes as this object last loaded or wrote them: the same
   // bytes need no second check.
   std::string known_main_;
+  // The backup was made by this object (or checked) since the last load.
+  bool backup_known_ = false;
 };
 
 class PlainFile {

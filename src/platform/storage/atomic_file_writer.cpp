@@ -67,6 +67,7 @@ void AtomicFileWriter::run() {
     result.committed = file_.save(job.text, true);
     result.error = file_.last_error();
     result.warning = file_.last_warning();
+    result.set_aside = file_.last_set_aside().string();
 
     lock.lock();
     running_ = false;

@@ -29,6 +29,7 @@ class AtomicFileWriter {
     bool committed = false;
     std::string error;    // why it failed
     std::string warning;  // what went wrong after the commit
+    std::string set_aside;  // a damaged backup the save moved aside, else ""
   };
 
   explicit AtomicFileWriter(AtomicFile& file);
