@@ -47,6 +47,8 @@ std::vector<AssetEntry> build_entries() {
   out.push_back({AssetManifest::GARDEN_PROPS, G::scenery, RC * 3, RC * 2, 3, 2, 0});
   // Grounds keep the arena's 11:18 shape and tile seamlessly beyond it.
   for (auto g : AssetManifest::GROUNDS) out.push_back({g, G::ground, 660, 1080, 1, 1, 0, true});
+  constexpr int GD = AssetManifest::GROUND_DETAIL_SIZE;
+  for (auto g : AssetManifest::GROUND_DETAILS) out.push_back({g, G::ground, GD, GD, 1, 1, 0, true});
   out.push_back({AssetManifest::CAMP_PICTURE, G::picture, 1600, 900, 1, 1, 0, true});
   out.push_back({AssetManifest::APP_ICON, G::picture, 512, 512, 1, 1, 0});
   out.push_back({AssetManifest::COURTYARD, G::picture, 1280, 720, 1, 1, 0, true});

@@ -119,8 +119,15 @@ class AssetManifest {
   static constexpr std::string_view GARDEN_PROPS = "assets/garden-props-v1.png";
   static constexpr int PROP_CELL = 256;
   // Ground pictures by a chapter's `ground` index: moss-light, frost-fen, vornheart.
+  // Each is the low-frequency colour layer, stretched over the arena.
   static constexpr std::array<std::string_view, 3> GROUNDS = {
       "assets/ground-moss-light-v1.png", "assets/ground-frost-fen-v1.png", "assets/ground-vornheart-v1.png"};
+  // Seamless detail tiles laid over each ground at one texel per world unit: grass, stones,
+  // flowers and grain, mostly transparent so the colour layer shows through.
+  static constexpr std::array<std::string_view, 3> GROUND_DETAILS = {"assets/ground-moss-light-detail-v1.png",
+                                                                     "assets/ground-frost-fen-detail-v1.png",
+                                                                     "assets/ground-vornheart-detail-v1.png"};
+  static constexpr int GROUND_DETAIL_SIZE = 1024;
 
   static constexpr std::string_view CAMP_PICTURE = "assets/ui/camp-glade-v1.png";
   static constexpr std::string_view APP_ICON = "assets/vornglade-icon-512.png";

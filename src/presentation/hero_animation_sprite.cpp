@@ -49,7 +49,7 @@ HeroAnimationSprite::Frames HeroAnimationSprite::sheet_frames(Vec2 sheet_size) {
 void HeroAnimationSprite::configure(int hero_index, float display_cell_height) {
   hero_index_ = std::clamp(hero_index, 0, 1);
   const auto sheet = AssetManifest::HERO_SHEETS[static_cast<std::size_t>(hero_index_)];
-  set_sheet(std::string(sheet), TextureFilter::Nearest);
+  set_sheet(std::string(sheet));  // filtered like its parent: linearly in the run
   frames_ = sheet_frames(SpriteTextures::sheet_size(sheet));
   if (frames_.size() == FRAME_COUNT && is_finite(display_cell_height) && display_cell_height > 0.0f) {
     const float s = display_cell_height / frames_[0].size.y;
@@ -62,10 +62,11 @@ void HeroAnimationSprite::configure(int hero_index, float display_cell_height) {
     upper_ = upper;
   }
   SheetSprite* upper = upper_.get();
-  upper->set_sheet(std::string(sheet), TextureFilter::Nearest);
+  upper->set_sheet(std::string(sheet));  // every layer follows the body's filtering
   upper->set_region(frames_.size() == FRAME_COUNT ? std::optional<Rect2>(frames_[6]) : std::nullopt);
   upper->split = WaistSplit::Upper;
   upper->waist_cut = waist_cut_;
+  upper->split_blend = WAIST_BLEND;
   upper->hide();
   split_ = false;
   split = WaistSplit::None;
@@ -145,7 +146,7 @@ void HeroAnimationSprite::add_equipment(const std::string& base_id) {
   const bool full = entry.frames.size() == FRAME_COUNT;
 
   auto* layer = emplace_child<SheetSprite>("Equipped_" + base_id);
-  layer->set_sheet(path, TextureFilter::Nearest);
+  layer->set_sheet(path);
   layer->z_index = v->z;
   layer->waist_cut = waist_cut_;
   if (full) layer->set_region(entry.frames[static_cast<std::size_t>(std::max(0, row_ * FRAMES_PER_ROW + frame_))]);
@@ -153,10 +154,11 @@ void HeroAnimationSprite::add_equipment(const std::string& base_id) {
   layer->modulate = Color::hex(string_or(base, "visual_tint", "ffffff"));
 
   auto* upper = layer->emplace_child<SheetSprite>("AttackUpper");
-  upper->set_sheet(path, TextureFilter::Nearest);
+  upper->set_sheet(path);
   if (full) upper->set_region(entry.frames[6]);
   upper->split = WaistSplit::Upper;
   upper->waist_cut = waist_cut_;
+  upper->split_blend = WAIST_BLEND;
   upper->position = upper_offset_;
   upper->rotation = upper_twist_;
   upper->hide();

@@ -38,6 +38,9 @@ class HeroAnimationSprite : public SheetSprite {
   static constexpr int ATTACK_ROW = 1;
   static constexpr int FRAME_COUNT = 12;
   static constexpr float DEFAULT_HEIGHT = 126.0f;
+  // In the split pose the upper body fades out over this many sheet pixels below the
+  // waist line, over the legs, so the cut never shows as a hard step across the torso.
+  static constexpr float WAIST_BLEND = 12.0f;
 
   using Frames = std::vector<Rect2>;
 

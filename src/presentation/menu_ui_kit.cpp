@@ -235,6 +235,7 @@ std::unique_ptr<HeroAnimationSprite> MenuUiKit::_make_armory_hero_preview(int he
                                                                           const Record& equipped_items) {
   auto sprite = std::make_unique<HeroAnimationSprite>("ArmoryHeroPreview");
   sprite->configure(hero_kind, 210.0f);
+  sprite->set_filter(TextureFilter::Nearest);  // the preview is drawn a little above sheet size; its layers follow
   sprite->apply_equipment(equipped_items);
   sprite->position = paper_doll_position + (hero_kind == 0 ? Vec2(165, 174) : Vec2(176, 175));
   sprite->z_index = 1;

@@ -1,14 +1,24 @@
 #include "presentation/sheet_sprite.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/render/canvas.h"
 #include "presentation/sprite_textures.h"
 
 namespace vg {
 
-void SheetSprite::set_sheet(std::string path, TextureFilter filter) {
-  if (path != sheet_ || filter != filter_) texture_.reset();
+void SheetSprite::set_sheet(std::string path, std::optional<TextureFilter> filter) {
+  if (path != sheet_) texture_.reset();
   sheet_ = std::move(path);
   filter_ = filter;
+}
+
+TextureFilter SheetSprite::filter() const {
+  for (const Node* n = this; n; n = n->parent()) {
+    if (const auto* s = dynamic_cast<const SheetSprite*>(n); s && s->filter_) return *s->filter_;
+  }
+  return TextureFilter::Linear;
 }
 
 std::optional<SheetSprite::Part> SheetSprite::visible_part() const {
@@ -30,18 +40,45 @@ std::optional<SheetSprite::Part> SheetSprite::visible_part() const {
   return part;
 }
 
+std::optional<SheetSprite::Part> SheetSprite::blend_part() const {
+  if (split != WaistSplit::Upper || !(split_blend > 0.0f) || !is_finite(split_blend)) return std::nullopt;
+  const auto upper = visible_part();
+  if (!upper || !region_) return std::nullopt;
+  const float below = std::min(split_blend, region_->end().y - upper->source.end().y);
+  if (!(below > 0.0f)) return std::nullopt;
+  return Part{Rect2{upper->source.position.x, upper->source.end().y, upper->source.size.x, below},
+              Rect2{upper->dest.position.x, upper->dest.end().y, upper->dest.size.x, below}};
+}
+
 void SheetSprite::draw(Canvas& canvas) {
   const auto part = visible_part();
   if (!part) return;
+  const TextureFilter wanted = filter();
   auto texture = texture_.lock();
-  if (!texture) {
-    texture = SpriteTextures::get(sheet_, filter_);
+  if (!texture || texture_filter_ != wanted) {
+    texture = SpriteTextures::get(sheet_, wanted);
     if (!texture) return;
     texture_ = texture;
+    texture_filter_ = wanted;
   }
   SpriteStyle style;
   style.flip_h = flip_h;  // the cut is horizontal, so mirroring inside the part is exact
   canvas.draw_texture_region(*texture, part->source, part->dest, style);
+  if (const auto band = blend_part()) {
+    // The upper body carries on a little below the waist, fading out over the legs.
+    float u0 = band->source.position.x, u1 = band->source.end().x;
+    if (flip_h) std::swap(u0, u1);
+    const float v0 = band->source.position.y, v1 = band->source.end().y;
+    const Rect2& d = band->dest;
+    ShapeBuilder mesh;
+    const Color solid{1, 1, 1, 1}, clear{1, 1, 1, 0};
+    mesh.vertices = {{d.position, solid, {u0, v0}},
+                     {{d.end().x, d.position.y}, solid, {u1, v0}},
+                     {d.end(), clear, {u1, v1}},
+                     {{d.position.x, d.end().y}, clear, {u0, v1}}};
+    mesh.indices = {0, 1, 2, 0, 2, 3};
+    canvas.draw_mesh(mesh, texture.get());
+  }
   // A tint brighter than white (a hit flash) cannot be reached by multiplying: the
   // part above white is added in a second, additive pass.
   const Color m = modulate;

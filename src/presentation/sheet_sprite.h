@@ -18,9 +18,15 @@ class SheetSprite : public Node2D {
  public:
   explicit SheetSprite(std::string name = "Sprite") : Node2D(std::move(name)) {}
 
-  void set_sheet(std::string path, TextureFilter filter = TextureFilter::Linear);
+  // Without a filter of its own the sprite inherits the filtering of its parent.
+  void set_sheet(std::string path, std::optional<TextureFilter> filter = std::nullopt);
   const std::string& sheet() const { return sheet_; }
-  TextureFilter filter() const { return filter_; }
+  void set_filter(std::optional<TextureFilter> filter) { filter_ = filter; }
+  // The sprite's own filter, if it has one.
+  const std::optional<TextureFilter>& own_filter() const { return filter_; }
+  // What it is drawn with: its own filter, else the nearest sprite ancestor's that has
+  // one, else linear (the world and the interface filter linearly).
+  TextureFilter filter() const;
 
   // The sheet rectangle shown (texels); nothing shows no picture at all.
   void set_region(std::optional<Rect2> region) { region_ = region; }
@@ -35,6 +41,9 @@ class SheetSprite : public Node2D {
   Vec2 drawn_offset() const { return flip_h && flip_mirrors_offset ? Vec2{-offset.x, offset.y} : offset; }
   WaistSplit split = WaistSplit::None;
   float waist_cut = 0.7f;  // fraction of the frame's height, from its top
+  // Sheet pixels below the waist line over which an upper part fades out, laid over the
+  // lower part so that the two read as one body; 0 cuts hard.
+  float split_blend = 0.0f;
 
   // What a draw would put on the canvas, in the node's own space: the source part
   // of the sheet and the rectangle it covers. Nothing when the cut leaves nothing.
@@ -43,14 +52,17 @@ class SheetSprite : public Node2D {
     Rect2 dest;
   };
   std::optional<Part> visible_part() const;
+  // The band under an upper part's waist line that fades from opaque to clear, or nothing.
+  std::optional<Part> blend_part() const;
 
   void draw(Canvas& canvas) override;
 
  private:
   std::string sheet_;
-  TextureFilter filter_ = TextureFilter::Linear;
+  std::optional<TextureFilter> filter_;
   std::optional<Rect2> region_;
   std::weak_ptr<Texture> texture_;
+  TextureFilter texture_filter_ = TextureFilter::Linear;  // the filter `texture_` was loaded with
 };
 
 }  // namespace vg

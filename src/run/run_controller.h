@@ -32,6 +32,7 @@
 
 namespace vg {
 
+struct SpriteStyle;
 class VornItemFactory;
 class OptionList;
 class VornHero;
@@ -566,6 +567,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // After every fixed tick: the enemy batches, and their glide between ticks.
   void _sync_presentation();
   void _draw_ground(Canvas& canvas);
+  void _draw_ground_detail(Canvas& canvas, const Rect2& outer, const SpriteStyle& style);
   void _update_hud();
   void _reset_run_loot(std::uint64_t seed_value);
   void _reset_online_level_state();

@@ -171,6 +171,28 @@ void RunController::_draw_ground(Canvas& canvas) {
       canvas.draw_texture_region(*texture, source, dest, style);
     }
   }
+  _draw_ground_detail(canvas, outer, style);
+}
+
+void RunController::_draw_ground_detail(Canvas& canvas, const Rect2& outer, const SpriteStyle& style) {
+  // The stretched picture gives the broad colour; over it a seamless detail tile repeats
+  // at one texel per world unit (about one per screen pixel), so grass and grain stay sharp.
+  auto detail = SpriteTextures::get(AssetManifest::GROUND_DETAILS[static_cast<std::size_t>(std::clamp(ground_index, 0, 2))]);
+  if (!detail || !detail->valid()) return;
+  const Vec2 size = detail->size();
+  if (!(size.x > 0.0f && size.y > 0.0f)) return;
+  // Tiles are aligned on the world origin, so the pattern never moves with the camera.
+  const float x0 = std::floor(outer.left() / size.x) * size.x;
+  const float y0 = std::floor(outer.top() / size.y) * size.y;
+  for (float y = y0; y < outer.bottom(); y += size.y) {
+    for (float x = x0; x < outer.right(); x += size.x) {
+      const float left = std::max(x, outer.left()), right = std::min(x + size.x, outer.right());
+      const float top = std::max(y, outer.top()), bottom = std::min(y + size.y, outer.bottom());
+      if (right <= left || bottom <= top) continue;
+      canvas.draw_texture_region(*detail, Rect2(left - x, top - y, right - left, bottom - top),
+                                 Rect2(left, top, right - left, bottom - top), style);
+    }
+  }
 }
 
 }  // namespace vg

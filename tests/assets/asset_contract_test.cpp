@@ -203,6 +203,39 @@ TEST(AssetGrids, NoDrawingTouchesTheEdgeOfItsCell) {
   EXPECT_GT(checked, 300);
 }
 
+// Ground pictures repeat: the colour layer beyond the arena, the detail tile all over it.
+// Across each wrap-around seam (last column to first, last row to first) a picture
+// changes no more than between neighbouring columns or rows inside it.
+TEST(GroundTiles, EveryGroundPictureWrapsWithoutASeam) {
+  auto px = [](const Picture& p, int x, int y, int k) { return static_cast<int>(p.rgba[static_cast<std::size_t>((y * p.w + x) * 4 + k)]); };
+  // Mean difference of all four channels between column a and b (or rows, when `rows`).
+  auto step = [&](const Picture& p, int a, int b, bool rows) {
+    const int n = rows ? p.w : p.h;
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < 4; ++k)
+        sum += std::abs(rows ? px(p, i, a, k) - px(p, i, b, k) : px(p, a, i, k) - px(p, b, i, k));
+    return sum / (4.0 * n);
+  };
+  std::vector<std::string_view> paths(AssetManifest::GROUNDS.begin(), AssetManifest::GROUNDS.end());
+  paths.insert(paths.end(), AssetManifest::GROUND_DETAILS.begin(), AssetManifest::GROUND_DETAILS.end());
+  for (std::string_view path : paths) {
+    SCOPED_TRACE(std::string(path));
+    const Picture& pic = picture(path);
+    ASSERT_GT(pic.w, 8);
+    for (bool rows : {false, true}) {
+      const int size = rows ? pic.h : pic.w;
+      double inside = 0;
+      for (int i = 1; i < size; ++i) inside += step(pic, i - 1, i, rows);
+      inside /= size - 1;
+      EXPECT_LE(step(pic, size - 1, 0, rows), 2.0 * inside + 0.5) << (rows ? "rows" : "columns");
+    }
+  }
+  // The detail tile is laid at one texel per world unit: it must be large enough that a
+  // landscape view (about 1400 units across) shows it little more than once.
+  EXPECT_GE(AssetManifest::GROUND_DETAIL_SIZE, 1024);
+}
+
 TEST(AssetGrids, EffectFramesStayInsideTheirInset) {
   for (std::string_view path : {AssetManifest::VFX_NATURE, AssetManifest::VFX_ARCANE, AssetManifest::BLOOM_BURST}) {
     const AssetEntry& e = *AssetManifest::find(path);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "presentation/presentation_fixture.h"
+#include "presentation/enemy_animation_sprite.h"
 
 namespace vg {
 namespace {
@@ -274,6 +275,59 @@ TEST_F(HeroSpriteTest, ArmoryIdleBobsAroundItsAnchor) {
   EXPECT_NEAR(sprite.rotation, 0.004f * std::sin(PI / 4.0f), 1e-6);
   sprite.process(0.7);  // half a breath
   EXPECT_NEAR(sprite.position.y, 200.0f, 1e-4);
+}
+
+}  // namespace
+}  // namespace vg
+
+namespace vg {
+namespace {
+
+// In the run the hero is filtered like its parent (linearly, as the enemies are), so
+// shrinking its 192-pixel cells to 126 units keeps the outlines whole; every layer
+// follows the body, and a preview that asks for nearest filtering gets it throughout.
+TEST_F(HeroSpriteTest, LayersFollowTheBodysFilteringWhichFollowsItsParent) {
+  Node2D actor("HeroActor");
+  auto* body = actor.emplace_child<HeroAnimationSprite>("HeroVisual");
+  body->configure(1);
+  body->apply_equipment(std::vector<std::string>{"mycelial_staff", "dewstep_boots", "mooncap_cowl"});
+  body->set_run_attack_frame(1, 2, false, true);
+  ASSERT_GE(body->equipment().size(), 2u);
+  auto all_filters = [&] {
+    std::vector<TextureFilter> out{body->filter(), body->attack_upper()->filter()};
+    for (const auto& l : body->equipment()) {
+      out.push_back(l.layer->filter());
+      out.push_back(l.upper->filter());
+    }
+    return out;
+  };
+  for (TextureFilter f : all_filters()) EXPECT_EQ(f, TextureFilter::Linear);
+  EnemyAnimationSprite beetle;
+  beetle.configure(1);
+  EXPECT_EQ(beetle.filter(), TextureFilter::Linear);
+  body->set_filter(TextureFilter::Nearest);
+  for (TextureFilter f : all_filters()) EXPECT_EQ(f, TextureFilter::Nearest);
+}
+
+// The split pose keeps its cut (the upper part ends at the waist line, the legs start
+// there) and lays a short fade of the upper body over the legs, so the two halves join
+// as one body; the weapon, drawn whole, has no fade.
+TEST_F(HeroSpriteTest, UpperBodyFadesOverTheLegsBelowTheWaist) {
+  make(0, {"sunstring_bow", "ranger_bloomcoat"});
+  sprite.set_run_attack_frame(0, 3, false, false);
+  const float waist = 0.70f * 192.0f;
+  const auto upper = sprite.attack_upper()->visible_part();
+  const auto band = sprite.attack_upper()->blend_part();
+  const auto lower = sprite.visible_part();
+  ASSERT_TRUE(upper && band && lower);
+  EXPECT_FLOAT_EQ(upper->source.end().y, 192.0f + waist);
+  EXPECT_FLOAT_EQ(lower->source.position.y, waist);
+  EXPECT_FLOAT_EQ(band->source.position.y, 192.0f + waist);
+  EXPECT_FLOAT_EQ(band->source.size.y, HeroAnimationSprite::WAIST_BLEND);
+  EXPECT_FLOAT_EQ(band->dest.position.y, upper->dest.end().y);
+  EXPECT_FALSE(sprite.blend_part().has_value());  // the legs never fade
+  EXPECT_TRUE(sprite.equipment_for("ranger_bloomcoat")->upper->blend_part().has_value());
+  EXPECT_FALSE(sprite.equipment_for("sunstring_bow")->upper->blend_part().has_value());
 }
 
 }  // namespace

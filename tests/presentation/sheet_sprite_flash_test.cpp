@@ -61,3 +61,52 @@ TEST(SheetSpriteFlash, TintAboveWhiteBrightensAndWhiteLeavesThePictureAsDrawn) {
 
 }  // namespace
 }  // namespace vg
+
+namespace vg {
+namespace {
+
+// Drawn, an upper part with a fade shows picture below its waist line, dimming row by
+// row to nothing at the end of the band; without the fade nothing shows below the line.
+TEST(SheetSpriteWaist, TheUpperPartFadesOutBelowTheWaistLine) {
+  constexpr int W = 256, H = 256;
+  test::SoftwareRenderer target(W, H);
+  {
+    FontCache fonts(target.renderer, VG_RESOURCE_DIR);
+    TextureCache textures(target.renderer, VG_RESOURCE_DIR);
+    SpriteTextures::install(&textures);
+    Canvas canvas(target.renderer, &fonts);
+    Node2D root("World");
+    auto* upper = root.emplace_child<SheetSprite>("AttackUpper");
+    upper->set_sheet("assets/revorad-animations-v3.png");
+    upper->set_region(Rect2(0, 192, 192, 192));  // attack frame 0: the torso spans the waist
+    upper->split = WaistSplit::Upper;
+    upper->waist_cut = 0.7f;
+    upper->position = {128, 128};
+    // Summed opacity of one picture row (y from the frame's top), drawn over black.
+    auto row_light = [&](float blend, int y) {
+      upper->split_blend = blend;
+      canvas.set_target(nullptr);
+      canvas.clear(Color(0, 0, 0, 1));
+      SceneRenderer scene;
+      scene.draw(&root, canvas);
+      canvas.flush();
+      int sum = 0;
+      for (int x = 32; x < 224; ++x) {
+        const auto p = target.at(x, 128 - 96 + y);
+        sum += p.r + p.g + p.b;
+      }
+      return sum;
+    };
+    const int waist = static_cast<int>(0.7f * 192.0f);  // 134
+    EXPECT_GT(row_light(0, waist - 3), 0);
+    EXPECT_EQ(row_light(0, waist + 2), 0);
+    const int near_line = row_light(12, waist + 2), deeper = row_light(12, waist + 9);
+    EXPECT_GT(near_line, 0);
+    EXPECT_LT(deeper, near_line);
+    EXPECT_EQ(row_light(12, waist + 14), 0);
+    SpriteTextures::install(nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace vg

@@ -27,6 +27,7 @@ Image vfx_sheet(bool arcane);
 Image bloom_burst_sheet();
 Image garden_props();
 Image ground(int index);
+Image ground_detail(int index);
 Image camp_picture();
 Image courtyard();
 Image app_icon();

@@ -81,6 +81,8 @@ Image render(const AssetEntry& e) {
   if (p == A::GARDEN_PROPS) return garden_props();
   for (int i = 0; i < 3; ++i)
     if (p == A::GROUNDS[static_cast<std::size_t>(i)]) return ground(i);
+  for (int i = 0; i < 3; ++i)
+    if (p == A::GROUND_DETAILS[static_cast<std::size_t>(i)]) return ground_detail(i);
   if (p == A::CAMP_PICTURE) return camp_picture();
   if (p == A::COURTYARD) return courtyard();
   if (p == A::APP_ICON) return app_icon();
@@ -118,9 +120,16 @@ Image contact_sheet(const std::vector<std::pair<std::string, Image>>& pics) {
 // enemies (one elite), shots, pickups and an effect.
 Image preview(int chapter_ground) {
   Image out(1280, 720);
+  // The ground as the game lays it: the colour picture stretched over the arena (about
+  // 3.3 units a texel), the detail tile over it at one texel a unit.
   const Image ground_img = ground(chapter_ground);
-  for (int y = 0; y < out.h; y += ground_img.h)
-    for (int x = 0; x < out.w; x += ground_img.w) out.draw(ground_img, x, y);
+  const float stretch = 2200.0f / static_cast<float>(ground_img.w);
+  out.draw(ground_img.crop(0, 0, static_cast<int>(1280 / stretch) + 2, static_cast<int>(720 / stretch) + 2)
+               .scaled(static_cast<int>((1280 / stretch + 2) * stretch), static_cast<int>((720 / stretch + 2) * stretch)),
+           0, 0);
+  const Image detail = ground_detail(chapter_ground);
+  for (int y = 0; y < out.h; y += detail.h)
+    for (int x = 0; x < out.w; x += detail.w) out.draw(detail, x, y);
   auto cell = [](const Image& sheet, int cols, int rows, int c, int r) {
     const int cw = sheet.w / cols, ch = sheet.h / rows;
     return sheet.crop(c * cw, r * ch, cw, ch);

@@ -281,7 +281,7 @@ struct GroundLook {
   std::uint64_t seed;
 };
 
-void ground_details(Image& img, int index) {
+void ground_details(Image& img, int index, int count, float scale) {
   Pcg32 rng(0x9e3779b97f4a7c15ULL + static_cast<std::uint64_t>(index));
   const float W = static_cast<float>(img.w), H = static_cast<float>(img.h);
   Painter g(img);
@@ -293,18 +293,17 @@ void ground_details(Image& img, int index) {
         draw(q);
       }
   };
-  const int count = 190;
   for (int i = 0; i < count; ++i) {
     const V2 p{rng.randf() * W, rng.randf() * H};
     const int kind = static_cast<int>(rng.bounded(10));
-    const float s = 0.7f + rng.randf() * 0.6f;
+    const float s = (0.7f + rng.randf() * 0.6f) * scale;
     const float a = rng.randf() * 2 * PI;
-    each_wrap(p, 40, [&](V2 q) {
+    each_wrap(p, 40 * scale + 40, [&](V2 q) {
       if (index == 0) {
         if (kind < 5) {  // grass tufts
           for (int k = -2; k <= 2; ++k)
             g.stroke(quad_points(q, q + V2{static_cast<float>(k) * 3 * s, -8 * s}, q + V2{static_cast<float>(k) * 6 * s, -14 * s}, 6), 3.2f * s, 0.8f, hex(0x3f7a3a, 0.55f));
-        } else if (kind < 7) {
+        } else if (kind < 7 && (i % 3 == 0 || scale < 1.5f)) {
           g_flower(g, q, 7 * s, 5, hex(kind == 5 ? 0xfff8e7 : 0xf6d36a, 0.8f), hex(0xffce63, 0.8f), a, 0);
         } else if (kind < 9) {
           Path st;
@@ -522,20 +521,40 @@ Image ground(int index) {
                                {hex(0x4f7f88), hex(0x8cb8bd), hex(0xd6f0f4), 23},
                                {hex(0x30243c), hex(0x4e3a5e), hex(0x7a5290), 37}};
   const GroundLook& look = looks[index];
-  const auto oct = octaves(look.seed, 4, 6, 5);
+  const auto oct = octaves(look.seed, 4, 6, 4);
   const auto patch = octaves(look.seed + 99, 2, 3, 3);
   const float W = static_cast<float>(e.width), H = static_cast<float>(e.height);
+  // Only broad, soft patches: the picture is stretched over the whole arena (about three
+  // screen pixels a texel), and the fine detail comes from the tile laid over it.
   img.fill_all([&](float x, float y) {
     const float n = fbm(oct, x, y, W, H, 4, 6);
     const float p = fbm(patch, x, y, W, H, 2, 3);
-    // Two-tone banding: soft steps between the low and high colour, like painted patches.
-    const float t = std::clamp((n - 0.3f) * 1.8f, 0.0f, 1.0f);
-    const float stepped = std::floor(t * 4.0f) / 4.0f * 0.6f + t * 0.4f;
-    Rgba c = mix(look.low, look.high, stepped);
-    if (p > 0.62f) c = mix(c, look.speck, 0.18f);
-    return c;
+    const float t = smooth(std::clamp((n - 0.3f) * 1.8f, 0.0f, 1.0f));
+    Rgba c = mix(look.low, look.high, t);
+    return mix(c, look.speck, 0.2f * smooth(std::clamp((p - 0.55f) * 6.0f, 0.0f, 1.0f)));
   });
-  ground_details(img, index);
+  return img;
+}
+
+Image ground_detail(int index) {
+  constexpr int S = AssetManifest::GROUND_DETAIL_SIZE;
+  Image img(S, S);
+  const Rgba dark[3] = {hex(0x1f3d22), hex(0x1e3a44), hex(0x140c1c)};
+  const Rgba light[3] = {hex(0xd8f0a8), hex(0xe6f6fa), hex(0x8a62a0)};
+  const auto grain = octaves(0x5151 + static_cast<std::uint64_t>(index), 256, 256, 1);
+  const auto mottle = octaves(0x7171 + static_cast<std::uint64_t>(index), 16, 16, 3);
+  const float F = static_cast<float>(S);
+  // Grain at one texel per world unit (a lattice of 4 texels) and a mottling of a few
+  // dozen texels: translucent dark and light over the colour layer, wrapping at the edges.
+  img.fill_all([&](float x, float y) {
+    const float g = fbm(grain, x, y, F, F, 256, 256) - 0.5f;
+    const float m = fbm(mottle, x, y, F, F, 16, 16) - 0.5f;
+    const float v = g * 0.45f + m * 1.1f;
+    const float a = std::clamp(std::fabs(v) * 0.4f, 0.0f, 0.16f);
+    return with_alpha(v < 0 ? dark[index] : light[index], a);
+  });
+  // Grass, stones and flowers drawn at their size on screen, wrapping across the edges.
+  ground_details(img, index, 230, 1.7f);
   return img;
 }
 
