@@ -151,6 +151,7 @@ std::string upper_ascii(std::string text) {
 
 struct ScopeState {
   std::optional<std::map<std::string, std::string>> exclusive;
+  std::string error;  // why the scope file was not usable
   const HeroClassDirectory* directory = nullptr;
 };
 
@@ -162,6 +163,7 @@ ScopeState& scope_state() {
 void install(const AbilityScopes& scopes) {
   if (!scopes.ok()) log_error(std::string(AbilityScopes::MISSING_MESSAGE) + ": " + scopes.error);
   scope_state().exclusive = scopes.exclusive;
+  scope_state().error = scopes.error;
 }
 
 const std::map<std::string, std::string>& scopes() {
@@ -429,6 +431,11 @@ AbilityScopes AbilityCatalog::load_scopes(const std::filesystem::path& resource_
 }
 
 void AbilityCatalog::install_scopes(AbilityScopes scopes) { install(scopes); }
+
+std::string AbilityCatalog::scopes_problem() {
+  scopes();
+  return scope_state().error;
+}
 
 void AbilityCatalog::set_class_directory(const HeroClassDirectory* directory) {
   scope_state().directory = directory;

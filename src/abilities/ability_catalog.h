@@ -74,6 +74,8 @@ class AbilityCatalog {
   // scopes" and leaves every id open to every class.
   static AbilityScopes load_scopes(const std::filesystem::path& resource_dir);
   static void install_scopes(AbilityScopes scopes);
+  // Why the scope file in use was missing or malformed; "" when it was read.
+  static std::string scopes_problem();
   static void set_class_directory(const HeroClassDirectory* directory);
   static const HeroClassDirectory* class_directory();
 };

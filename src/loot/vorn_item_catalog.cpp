@@ -268,7 +268,10 @@ bool VornItemCatalog::is_loaded() { return table_slot() != nullptr; }
 
 const std::vector<std::string>& VornItemCatalog::problems() { return table_problems(); }
 
-bool VornItemCatalog::usable() { return is_loaded() && table_problems().empty(); }
+bool VornItemCatalog::usable() {
+  tables();  // the first use reads the files
+  return table_problems().empty();
+}
 
 const loot_detail::Tables& VornItemCatalog::tables() {
   if (!table_slot()) load(StoragePaths::resource_dir());

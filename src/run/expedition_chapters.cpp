@@ -1,11 +1,18 @@
 #include "run/expedition_chapters.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/core/log.h"
 
 namespace vg {
 namespace {
+
+constexpr std::int64_t MAX_LABEL_NUMBER = 9999;
+constexpr double MAX_BOSS_HP = 1e7;
+constexpr double MIN_DURATION = 1.0;
+constexpr double MAX_DURATION = 7200.0;
+constexpr double MAX_MULTIPLIER = 100.0;
 
 struct ChapterTable {
   Record rows = Record::array();
@@ -27,9 +34,15 @@ void check_text(const Record& row, const char* key, const std::string& where, Ta
   if (!value || value->empty()) r.problems.push_back(where + " needs a non-empty text \"" + key + "\"");
 }
 
-void check_positive(const Record& row, const char* key, const std::string& where, TableLoadReport& r) {
+// A positive number no larger than `most`: every number of the table is
+// bounded here, so no reader later turns a huge one into an integer.
+void check_positive(const Record& row, const char* key, double most, const std::string& where, TableLoadReport& r) {
   auto value = get_number(row, key);
-  if (!value || *value <= 0.0) r.problems.push_back(where + " needs a positive number \"" + key + "\"");
+  if (!value || *value <= 0.0 || *value > most) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", most);
+    r.problems.push_back(where + " needs \"" + key + "\" as a positive number up to " + limit);
+  }
 }
 
 void check_index(const Record& row, const char* key, const std::string& where, TableLoadReport& r) {
@@ -63,17 +76,19 @@ TableLoadReport ExpeditionChapters::validate(const Record& rows, const std::stri
       continue;
     }
     const Record* label_value = find_field(row, "chapter");
-    if (!label_value || !(label_value->is_string() || is_finite_number(*label_value)))
-      r.problems.push_back(where + " needs \"chapter\" as a number or text");
+    if (!label_value || !(label_value->is_string() || as_int(*label_value, 0, MAX_LABEL_NUMBER)))
+      r.problems.push_back(where + " needs \"chapter\" as a text or a whole number 0 to " +
+                           std::to_string(MAX_LABEL_NUMBER));
     check_text(row, "name", where, r);
     check_text(row, "story", where, r);
     check_text(row, "boss", where, r);
     check_index(row, "boss_kind", where, r);
-    check_positive(row, "boss_hp", where, r);
-    check_positive(row, "duration", where, r);
-    check_positive(row, "speed", where, r);
-    check_positive(row, "health", where, r);
-    check_positive(row, "damage", where, r);
+    check_positive(row, "boss_hp", MAX_BOSS_HP, where, r);
+    if (auto d = get_number(row, "duration"); !d || *d < MIN_DURATION || *d > MAX_DURATION)
+      r.problems.push_back(where + " needs \"duration\" as a number of seconds from 1 to 7200");
+    check_positive(row, "speed", MAX_MULTIPLIER, where, r);
+    check_positive(row, "health", MAX_MULTIPLIER, where, r);
+    check_positive(row, "damage", MAX_MULTIPLIER, where, r);
     const Record* phases = get_array(row, "phase_names");
     bool phases_ok = phases && phases->size() == 8;
     if (phases_ok)

@@ -26,6 +26,7 @@
 #include "run/team_progression.h"
 #include "run/vorn_class_registry.h"
 #include "run/world_camera_node.h"
+#include "loot/vorn_item_catalog.h"
 #include "shell/camp_screen.h"
 #include "shell/hero_details.h"
 #include "shell/menu_help.h"
@@ -133,6 +134,12 @@ void RunController::start_up() {
   for (const auto* report : {&ExpeditionChapters::last_report(), &VornClassRegistry::last_report()}) {
     if (!report->ok) data_problems_.push_back(report->summary().empty() ? report->path + ": not loaded" : report->summary());
   }
+  // Without a sound gear catalogue and ability scopes a run would make items
+  // and builds that nothing can check: say so, and runs stay off.
+  if (!VornItemCatalog::usable())
+    for (const auto& problem : VornItemCatalog::problems()) data_problems_.push_back("Gear catalogue: " + problem);
+  if (const std::string scopes = AbilityCatalog::scopes_problem(); !scopes.empty())
+    data_problems_.push_back("Ability scopes: " + scopes);
   if (services_.profile) {
     const int heroes_known = std::max(1, static_cast<int>(HERO_DATA().size()));
     selected_hero_kind = static_cast<int>(std::clamp<std::int64_t>(services_.profile->selected_hero(), 0, heroes_known - 1));
@@ -351,6 +358,12 @@ void RunController::_build_interface() {
 void RunController::_build_menu() {
   menu_layer = _add_layer("MenuLayer");
   menu_layer->show();
+  // What happened to the profile at load is told once: on this first camp,
+  // until the player starts a run.
+  if (services_.profile) {
+    profile_notice_ = services_.profile->load_notice().shown ? "" : services_.profile->load_notice().text;
+    services_.profile->mark_load_notice_shown();
+  }
   menus->build_camp(*menu_layer);
   camp_screen = menus->camp;
 }
@@ -388,7 +401,8 @@ void RunController::_update_hud() {
   auto* clock = dynamic_cast<Label*>(hud_clock_label);
   if (!clock) return;
   double left = ExpeditionChapters::duration(selected_dungeon) + (boss_spawned ? FINALE_GRACE : 0.0) - elapsed;
-  const int seconds = static_cast<int>(std::ceil(std::max(0.0, left)));
+  // Checked before it becomes an int: the table bounds the duration, the clock does not.
+  const int seconds = static_cast<int>(checked_int(std::ceil(std::max(0.0, left)), 0, 359999).value_or(0));
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
   clock->set_text(text);
@@ -698,8 +712,19 @@ void RunController::_trap_overlay_focus() {
   if (menus) menus->trap_overlay_focus();
 }
 
+std::string RunController::_camp_profile_notice() const {
+  std::string notice = profile_notice_;
+  if (notice.empty() && services_.profile) notice = services_.profile->save_problem_text();
+  return notice;
+}
+
+bool RunController::_runs_allowed() const {
+  return ExpeditionChapters::loaded() && VornItemCatalog::usable() && AbilityCatalog::scopes_problem().empty();
+}
+
 void RunController::_on_camp_play_pressed() {
-  if (!ExpeditionChapters::loaded()) return;  // no chapter to play
+  if (!_runs_allowed()) return;  // no chapter to play, or items nothing can check
+  profile_notice_.clear();
   if (menus && menus->gate && menus->gate->is_open()) menus->gate->close();
   _start_game(1, selected_hero_kind);
 }

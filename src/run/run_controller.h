@@ -165,6 +165,11 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _update_performance_overlay();
   void _apply_dungeon_visual();
   void _select_dungeon(int chapter);
+  // Chapters, gear catalogue and ability scopes are all sound.
+  bool _runs_allowed() const;
+  // What the camp tells about the profile: the load notice until the first
+  // run, else a save that keeps failing ("" for none).
+  std::string _camp_profile_notice() const;
   // The menu operations live in MenuScreens; these keep their names.
   void _refresh_menu_summary();
   bool _select_hero(int hero_kind);
@@ -637,6 +642,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   ConnectionSet connections_;
   std::vector<std::string> connected_notifications_;
   std::vector<std::string> data_problems_;
+  // The profile's load notice while it is on show (the first camp).
+  std::string profile_notice_;
   CanvasLayer* interface_layer_ = nullptr;
   UiRoot* ui_root_ = nullptr;
   CanvasLayer* touch_movement_controller_ = nullptr;

@@ -155,6 +155,12 @@ void CampScreen::build_adventure(Control& column) {
   notice_label->set_h_size_flags(kSizeShrinkBegin);
   notice_label->set_outline(3, MenuTheme::INK);
   notice_label->hide();
+  profile_notice_label = add_label(words, "CampProfileNotice", "", 16, RunPalette::GOLD);
+  profile_notice_label->set_autowrap(true);
+  profile_notice_label->set_custom_minimum_size(Vec2(portrait ? 560 : 520, 0));
+  profile_notice_label->set_h_size_flags(kSizeShrinkBegin);
+  profile_notice_label->set_outline(3, MenuTheme::INK);
+  profile_notice_label->hide();
   add_label(words, "CampLine", "A little courage. A little chaos.", 18, MenuTheme::CREAM);
 
   // The hero card.
@@ -303,7 +309,9 @@ void CampScreen::refresh(const View& view) {
   notice_label->set_text(notice);
   notice_label->set_color(problems ? RunPalette::CORAL : RunPalette::MINT);
   notice_label->set_visible(!notice.empty());
-  play_button->set_disabled(count == 0);
+  profile_notice_label->set_text(view.profile_notice);
+  profile_notice_label->set_visible(!view.profile_notice.empty());
+  play_button->set_disabled(count == 0 || !view.runs_allowed);
 }
 
 void CampScreen::on_chapter_pressed(int index) {

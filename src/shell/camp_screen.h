@@ -32,6 +32,9 @@ class CampScreen : public Control {
     // Lines the player should read at once: data problems (coral), then notices.
     std::vector<std::string> problems;
     std::string status;
+    // What happened to the profile (kept aside, restored, not saving); "" for nothing.
+    std::string profile_notice;
+    bool runs_allowed = true;
   };
 
   // Builds the camp into `layer` (backdrop, header, body, bottom navigation).
@@ -66,6 +69,7 @@ class CampScreen : public Control {
   Button* debug_button = nullptr;
   Button* change_hero_button = nullptr;
   Label* notice_label = nullptr;
+  Label* profile_notice_label = nullptr;
   std::vector<Button*> camp_chapter_buttons;
 
  private:

@@ -166,6 +166,8 @@ void MenuScreens::refresh_menu_summary() {
   }
   view.problems = rc_.data_problems();
   view.status = string_or(rc_.version_status, "message", "");
+  view.profile_notice = rc_._camp_profile_notice();
+  view.runs_allowed = rc_._runs_allowed();
   camp->refresh(view);
 }
 

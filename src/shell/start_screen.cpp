@@ -91,6 +91,10 @@ StartScreen::StartScreen(Texts texts) : portrait_(texts.portrait) {
   connections_ += settings->pressed.connect([this] { settings_pressed.emit(); });
 
   status_ = add_label(column, "Status", "", 16, kMuted);
+  profile_notice_ = add_label(column, "ProfileNotice", "", 16, kGold);
+  profile_notice_->set_autowrap(true);
+  profile_notice_->set_custom_minimum_size(Vec2(width, 0));
+  profile_notice_->set_visible(false);
   std::string problems;
   for (const auto& p : texts.problems) problems += (problems.empty() ? "" : "\n") + p;
   problems_ = add_label(column, "Problems", problems, 16, kCoral);
@@ -108,8 +112,8 @@ void StartScreen::set_chapter(int index, const Record& chapter) {
   }
   std::string label;
   if (auto text = get_string(chapter, "chapter")) label = *text;
-  else if (auto n = get_number(chapter, "chapter")) label = std::to_string(static_cast<long long>(*n));
-  const int minutes = static_cast<int>(std::lround(number_or(chapter, "duration", 0.0) / 60.0));
+  else if (auto n = get_int(chapter, "chapter", 0, 9999)) label = std::to_string(*n);
+  const int minutes = static_cast<int>(checked_int(std::round(number_or(chapter, "duration", 0.0) / 60.0), 0, 9999).value_or(0));
   chapter_->set_text("CHAPTER " + label + (portrait_ ? "\n" : "  \u2022  ") + string_or(chapter, "name", "") +
                      "  \u2022  " + std::to_string(minutes) + " MIN");
   story_->set_text(string_or(chapter, "story", "") + "\nGuardian: " + string_or(chapter, "boss", ""));
@@ -124,6 +128,11 @@ void StartScreen::set_hero(const Record& hero) {
 }
 
 void StartScreen::set_status(const std::string& text) { status_->set_text(text); }
+
+void StartScreen::set_profile_notice(const std::string& text) {
+  profile_notice_->set_text(text);
+  profile_notice_->set_visible(!text.empty());
+}
 
 void StartScreen::set_play_enabled(bool enabled) { play_->set_disabled(!enabled); }
 
@@ -148,7 +157,7 @@ void StartScreen::show_result(UiLayer* layer, bool victory, const Record& chapte
   if (!layer) return;
   if (auto* title = layer->find<Label>("ResultTitle")) title->set_text(victory ? "VICTORY" : "EXPEDITION LOST");
   if (auto* line = layer->find<Label>("ResultLine")) {
-    const int total = static_cast<int>(std::max(0.0, elapsed_seconds));
+    const int total = static_cast<int>(checked_int(std::max(0.0, elapsed_seconds), 0, 359999).value_or(0));
     char clock[32];
     std::snprintf(clock, sizeof clock, "%02d:%02d", total / 60, total % 60);
     line->set_text(string_or(chapter, "name", "") + "  \u2022  survived " + clock);

@@ -29,12 +29,15 @@ class StartScreen : public Control {
   void set_chapter(int index, const Record& chapter);
   void set_hero(const Record& hero);
   void set_status(const std::string& text);
+  // A line about the player's profile (kept aside, restored, not saving); "" hides it.
+  void set_profile_notice(const std::string& text);
   void set_play_enabled(bool enabled);
 
   Button* play_button() const { return play_; }
   Label* chapter_label() const { return chapter_; }
   Label* status_label() const { return status_; }
   Label* problems_label() const { return problems_; }
+  Label* profile_notice_label() const { return profile_notice_; }
 
   Signal<> play_pressed;
   Signal<int> chapter_chosen;
@@ -53,6 +56,7 @@ class StartScreen : public Control {
   Label* hero_ = nullptr;
   Label* status_ = nullptr;
   Label* problems_ = nullptr;
+  Label* profile_notice_ = nullptr;
   Button* play_ = nullptr;
 };
 

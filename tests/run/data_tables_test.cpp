@@ -78,6 +78,13 @@ TEST_F(TablesTest, BrokenChapterFilesAreReportedAndLeaveNoTable) {
       {"bad colour", with("tint", "#12345"), "\"tint\""},
       {"negative hp", with("boss_hp", -5), "\"boss_hp\""},
       {"duration as text", with("duration", "600"), "\"duration\""},
+      // Every number is bounded, so no reader turns a huge one into an integer.
+      {"duration 1e10", with("duration", 1e10), "\"duration\""},
+      {"duration under a second", with("duration", 0.5), "\"duration\""},
+      {"chapter label 1e30", with("chapter", 1e30), "\"chapter\""},
+      {"chapter label 2.5", with("chapter", 2.5), "\"chapter\""},
+      {"boss hp 1e300", with("boss_hp", 1e300), "\"boss_hp\""},
+      {"speed 1e9", with("speed", 1e9), "\"speed\""},
   };
   for (const auto& c : cases) {
     LogCapture logs;

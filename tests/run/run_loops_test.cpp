@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 
+#include "abilities/ability_catalog.h"
+#include "loot/vorn_item_catalog.h"
 #include "platform/core/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -336,4 +340,68 @@ TEST(RunStates, BrokenChapterTableIsShownAndPlayIsRefused) {
   h.main->_on_camp_play_pressed();
   EXPECT_EQ(h.main->game_state, "menu");
   h.frames_for(0.5);  // and the camp keeps running
+}
+
+// A gear catalogue or scope file that is missing or malformed is said on the
+// start screen, and no run starts that would make items nothing can check.
+TEST(RunStates, BrokenGearCatalogueOrScopesAreShownAndPlayIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void()> break_it;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"no gear catalogue", [] { VornItemCatalog::install(Record::object(), VornItemCatalog::tables().hero_classes); },
+       "Gear catalogue"},
+      {"an affix out of range",
+       [] {
+         Record gear = VornItemCatalog::tables().gear;
+         gear["affixes"][0]["max"] = 1e300;
+         VornItemCatalog::install(gear, VornItemCatalog::tables().hero_classes);
+       },
+       "Gear catalogue"},
+      {"malformed ability scopes", [] { AbilityCatalog::install_scopes(AbilityScopes::parse("[1]")); },
+       "Ability scopes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunHarness h;
+    {
+      LogCapture logs;
+      c.break_it();
+    }
+    h.boot();
+    const auto& problems = h.main->data_problems();
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(h.main->camp_screen->notice_label->text().find(c.expected), std::string::npos)
+        << h.main->camp_screen->notice_label->text();
+    EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
+    h.main->_on_camp_play_pressed();
+    EXPECT_EQ(h.main->game_state, "menu");
+  }
+  // The next harness reads the shipped tables again.
+  GameBootstrap::load_data_tables(std::string(VG_SOURCE_DIR));
+}
+
+// The profile's load notice is on the first camp until a run starts, and not again.
+TEST(RunStates, ProfileNoticeIsShownOnceOnTheCamp) {
+  RunHarness h;
+  // A damaged profile file is found at load: kept aside, a new profile started.
+  std::ofstream(h.dir / ProfileStore::PROFILE_FILE, std::ios::trunc) << "{\"device_id\": \"abc";
+  {
+    LogCapture logs;
+    h.services.profile = std::make_unique<ProfileStore>(h.clock, h.dir);
+    h.services.profile->load();
+  }
+  ASSERT_EQ(h.services.profile->load_notice().kind, ProfileStore::LoadNotice::Kind::NewProfile);
+  h.boot();
+  Label* notice = h.main->camp_screen->profile_notice_label;
+  EXPECT_TRUE(notice->visible());
+  EXPECT_NE(notice->text().find("kept aside as vornglade_profile.json.corrupt-"), std::string::npos) << notice->text();
+  EXPECT_NE(notice->text().find("a new profile was started"), std::string::npos);
+  h.main->_select_dungeon(0);  // the camp refreshes; the notice stays
+  EXPECT_TRUE(notice->visible());
+  start_run(h);
+  h.main->show_menu();
+  EXPECT_FALSE(notice->visible()) << "told once";
 }
