@@ -45,6 +45,8 @@ std::vector<AssetEntry> build_entries() {
   out.push_back({AssetManifest::BLOOM_BURST, G::effect_sheet, VC * 6, VC * 2, 6, 2, VI});
   constexpr int RC = AssetManifest::PROP_CELL;
   out.push_back({AssetManifest::GARDEN_PROPS, G::scenery, RC * 3, RC * 2, 3, 2, 0});
+  constexpr int LC = AssetManifest::LANDMARK_CELL;
+  out.push_back({AssetManifest::LANDMARKS, G::scenery, LC * AssetManifest::LANDMARK_LOOKS, LC, AssetManifest::LANDMARK_LOOKS, 1, 0});
   // Grounds keep the arena's 11:18 shape and tile seamlessly beyond it.
   for (auto g : AssetManifest::GROUNDS) out.push_back({g, G::ground, 660, 1080, 1, 1, 0, true});
   constexpr int GD = AssetManifest::GROUND_DETAIL_SIZE;

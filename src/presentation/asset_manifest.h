@@ -118,6 +118,11 @@ class AssetManifest {
 
   static constexpr std::string_view GARDEN_PROPS = "assets/garden-props-v1.png";
   static constexpr int PROP_CELL = 256;
+  // The chapter landmarks, one cell per look (the chapter index clamped to 0..4), drawn
+  // at one texel per world unit around a centred 98 x 60 footprint.
+  static constexpr std::string_view LANDMARKS = "assets/landmarks-v1.png";
+  static constexpr int LANDMARK_CELL = 320;
+  static constexpr int LANDMARK_LOOKS = 5;
   // Ground pictures by a chapter's `ground` index: moss-light, frost-fen, vornheart.
   // Each is the low-frequency colour layer, stretched over the arena.
   static constexpr std::array<std::string_view, 3> GROUNDS = {

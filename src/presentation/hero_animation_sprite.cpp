@@ -57,6 +57,7 @@ void HeroAnimationSprite::configure(int hero_index, float display_cell_height) {
   }
   waist_cut_ = AssetManifest::WAIST_CUT[static_cast<std::size_t>(hero_index_)];
   waist_cut = waist_cut_;
+  split_blend = WAIST_BLEND;
   if (!upper_) {
     auto* upper = emplace_child<SheetSprite>("AttackUpper");
     upper_ = upper;
@@ -149,6 +150,7 @@ void HeroAnimationSprite::add_equipment(const std::string& base_id) {
   layer->set_sheet(path);
   layer->z_index = v->z;
   layer->waist_cut = waist_cut_;
+  layer->split_blend = WAIST_BLEND;
   if (full) layer->set_region(entry.frames[static_cast<std::size_t>(std::max(0, row_ * FRAMES_PER_ROW + frame_))]);
   layer->flip_h = flip_h;
   layer->modulate = Color::hex(string_or(base, "visual_tint", "ffffff"));

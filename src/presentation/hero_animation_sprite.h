@@ -39,7 +39,8 @@ class HeroAnimationSprite : public SheetSprite {
   static constexpr int FRAME_COUNT = 12;
   static constexpr float DEFAULT_HEIGHT = 126.0f;
   // In the split pose the upper body fades out over this many sheet pixels below the
-  // waist line, over the legs, so the cut never shows as a hard step across the torso.
+  // waist line and the legs fade in over as many above it, so the cut never shows as a
+  // hard step across the torso.
   static constexpr float WAIST_BLEND = 12.0f;
 
   using Frames = std::vector<Rect2>;

@@ -123,8 +123,10 @@ std::unique_ptr<UpgradeOfferCard> LevelUpFrame::make_upgrade_card(const Record& 
   card->set_style_override("normal", state_box(t.accent, 0.2f));
   card->set_style_override("hover", state_box(P::CREAM, 0.32f));
   card->set_style_override("pressed", state_box(P::CREAM, 0.12f));
+  // The focus ring is painted over the card's content: a cream edge only, no
+  // fill or shadow that would veil the icon and the words.
   StyleBox focus = MenuUiKit::_panel_style(Color(0, 0, 0, 0), P::CREAM, 18, 3, 0);
-  focus.set_shadow(t.accent.with_alpha(0.38f), 14);
+  focus.set_shadow(Color(0, 0, 0, 0), 0);
   card->set_style_override("focus", focus);
 
   auto* column = card->add_named<VBox>("OfferContent");
@@ -145,7 +147,8 @@ std::unique_ptr<UpgradeOfferCard> LevelUpFrame::make_upgrade_card(const Record& 
   icon->set_name("OfferIcon");
   icon->set_image(VornIconLibrary::get_icon(t.icon_id));
   icon->set_stretch(ImageStretch::Fit);
-  icon->set_expand(false);
+  // 112 x 112 whatever the picture's own size.
+  icon->set_expand(true);
   icon->set_custom_minimum_size(Vec2(112, 112));
   icon->set_pointer_filter(PointerFilter::Ignore);
   if (portrait) {

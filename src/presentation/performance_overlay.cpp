@@ -10,7 +10,7 @@
 namespace vg {
 
 std::unique_ptr<Label> PerformanceOverlay::build(bool portrait) {
-  auto label = std::make_unique<Label>();
+  auto label = std::make_unique<PerformanceLabel>();
   label->set_name("PerformanceLabel");
   label->set_font_size(FONT_SIZE);
   label->set_color(RunPalette::MINT);
@@ -21,7 +21,7 @@ std::unique_ptr<Label> PerformanceOverlay::build(bool portrait) {
     label->set_offsets(-500, -190, -16, -162);
     label->set_align(HAlign::Right, VAlign::Bottom);
   } else {
-    // The line is wider than its box: right-aligned, it grows to the left
+    // The line is wider than its box: right-aligned, it runs out to the left
     // and keeps clear of the window's right edge.
     label->set_position(Vec2(890, 682));
     label->set_size(Vec2(365, 28));

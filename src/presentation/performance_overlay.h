@@ -8,10 +8,16 @@
 #include <string>
 
 #include "platform/core/math.h"
+#include "platform/ui/label.h"
 
 namespace vg {
 
-class Label;
+// The diagnostics line keeps the box it is given: a text wider than the box
+// does not widen it to the right but, aligned right, runs out to the left.
+class PerformanceLabel final : public Label {
+ public:
+  Vec2 content_minimum_size() const override { return Vec2(0, Label::content_minimum_size().y); }
+};
 
 struct PerformanceSample {
   double fps = 0.0;

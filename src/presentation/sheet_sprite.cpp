@@ -41,13 +41,19 @@ std::optional<SheetSprite::Part> SheetSprite::visible_part() const {
 }
 
 std::optional<SheetSprite::Part> SheetSprite::blend_part() const {
-  if (split != WaistSplit::Upper || !(split_blend > 0.0f) || !is_finite(split_blend)) return std::nullopt;
-  const auto upper = visible_part();
-  if (!upper || !region_) return std::nullopt;
-  const float below = std::min(split_blend, region_->end().y - upper->source.end().y);
-  if (!(below > 0.0f)) return std::nullopt;
-  return Part{Rect2{upper->source.position.x, upper->source.end().y, upper->source.size.x, below},
-              Rect2{upper->dest.position.x, upper->dest.end().y, upper->dest.size.x, below}};
+  if (split == WaistSplit::None || !(split_blend > 0.0f) || !is_finite(split_blend)) return std::nullopt;
+  const auto part = visible_part();
+  if (!part || !region_) return std::nullopt;
+  if (split == WaistSplit::Upper) {
+    const float below = std::min(split_blend, region_->end().y - part->source.end().y);
+    if (!(below > 0.0f)) return std::nullopt;
+    return Part{Rect2{part->source.position.x, part->source.end().y, part->source.size.x, below},
+                Rect2{part->dest.position.x, part->dest.end().y, part->dest.size.x, below}};
+  }
+  const float above = std::min(split_blend, part->source.position.y - region_->position.y);
+  if (!(above > 0.0f)) return std::nullopt;
+  return Part{Rect2{part->source.position.x, part->source.position.y - above, part->source.size.x, above},
+              Rect2{part->dest.position.x, part->dest.position.y - above, part->dest.size.x, above}};
 }
 
 void SheetSprite::draw(Canvas& canvas) {
@@ -65,17 +71,19 @@ void SheetSprite::draw(Canvas& canvas) {
   style.flip_h = flip_h;  // the cut is horizontal, so mirroring inside the part is exact
   canvas.draw_texture_region(*texture, part->source, part->dest, style);
   if (const auto band = blend_part()) {
-    // The upper body carries on a little below the waist, fading out over the legs.
+    // The upper body carries on a little below the waist, fading out over the legs; the
+    // legs begin a little above it, fading in under the upper body.
     float u0 = band->source.position.x, u1 = band->source.end().x;
     if (flip_h) std::swap(u0, u1);
     const float v0 = band->source.position.y, v1 = band->source.end().y;
     const Rect2& d = band->dest;
     ShapeBuilder mesh;
-    const Color solid{1, 1, 1, 1}, clear{1, 1, 1, 0};
-    mesh.vertices = {{d.position, solid, {u0, v0}},
-                     {{d.end().x, d.position.y}, solid, {u1, v0}},
-                     {d.end(), clear, {u1, v1}},
-                     {{d.position.x, d.end().y}, clear, {u0, v1}}};
+    const bool upper = split == WaistSplit::Upper;
+    const Color top{1, 1, 1, upper ? 1.0f : 0.0f}, bottom{1, 1, 1, upper ? 0.0f : 1.0f};
+    mesh.vertices = {{d.position, top, {u0, v0}},
+                     {{d.end().x, d.position.y}, top, {u1, v0}},
+                     {d.end(), bottom, {u1, v1}},
+                     {{d.position.x, d.end().y}, bottom, {u0, v1}}};
     mesh.indices = {0, 1, 2, 0, 2, 3};
     canvas.draw_mesh(mesh, texture.get());
   }

@@ -41,8 +41,9 @@ class SheetSprite : public Node2D {
   Vec2 drawn_offset() const { return flip_h && flip_mirrors_offset ? Vec2{-offset.x, offset.y} : offset; }
   WaistSplit split = WaistSplit::None;
   float waist_cut = 0.7f;  // fraction of the frame's height, from its top
-  // Sheet pixels below the waist line over which an upper part fades out, laid over the
-  // lower part so that the two read as one body; 0 cuts hard.
+  // Sheet pixels past the waist line over which a part fades out: an upper part below
+  // the line, over the legs, a lower part above it, under the upper body; the two then
+  // read as one body. 0 cuts hard.
   float split_blend = 0.0f;
 
   // What a draw would put on the canvas, in the node's own space: the source part
@@ -52,7 +53,7 @@ class SheetSprite : public Node2D {
     Rect2 dest;
   };
   std::optional<Part> visible_part() const;
-  // The band under an upper part's waist line that fades from opaque to clear, or nothing.
+  // The band past the waist line that fades from the part to clear, or nothing.
   std::optional<Part> blend_part() const;
 
   void draw(Canvas& canvas) override;

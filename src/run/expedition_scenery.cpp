@@ -4,6 +4,8 @@
 #include <array>
 
 #include "platform/render/canvas.h"
+#include "presentation/asset_manifest.h"
+#include "presentation/sprite_textures.h"
 
 namespace vg {
 
@@ -32,6 +34,31 @@ void ExpeditionScenery::configure(int index) {
 
 void ExpeditionScenery::draw(Canvas& canvas) {
   const int look = std::clamp(chapter, 0, LAYOUT_COUNT - 1);
+  auto picture = SpriteTextures::get(AssetManifest::LANDMARKS);
+  if (picture && picture->valid()) {
+    draw_pictures(canvas, *picture, look);
+    return;
+  }
+  draw_plain(canvas, look);
+}
+
+void ExpeditionScenery::draw_pictures(Canvas& canvas, const Texture& picture, int look) {
+  // The illustrated landmark (block, ring and decoration, one texel per world unit) over
+  // the chapter's soft glow; the carved grooves of the block glow in the accent colour.
+  const float cell = static_cast<float>(AssetManifest::LANDMARK_CELL);
+  const Rect2 source(cell * static_cast<float>(look), 0, cell, cell);
+  for (const Vec2 c : landmarks) {
+    canvas.fill_circle(c, 142.0f, accent.with_alpha(0.075f), 40);
+    canvas.draw_texture_region(picture, source, Rect2::from_center(c, {cell, cell}));
+    for (float y : {16.0f, -14.0f}) {
+      if (y < 0 && look != 2 && look != 4) continue;
+      canvas.line(c + Vec2{-34, y}, c + Vec2{34, y}, accent.with_alpha(0.35f), 7);
+      canvas.line(c + Vec2{-33, y}, c + Vec2{33, y}, accent, 2.5f);
+    }
+  }
+}
+
+void ExpeditionScenery::draw_plain(Canvas& canvas, int look) {
   const Color plinth{0.07f, 0.11f, 0.12f, 0.92f};
   const Color plinth_top{0.16f, 0.22f, 0.22f, 0.95f};
   const Color stroke = accent.with_alpha(0.7f);

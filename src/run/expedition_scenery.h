@@ -1,11 +1,14 @@
 #pragma once
-// The chapter's landmarks inside the arena: their layout and their drawing.
+// The chapter's landmarks inside the arena: their layout and their drawing (an
+// illustrated block per chapter look, from the landmark pictures).
 #include <vector>
 
 #include "platform/core/math.h"
 #include "platform/scene/node_2d.h"
 
 namespace vg {
+
+class Texture;
 
 class ExpeditionScenery : public Node2D {
  public:
@@ -25,6 +28,11 @@ class ExpeditionScenery : public Node2D {
   std::vector<Vec2> landmarks;
 
   void draw(Canvas& canvas) override;
+
+ private:
+  void draw_pictures(Canvas& canvas, const Texture& picture, int look);
+  // Without the landmark pictures: plain shapes on the same footprints.
+  void draw_plain(Canvas& canvas, int look);
 };
 
 }  // namespace vg

@@ -310,9 +310,9 @@ TEST_F(HeroSpriteTest, LayersFollowTheBodysFilteringWhichFollowsItsParent) {
 }
 
 // The split pose keeps its cut (the upper part ends at the waist line, the legs start
-// there) and lays a short fade of the upper body over the legs, so the two halves join
-// as one body; the weapon, drawn whole, has no fade.
-TEST_F(HeroSpriteTest, UpperBodyFadesOverTheLegsBelowTheWaist) {
+// there) and overlaps the halves with short fades across the line, so they join as one
+// body; the weapon, drawn whole, has no fade.
+TEST_F(HeroSpriteTest, HalvesOverlapWithFadesAcrossTheWaist) {
   make(0, {"sunstring_bow", "ranger_bloomcoat"});
   sprite.set_run_attack_frame(0, 3, false, false);
   const float waist = 0.70f * 192.0f;
@@ -325,9 +325,18 @@ TEST_F(HeroSpriteTest, UpperBodyFadesOverTheLegsBelowTheWaist) {
   EXPECT_FLOAT_EQ(band->source.position.y, 192.0f + waist);
   EXPECT_FLOAT_EQ(band->source.size.y, HeroAnimationSprite::WAIST_BLEND);
   EXPECT_FLOAT_EQ(band->dest.position.y, upper->dest.end().y);
-  EXPECT_FALSE(sprite.blend_part().has_value());  // the legs never fade
+  // The legs fade in over as many pixels above the line, under the upper body.
+  const auto legs = sprite.blend_part();
+  ASSERT_TRUE(legs.has_value());
+  EXPECT_FLOAT_EQ(legs->source.end().y, waist);
+  EXPECT_FLOAT_EQ(legs->source.size.y, HeroAnimationSprite::WAIST_BLEND);
+  EXPECT_FLOAT_EQ(legs->dest.end().y, lower->dest.position.y);
   EXPECT_TRUE(sprite.equipment_for("ranger_bloomcoat")->upper->blend_part().has_value());
+  EXPECT_TRUE(sprite.equipment_for("ranger_bloomcoat")->layer->blend_part().has_value());
   EXPECT_FALSE(sprite.equipment_for("sunstring_bow")->upper->blend_part().has_value());
+  // Outside the split pose nothing is cut, so nothing fades.
+  sprite.set_walk_frame(0);
+  EXPECT_FALSE(sprite.blend_part().has_value());
 }
 
 }  // namespace

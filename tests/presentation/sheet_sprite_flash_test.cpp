@@ -1,11 +1,15 @@
 // A tint above white (an enemy's hit flash) brightens the drawn picture instead of
 // being cut back to plain white by the renderer.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include "common/software_renderer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "platform/render/canvas.h"
 #include "platform/render/font_cache.h"
@@ -104,6 +108,61 @@ TEST(SheetSpriteWaist, TheUpperPartFadesOutBelowTheWaistLine) {
     EXPECT_GT(near_line, 0);
     EXPECT_LT(deeper, near_line);
     EXPECT_EQ(row_light(12, waist + 14), 0);
+    SpriteTextures::install(nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace vg
+
+namespace vg {
+namespace {
+
+// The frost frog stands its ground while it spits, facing either way: drawn through the
+// game's sprite (sheet cell plus anchor shift), the back of the frog stays where it was
+// in the first attack frame. Saves <build>/frog_leap.png, facing right above left.
+TEST(FrogLeap, TheBodyStaysOnItsSpotThroughTheAttackInBothFacings) {
+  constexpr int CELL = 260, W = CELL * 6, H = 2 * 200;
+  test::SoftwareRenderer target(W, H);
+  {
+    FontCache fonts(target.renderer, VG_RESOURCE_DIR);
+    TextureCache textures(target.renderer, VG_RESOURCE_DIR);
+    SpriteTextures::install(&textures);
+    Canvas canvas(target.renderer, &fonts);
+    Node2D root("World");
+    for (int facing = 0; facing < 2; ++facing)
+      for (int f = 0; f < 6; ++f) {
+        auto* frog = root.emplace_child<EnemyAnimationSprite>();
+        frog->configure(0, 192.0f);  // one texel a pixel
+        frog->set_attack_frame(f);
+        frog->flip_h = facing == 1;
+        frog->position = {CELL * (static_cast<float>(f) + 0.5f), 100.0f + 200.0f * static_cast<float>(facing)};
+      }
+    canvas.set_target(nullptr);
+    canvas.clear(Color(0.1f, 0.18f, 0.16f, 1));
+    SceneRenderer scene;
+    scene.draw(&root, canvas);
+    for (int f = 0; f < 6; ++f) canvas.line({CELL * (f + 0.5f), 0}, {CELL * (f + 0.5f), static_cast<float>(H)}, Color(1, 1, 1, 0.25f), 1);
+    canvas.flush();
+    const std::string out = std::string(VG_BINARY_DIR) + "/frog_leap.png";
+    EXPECT_EQ(IMG_SavePNG(target.surface, out.c_str()), 0) << IMG_GetError();
+    // The back of the frog: the solid pixel furthest behind it (left when facing right).
+    auto back = [&](int f, int facing) {
+      const int x0 = CELL * f, cx = x0 + CELL / 2;
+      int best = facing == 0 ? CELL : -CELL;
+      for (int y = 200 * facing + 10; y < 200 * facing + 190; y += 2)
+        for (int x = x0 + 1; x < x0 + CELL - 1; ++x) {
+          const auto p = target.at(x, y);
+          if (p.b < 200 || p.g < 170) continue;  // the frog's pale blue skin
+          best = facing == 0 ? std::min(best, x - cx) : std::max(best, x - cx);
+        }
+      return best;
+    };
+    for (int facing = 0; facing < 2; ++facing) {
+      const int start = back(0, facing);
+      ASSERT_LT(std::abs(start), CELL / 2) << "no frog found";
+      for (int f = 1; f < 6; ++f) EXPECT_NEAR(back(f, facing), start, 10) << "frame " << f << (facing ? " facing left" : " facing right");
+    }
     SpriteTextures::install(nullptr);
   }
 }

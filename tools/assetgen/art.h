@@ -26,6 +26,7 @@ Image pickup_atlas();
 Image vfx_sheet(bool arcane);
 Image bloom_burst_sheet();
 Image garden_props();
+Image landmarks();
 Image ground(int index);
 Image ground_detail(int index);
 Image camp_picture();

@@ -79,6 +79,7 @@ Image render(const AssetEntry& e) {
   if (p == A::VFX_ARCANE) return vfx_sheet(true);
   if (p == A::BLOOM_BURST) return bloom_burst_sheet();
   if (p == A::GARDEN_PROPS) return garden_props();
+  if (p == A::LANDMARKS) return landmarks();
   for (int i = 0; i < 3; ++i)
     if (p == A::GROUNDS[static_cast<std::size_t>(i)]) return ground(i);
   for (int i = 0; i < 3; ++i)

@@ -274,6 +274,115 @@ void hedge(Painter& g, V2 base, float h) {
   for (int i = 0; i < 3; ++i) g.dot(base + V2{(-0.15f + 0.15f * static_cast<float>(i)) * h, -h * 0.46f}, h * 0.025f, hex(0xf6a3c0));
 }
 
+// ---------------------------------------------------------------- landmarks
+
+// A pebble or standing stone of the landmark rings, outlined and shaded like the props.
+void stone(Painter& g, V2 base, float w, float h, Rgba col, float lean = 0) {
+  Path p;
+  p.move(base + V2{-w * 0.5f, 0})
+      .cubic(base + V2{-w * 0.55f + lean, -h * 0.8f}, base + V2{-w * 0.2f + lean, -h}, base + V2{lean, -h})
+      .cubic(base + V2{w * 0.25f + lean, -h}, base + V2{w * 0.55f + lean, -h * 0.7f}, base + V2{w * 0.5f, 0})
+      .quad(base + V2{0, h * 0.18f}, base + V2{-w * 0.5f, 0})
+      .close();
+  Style s = sty(col, 3.0f);
+  s.shade = 0.38f;
+  g.shape(p, s);
+}
+
+// The stone block every landmark stands on: a top face over its 98 x 60 footprint
+// (centred on c, a little raised) and a front face below it.
+void plinth(Painter& g, V2 c, Rgba top, Rgba side, int bands) {
+  Path front;
+  front.round_rect(c.x - 49, c.y - 14, 98, 50, 10);
+  Style fs = sty(side, 4.0f);
+  fs.shade = 0.45f;
+  g.shape(front, fs);
+  Path face;
+  face.round_rect(c.x - 46, c.y - 32, 92, 54, 10);
+  Style ts = sty(top, 4.0f);
+  ts.shade = 0.18f;
+  ts.highlight = 0.3f;
+  g.shape(face, ts);
+  // Carved grooves where the accent runes glow.
+  for (int b = 0; b < bands; ++b) {
+    const float y = b == 0 ? 16.0f : -14.0f;
+    g.stroke({c + V2{-36, y}, c + V2{36, y}}, 6.0f, 6.0f, shade(top, -0.35f));
+  }
+  // Cracks and a moss cap on a corner.
+  g.stroke(quad_points(c + V2{-30, -26}, c + V2{-22, -18}, c + V2{-26, -6}, 6), 2.0f, 1.0f, shade(top, -0.3f));
+  Path moss;
+  moss.move(c + V2{14, -33}).quad(c + V2{34, -42}, c + V2{47, -26}).quad(c + V2{40, -22}, c + V2{30, -26}).quad(c + V2{22, -24}, c + V2{14, -33}).close();
+  g.shape(moss, sty(hex(0x7fbf5a), 2.5f));
+}
+
+void landmark(Painter& g, int look, V2 c) {
+  const Rgba rock = hex(0x9aa4a8), rock_dark = hex(0x6f7a80);
+  switch (look) {
+    case 1: {  // frost fen: a tilted ice slab under crossed old spears
+      Path slab;
+      slab.add({c + V2{-70, -24}, c + V2{56, -50}, c + V2{72, 22}, c + V2{-56, 48}});
+      Style ss = sty(hex(0xcfeaf2), 4.0f);
+      ss.shade = 0.25f;
+      ss.highlight = 0.35f;
+      g.shape(slab, ss);
+      for (int k = 0; k < 2; ++k) {
+        const float sy = k == 0 ? 1.0f : -1.0f;
+        const V2 a = c + V2{-86, -62 * sy}, b = c + V2{86, 62 * sy};
+        g.limb({a, b}, 6.0f, 5.0f, hex(0x8a6040), 2.5f);
+        Path tip;
+        const V2 d = (b - a) * (1.0f / len(b - a));
+        const V2 n{-d.y, d.x};
+        tip.add({b + d * 18.0f, b + n * 7.0f, b - n * 7.0f});
+        g.shape(tip, sty(hex(0xdfe8ea), 2.5f));
+      }
+      for (int i = 0; i < 5; ++i) {
+        const V2 p = c + polar(0.6f + 1.25f * static_cast<float>(i), 96.0f);
+        Path cr;
+        cr.add({p + V2{-6, 2}, p + V2{0, -18 - 4.0f * static_cast<float>(i % 2)}, p + V2{6, 2}});
+        g.shape(cr, sty(hex(0xe6fbff), 2.5f));
+      }
+      break;
+    }
+    case 3: {  // five gnarled roots reaching out from the block
+      for (int i = 0; i < 5; ++i) {
+        const float a = 2 * PI * static_cast<float>(i) / 5.0f - PI / 2;
+        const V2 from = c + polar(a, 30.0f), to = c + polar(a + 0.25f, 132.0f);
+        g.limb(quad_points(from, c + polar(a - 0.2f, 85.0f), to, 14), 16.0f, 4.0f, hex(0x7a5436), 3.0f);
+        g.dot(c + polar(a - 0.05f, 100.0f), 5.0f, hex(0x7fbf5a));
+      }
+      break;
+    }
+    case 4: {  // a worn stone ring with eight crystal studs
+      g_ring_band(g, c, 110.0f, 16.0f, hex(0x8a8fa0));
+      for (int i = 0; i < 8; ++i) {
+        const V2 p = c + polar(2 * PI * static_cast<float>(i) / 8.0f, 110.0f);
+        Path cr;
+        cr.add({p + V2{-8, 6}, p + V2{-5, -10}, p + V2{0, -20}, p + V2{5, -10}, p + V2{8, 6}});
+        g.shape(cr, sty(hex(0xd9b8ff), 2.5f));
+        g.dot(p + V2{-1, -8}, 2.0f, hex(0xffffff, 0.8f));
+      }
+      break;
+    }
+    default: {  // a ring of pebbles (moss) or standing stones (twin bands)
+      const int n = look == 2 ? 10 : 12;
+      for (int i = 0; i < n; ++i) {
+        const float a = 2 * PI * static_cast<float>(i) / static_cast<float>(n) + 0.2f;
+        const V2 p = c + V2{std::cos(a) * 105.0f, std::sin(a) * 105.0f};
+        if (look == 2)
+          stone(g, p + V2{0, 10}, 22.0f, 34.0f, i % 2 ? rock : rock_dark, (i % 3 - 1) * 3.0f);
+        else
+          stone(g, p + V2{0, 6}, 18.0f, 12.0f, i % 2 ? rock : hex(0xa8b0a0));
+      }
+      if (look == 0)
+        for (int i = 0; i < 4; ++i)
+          g_flower(g, c + polar(0.9f + 1.6f * static_cast<float>(i), 72.0f), 10.0f, 5, hex(0xfff8e7), hex(0xffce63), 0, 1.6f);
+      break;
+    }
+  }
+  plinth(g, c, look == 1 ? hex(0xb8cdd4) : look == 4 ? hex(0x8c849c) : hex(0xaab2b0),
+         look == 1 ? hex(0x7896a2) : look == 4 ? hex(0x5c5470) : hex(0x77817f), (look == 2 || look == 4) ? 2 : 1);
+}
+
 // ---------------------------------------------------------------- grounds
 
 struct GroundLook {
@@ -510,6 +619,21 @@ Image garden_props() {
     finish_sprite(frame, 1.5f, 0.22f, 3, 4, 3);
     ground_shadow(frame, base + V2{4, 0}, (kind == 1 || kind == 4) ? PC * 0.4f : PC * 0.22f, PC * 0.045f, 0.4f);
     sheet.draw(frame, (kind % 3) * PC, (kind / 3) * PC);
+  }
+  return sheet;
+}
+
+Image landmarks() {
+  constexpr int LC = AssetManifest::LANDMARK_CELL;
+  Image sheet(LC * AssetManifest::LANDMARK_LOOKS, LC);
+  for (int look = 0; look < AssetManifest::LANDMARK_LOOKS; ++look) {
+    Image frame(LC, LC);
+    Painter g(frame);
+    // One texel per world unit: the landmark's centre is the cell's centre.
+    landmark(g, look, {LC * 0.5f, LC * 0.5f});
+    finish_sprite(frame, 1.5f, 0.22f, 3, 4, 3);
+    ground_shadow(frame, {LC * 0.5f + 4, LC * 0.5f + 30}, 62.0f, 14.0f, 0.4f);
+    sheet.draw(frame, look * LC, 0);
   }
   return sheet;
 }
