@@ -75,7 +75,6 @@ int main(int argc, char** argv) {
   services.web = std::make_unique<vg::NullWebPageBridge>();
   services.settings = std::make_unique<vg::SettingsStore>(
       (std::filesystem::path(services.user_dir) / vg::SettingsStore::FILE_NAME).string());
-  services.online = std::make_unique<vg::OnlineClient>(*services.clock);
   services.open_url = [](const std::string& url) { return vg::open_url_with_system(url); };
 
   vg::App app(*options);
@@ -101,6 +100,14 @@ int main(int argc, char** argv) {
   // once the tables of this resource folder are in.
   services.profile = std::make_unique<vg::ProfileStore>(*services.clock, services.user_dir);
   services.profile->load();
+  // The online client: the service at VORNGLADE_SERVICE_URL (else the local
+  // development service), the saved session, and the profile's device id.
+  {
+    vg::OnlineClient::Config online;
+    online.account_path = (std::filesystem::path(services.user_dir) / vg::VornAccountStore::FILE_NAME).string();
+    online.profile = services.profile.get();
+    services.online = std::make_unique<vg::OnlineClient>(*services.clock, std::move(online));
+  }
 
   // Window.
   vg::AppDisplaySurface display(app);

@@ -1,46 +1,139 @@
 #pragma once
-// The process-wide client of the game's online service. This build has no
-// network channel yet: the service always reports itself unreachable, solo
-// play needs nothing from it, and every notification the game listens to is
-// declared so the run controller can connect its handlers.
+// The process-wide client of the game's online service. It owns the version
+// verdict, the account session store and the one general HTTP channel; other
+// components call its operations and listen to its notifications, and never
+// reach the service themselves.
+//
+// Everything runs on the main thread: update() is called every frame (also
+// while the world is paused), polls the HTTP transport, whose answers reach
+// the response dispatcher, and then runs the timers of the per-frame steps.
+// Staleness is handled by generation counters captured at each request's
+// start, never by locks.
+//
+// Without a reachable, compatible service every online operation is refused
+// politely and solo play needs nothing from here.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "online/vorn_account_store.h"
+#include "online/vorn_client_version_policy.h"
 #include "platform/core/clock.h"
 #include "platform/core/math.h"
 #include "platform/core/record.h"
 #include "platform/core/signal.h"
+#include "platform/net/http_client.h"
 
 namespace vg {
 
+class ProfileStore;
+
 class OnlineClient {
  public:
-  static constexpr const char* CLIENT_VERSION = "0.23.0";
-  static constexpr int CLIENT_BUILD = 56;
+  static constexpr const char* CLIENT_VERSION = VornClientVersionPolicy::CLIENT_VERSION;
+  static constexpr int CLIENT_BUILD = VornClientVersionPolicy::CLIENT_BUILD;
+  static constexpr int PROTOCOL_VERSION = VornClientVersionPolicy::PROTOCOL_VERSION;
   static constexpr int ENABLED_PARTY_CAPACITY = 2;
+  static constexpr double PRESENCE_HEARTBEAT_INTERVAL = 20.0;
+  static constexpr double AUTO_PROFILE_SYNC_INTERVAL = 12.0;
+  static constexpr std::int64_t PROFILE_SYNC_MIN_INTERVAL_MSEC = 10000;
+  static constexpr std::int64_t PROFILE_SYNC_FAILURE_BACKOFF_MSEC = 60000;
+  static constexpr int MAX_SOCKET_PACKETS_PER_FRAME = 64;
+  static constexpr std::int64_t SOCKET_FRAME_BUDGET_USEC = 3000;
+  static constexpr int MAX_INPUT_HISTORY = 128;
+  static constexpr double PARTY_POLL_INTERVAL = 3.0;
+  static constexpr double HTTP_TIMEOUT_SECONDS = 8.0;
+  static constexpr double CANONICAL_RESTORE_RETRY = 3.0;
+  // The local development service; VORNGLADE_SERVICE_URL overrides it.
+  static constexpr const char* LOCAL_HTTP_URL = "http://127.0.0.1:3190";
+  static constexpr const char* SERVICE_URL_ENV = "VORNGLADE_SERVICE_URL";
   static constexpr const char* OFFLINE_MESSAGE = "The live service could not be reached. Solo play is still available.";
 
+  // One request kind of the general channel.
+  struct RequestKind {
+    const char* kind;
+    const char* method;
+    const char* path;     // without the query some kinds add
+    const char* channel;  // identity guard channel; "" = no guard
+    const char* action;   // identity guard action
+    const char* family;   // who handles the answer: "version", "session", "account", "friends", ...
+  };
+  // Every kind the service answers, in the order of the channel's table.
+  static const std::vector<RequestKind>& request_kinds();
+  static const RequestKind* find_request_kind(std::string_view kind);
+
+  struct Config {
+    std::string base_url;      // "" = configured_base_url()
+    std::string account_path;  // the session file; "" = kept in memory only
+    std::unique_ptr<CredentialVault> vault;    // null = Secret Service, else the private file
+    std::unique_ptr<HttpTransport> transport;  // null = the real HTTP client
+    ProfileStore* profile = nullptr;           // device id and economy identity generation
+  };
+
+  // A client without a service: every request is sent nowhere and fails to
+  // connect on a later frame, exactly as with the service stopped. Nothing
+  // is stored on disk.
   explicit OnlineClient(const Clock& clock);
-  virtual ~OnlineClient() = default;
+  OnlineClient(const Clock& clock, Config config);
+  virtual ~OnlineClient();
   OnlineClient(const OnlineClient&) = delete;
   OnlineClient& operator=(const OnlineClient&) = delete;
 
-  // Per frame, also while the world is paused: answers what was asked.
+  // VORNGLADE_SERVICE_URL when set, else the local development service; one trailing "/" removed.
+  static std::string configured_base_url();
+  // True for "/name/name?query": a path on the configured host, never a
+  // scheme, another host, a backslash, blanks or a ".." step.
+  static bool is_plain_service_path(std::string_view path);
+
+  // Per frame, also while the world is paused.
   void update(double dt_seconds);
 
-  // Announces "checking", then the verdict on a later frame.
+  // ---- version and gate ----
   void check_client_version();
   const Record& version_status() const { return version_status_; }
+  bool can_use_online() const;
+  std::string client_version() const { return CLIENT_VERSION; }
+  const std::string& base_http_url() const { return base_url_; }
 
-  virtual bool has_online_identity() const { return false; }
+  // ---- identity ----
+  bool is_signed_in() const;
+  virtual bool has_online_identity() const;
+  bool is_guest_identity() const;
+  Record account_metadata() const;
+  Record request_state() const;
+  VornAccountStore& account_store() { return *account_store_; }
+  const VornAccountStore& account_store() const { return *account_store_; }
+  bool canonical_identity_ready() const { return canonical_identity_ready_; }
+  bool canonical_restore_pending() const { return canonical_restore_pending_; }
+
+  // ---- account, session and presence ----
+  void ensure_guest_identity();
+  void register_account(const std::string& username, const std::string& password);
+  void login_account(const std::string& username, const std::string& password);
+  void change_account_password(const std::string& current, const std::string& next);
+  void logout_account();
+  void refresh_account_session();
+  void send_presence_heartbeat();
+
+  // ---- the general channel ----
+  // Runs the guards and sends; true when the request is on its way.
+  bool _start_request(const std::string& kind, const std::string& method, const std::string& path,
+                      const Record& body = Record::object());
+  bool _require_account(const std::string& channel, const std::string& action);
+  std::vector<std::string> _headers_for_request(const std::string& kind) const;
+  void _emit_operation_failure(const std::string& kind, const std::string& detail);
+  void _on_request_completed(const HttpResponse& response);
+  bool http_idle() const;
+
   virtual bool world_rules_enabled() const { return false; }
   virtual bool world_transport_ready() const { return false; }
   virtual const std::string& current_match_id() const { return current_match_id_; }
   virtual const Record& current_lobby() const { return current_lobby_; }
   virtual const Record& current_match_metadata() const { return current_match_metadata_; }
   virtual const Record& persistent_party() const { return persistent_party_; }
-
-  // Lobby and match.
 
   // ---- match messages ----
   // What the run sends over the match socket (loot staging, level-up rounds,
@@ -55,9 +148,10 @@ class OnlineClient {
   virtual void send_level_up_started(int round_id);
   virtual void send_upgrade(const std::string& upgrade_id, int round_id = 0, const std::string& rarity = "common");
 
+  // ---- notifications ----
   Signal<Record> lobby_list_received;
   Signal<Record> lobby_changed;
-  Signal<std::string, bool> connection_status_changed;
+  Signal<std::string, bool> connection_status_changed;  // message, is error
   Signal<Record, std::int64_t, std::string> match_started;  // players, seed, host device id
   Signal<Record> match_resumed;
   Signal<bool> match_connection_changed;
@@ -85,9 +179,18 @@ class OnlineClient {
   Signal<Record> gear_sale_completed;
   // Account and version.
   Signal<Record> version_status_changed;
-  Signal<Record> auth_state_changed;
+  Signal<bool, Record> auth_state_changed;                       // signed in, account
+  Signal<std::string, std::string, bool> auth_action_completed;  // action, message, success
+  Signal<Record> presence_received;
+  Signal<Record> request_state_changed;
+  // Friends.
+  Signal<Record, Record, Record> friends_received;  // friends, incoming, outgoing
+  Signal<std::string, std::string, bool> friend_action_completed;
+  Signal<Record> friend_trades_received;
+  Signal<Record> friend_trade_changed;
+  Signal<std::string, std::string, bool> friend_trade_action_completed;
   // Persistent party.
-  Signal<Record> party_state_changed;
+  Signal<Record, Record> party_state_changed;  // party, incoming invitations
   Signal<std::string, std::string, bool> party_action_completed;  // action, message, success
   // Loot checkpoints.
   Signal<Record, Record> loot_staged;                     // accepted event ids, statuses
@@ -105,12 +208,71 @@ class OnlineClient {
   Signal<Record> world_enemy_attacked;
   Signal<Record> world_enemy_effect_received;
 
+  // Public state other parts read.
+  Record current_party = Record::object();
+  Record party_invitations = Record::array();
+  std::string latest_checkpoint_match_id;
+  Record latest_checkpoint_summary = Record::object();
+
  private:
-  static Record make_status(const char* status, const std::string& message);
+  struct Tracking {
+    bool active = false;
+    std::string kind, path, method;
+    std::int64_t started_msec = 0;
+    std::int64_t economy_generation = -1;
+    std::int64_t session_generation = -1;
+    std::int64_t storage_revision = 0;
+    std::string profile_fingerprint;
+    std::int64_t barrier_epoch = 0;
+  };
+
+  void _set_version_status(const Record& status);
+  void _set_tracking(const std::string& kind, const std::string& method, const std::string& path);
+  void _clear_tracking();
+  bool _busy() const;
+  void _defer(std::function<void()> call);
+  void _run_deferred();
+  std::int64_t _economy_generation() const;
+  std::string _device_id() const;
+
+  // Session handling (answers, install, sign-out).
+  void _on_account_store_changed(bool signed_in, const Record& account);
+  void _on_external_session_changed(bool account_changed);
+  void _accept_session_response(const std::string& kind, const Record& answer, std::int64_t storage_revision);
+  void _finish_session_response(const std::string& kind, const Record& answer);
+  bool _install_server_profile(const Record& profile, const std::string& mode);
+  void _defer_restore(const std::string& mode);
+  void _clear_local_account_session();
+  // The family handling of a successful answer; false when it stopped early.
+  bool _handle_family_answer(const std::string& kind, const Record& answer);
 
   const Clock& clock_;
+  ProfileStore* profile_ = nullptr;
+  std::string base_url_;
+  std::unique_ptr<VornAccountStore> account_store_;
+  std::unique_ptr<HttpTransport> http_;
+  std::vector<Connection> connections_;
   Record version_status_;
-  bool version_answer_due_ = false;
+  Tracking tracking_;
+  std::vector<std::function<void()>> deferred_;
+
+  // Session state.
+  bool canonical_identity_ready_ = true;
+  bool canonical_restore_pending_ = false;
+  std::string canonical_restore_mode_ = "refresh";
+  double canonical_restore_timer_ = 0.0;
+  bool pending_sign_out_ = false;
+  std::int64_t sign_out_operation_ = 0;
+  bool startup_wait_ = false;
+  bool session_answer_parked_ = false;
+  double heartbeat_timer_ = 1.0;
+  // Economy and party timers (their families arrive with their features).
+  double auto_sync_timer_ = 2.0;
+  double party_poll_timer_ = 0.5;
+  bool profile_sync_pending_ = false;
+  std::int64_t sync_not_before_msec_ = 0;
+  std::int64_t party_epoch_ = 0;
+
   std::string current_match_id_;
   Record current_lobby_ = Record::object();
   Record current_match_metadata_ = Record::object();

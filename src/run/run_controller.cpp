@@ -572,9 +572,9 @@ void RunController::_connect_online_client() {
   link(o.version_status_changed, "version_status_changed", "_on_version_status_changed",
        [this](Record r) { _on_version_status_changed(r); });
   link(o.auth_state_changed, "auth_state_changed", "_on_main_auth_state_changed",
-       [this](Record r) { _on_main_auth_state_changed(r); });
+       [this](bool, Record account) { _on_main_auth_state_changed(account); });
   link(o.party_state_changed, "party_state_changed", "_on_party_state_changed",
-       [this](Record r) { _on_party_state_changed(r); });
+       [this](Record party, Record) { _on_party_state_changed(party); });
   link(o.party_action_completed, "party_action_completed", "_on_party_action_completed",
        [this](std::string a, std::string m, bool s) { _on_party_action_completed(a, m, s); });
   link(o.loot_staged, "loot_staged", "checkpoint_on_stage_ack",

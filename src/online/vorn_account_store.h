@@ -1,0 +1,108 @@
+#pragma once
+// The player's online identity between runs: the service's session token with
+// its expiry, the sanitised account description and the guest key, kept as
+// one record in "vornglade_account.json" in the per-user folder.
+//
+// The file never holds a secret: the token and the guest key live in the
+// credential vault (Secret Service, or a 0600 file beside the session file),
+// and the file's `session`.`token` and `guest_key` are empty. An older file
+// that still carries them is read as before and its values move into the
+// vault at once. The file is written to a temporary name and renamed over.
+//
+// Nothing here talks to the service; OnlineClient is the only user.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/clock.h"
+#include "platform/core/record.h"
+#include "platform/core/signal.h"
+#include "platform/storage/credential_vault.h"
+
+namespace vg {
+
+class VornAccountStore {
+ public:
+  static constexpr const char* FILE_NAME = "vornglade_account.json";
+  static constexpr const char* CREDENTIALS_FILE_NAME = "vornglade_account.credentials";
+  static constexpr int SCHEMA_VERSION = 3;
+  static constexpr std::size_t MAX_TOKEN_LENGTH = 4096;
+  static constexpr std::size_t GUEST_KEY_LENGTH = 64;
+  static constexpr std::size_t MAX_ACCOUNT_TEXT = 80;
+  // Vault entry names.
+  static constexpr const char* TOKEN_ENTRY = "token";
+  static constexpr const char* GUEST_KEY_ENTRY = "guest_key";
+
+  // `path` empty: no file (memory only). `vault` null: the Secret Service, or
+  // the credentials file beside `path`. Loads at once; emits nothing.
+  VornAccountStore(const Clock& clock, std::string path, std::unique_ptr<CredentialVault> vault = nullptr);
+  VornAccountStore(const VornAccountStore&) = delete;
+  VornAccountStore& operator=(const VornAccountStore&) = delete;
+
+  // Queries.
+  bool has_online_identity() const;
+  bool is_signed_in() const;
+  bool is_guest_identity() const;
+  std::string authorization_token() const;
+  // Makes and saves a key when none is held. Never replaces a stored key: when
+  // the vault could not be read at start-up, "" until it can.
+  std::string guest_key();
+  Record account_metadata() const { return account_; }
+  Record session_metadata() const;
+  Record redacted_snapshot() const;
+  bool uses_async_storage() const { return false; }
+  bool persistence_pending() const { return false; }
+  Record persistence_status() const;
+  std::int64_t storage_revision() const { return 0; }
+  std::int64_t session_generation() const { return session_generation_; }
+  std::int64_t operation_id() const { return 0; }
+  std::string operation_result(std::int64_t operation) const;
+  const std::string& path() const { return path_; }
+  std::int64_t expires_at() const { return expires_at_; }
+  const char* vault_kind() const { return vault_ ? vault_->kind() : "none"; }
+
+  // Changes. Each accepted one is saved, then announced.
+  bool store_auth_response(const Record& answer, std::int64_t expected_revision = -2);
+  bool refresh_from_session_response(const Record& answer, std::int64_t expected_revision = -2);
+  void clear_session();
+  void poll_persistence() {}
+
+  // (signed_in, account copy)
+  Signal<bool, Record> session_changed;
+  // Another window changed the session (browser storage only; never on desktop).
+  Signal<bool> external_session_changed;
+
+  // Shared rules, public for their tests.
+  static Record sanitise_account(const Record& account);
+  static std::int64_t normalise_expiry(const Record& value);
+  // Printable ASCII without blanks (0x21..0x7e), the only form a token or key may take.
+  static bool credential_text(std::string_view text);
+  // The token of an answer: session.token, else token; trimmed; "" when unusable.
+  static std::string answer_token(const Record& answer);
+
+  // Why the last save did not reach the disk ("" after a good one).
+  const std::string& save_error() const { return save_error_; }
+
+ private:
+  void load();
+  bool save();
+
+  const Clock& clock_;
+  std::string path_;
+  std::unique_ptr<CredentialVault> vault_;
+  std::string token_;
+  std::int64_t expires_at_ = 0;
+  Record account_ = Record::object();
+  std::string guest_key_;
+  // The vault's guest key could not be read: never write one over it.
+  bool guest_key_unreadable_ = false;
+  // The vault's token could not be read: it stays until a session replaces or clears it.
+  bool token_unreadable_ = false;
+  // The session file exists but could not be read: it is never written over.
+  bool file_unreadable_ = false;
+  std::int64_t session_generation_ = 0;
+  std::string save_error_;
+};
+
+}  // namespace vg
