@@ -9,6 +9,7 @@
 #include "platform/render/canvas.h"
 #include "platform/render/instance_batch.h"
 #include "platform/render/scene_renderer.h"
+#include "platform/render/shape_builder.h"
 #include "platform/render/texture.h"
 #include "platform/render/world_view.h"
 #include "platform/scene/node_2d.h"
@@ -141,5 +142,25 @@ void BM_InstanceBatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_InstanceBatch)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Building the meshes of a frame's worth of effect shapes (discs, rings, trails), with
+// hard edges (0) and with the one-pixel feather (1).
+void BM_ShapeMeshes(benchmark::State& state) {
+  vg::ShapeBuilder b;
+  b.feather = static_cast<float>(state.range(0));
+  const std::vector<vg::Vec2> trail{{0, 0}, {12, 4}, {24, 6}, {36, 5}, {48, 1}};
+  for (auto _ : state) {
+    b.clear();
+    for (int i = 0; i < 200; ++i) {
+      const vg::Vec2 c{static_cast<float>(i % 40) * 30.0f, static_cast<float>(i / 40) * 30.0f};
+      b.add_circle(c, 3.0f + static_cast<float>(i % 7), vg::Color{1, 1, 1, 1});
+      b.add_ring(c, 12.0f, 14.0f, vg::Color{1, 1, 1, 0.7f});
+      b.add_polyline(trail, vg::Color{0.35f, 1, 0.81f, 0.55f}, 2.0f);
+    }
+    benchmark::DoNotOptimize(b.vertices.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 600);
+}
+BENCHMARK(BM_ShapeMeshes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

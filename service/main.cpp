@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
   }
   log_line("database " + db.string() + " (schema " + std::to_string(storage->schema_version()) + ")");
 
-  boost::asio::thread_pool work(4);
+  // Workers mostly wait for the disk (group commit), so there are many of them.
+  boost::asio::thread_pool work(32);
   boost::asio::thread_pool hashing(2);
   ApiConfig config;
   config.service_version = VORNGLADE_SERVICE_VERSION;

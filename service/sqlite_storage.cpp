@@ -1,10 +1,23 @@
 // SQLite storage: one connection guarded by one lock, WAL journal with
 // synchronous FULL (a commit is on disk before the service answers), schema
 // migrations numbered by PRAGMA user_version, each in its own transaction.
+//
+// Group commit: the disk's flush is what limits writes, so the write
+// transactions of concurrent requests share one SQLite transaction (a
+// batch). Each request's writes sit in a savepoint of their own, so a
+// request that fails undoes only itself; commit() hands the batch to the
+// committer thread and returns once the batch's COMMIT, and with it the
+// flush, is done. A reader that saw a batch still open waits for it too, so
+// nothing not yet on disk is ever answered.
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,10 +71,24 @@ CREATE TABLE profiles (
 
 class Statement;
 
+// The outcome of one batch, shared by the transactions in it.
+struct Batch {
+  bool done = false;
+  bool ok = false;
+};
+
 class SqliteStorage final : public Storage {
  public:
-  SqliteStorage(sqlite3* db, int version) : db_(db), version_(version) {}
+  SqliteStorage(sqlite3* db, int version) : db_(db), version_(version) {
+    committer_ = std::thread([this]() { run_committer(); });
+  }
   ~SqliteStorage() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    committer_.join();
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
   }
@@ -70,6 +97,43 @@ class SqliteStorage final : public Storage {
 
   sqlite3* db() { return db_; }
   std::mutex& mutex() { return mutex_; }
+  // Transactions waiting for the connection.
+  std::atomic<int>& queued() { return queued_; }
+  std::condition_variable& settled() { return settled_; }
+
+  // Under the lock only. The open batch (beginning one when none is open),
+  // or nullptr when SQLite refused to begin.
+  std::shared_ptr<Batch> join_batch() {
+    drop_lost_batch();
+    if (!batch_) {
+      if (!exec("BEGIN IMMEDIATE")) return nullptr;
+      batch_ = std::make_shared<Batch>();
+    }
+    return batch_;
+  }
+  // Under the lock only: the open batch, if any.
+  std::shared_ptr<Batch> open_batch() {
+    drop_lost_batch();
+    return batch_;
+  }
+  // Under the lock only: a member's writes are in; the committer may go.
+  void member_done() {
+    ++waiting_;
+    work_.notify_one();
+  }
+
+  // Under the lock only.
+  bool exec(const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      log_line(std::string("storage: ") + sql + " failed: " + (message ? message : sqlite3_errstr(rc)));
+      sqlite3_free(message);
+      return false;
+    }
+    return true;
+  }
+
   // Under the lock only.
   sqlite3_stmt* prepare(const char* sql) {
     auto it = cache_.find(sql);
@@ -84,10 +148,55 @@ class SqliteStorage final : public Storage {
   }
 
  private:
+  // Some errors make SQLite roll the whole transaction back on its own; the
+  // batch's members then learn that their writes are gone.
+  void drop_lost_batch() {
+    if (batch_ && sqlite3_get_autocommit(db_)) settle(false);
+  }
+
+  void settle(bool ok) {
+    batch_->done = true;
+    batch_->ok = ok;
+    batch_.reset();
+    waiting_ = 0;
+    settled_.notify_all();
+  }
+
+  void run_committer() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      work_.wait(lock, [this]() { return stopping_ || (batch_ && waiting_ > 0); });
+      // Requests already queued for the connection join this batch first
+      // (for at most a millisecond), so one flush serves them all.
+      const auto gather_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+      while (!stopping_ && queued_.load() > 0 && std::chrono::steady_clock::now() < gather_until) {
+        work_.wait_for(lock, std::chrono::microseconds(100));
+      }
+      if (batch_) {
+        if (sqlite3_get_autocommit(db_)) {
+          settle(false);
+        } else if (exec("COMMIT")) {
+          settle(true);
+        } else {
+          if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+          settle(false);
+        }
+      }
+      if (stopping_) return;
+    }
+  }
+
   sqlite3* db_;
   int version_;
   std::mutex mutex_;
+  std::atomic<int> queued_{0};
+  std::condition_variable work_;
+  std::condition_variable settled_;
+  std::shared_ptr<Batch> batch_;
+  int waiting_ = 0;
+  bool stopping_ = false;
   std::map<const char*, sqlite3_stmt*> cache_;
+  std::thread committer_;
 };
 
 // A cached statement, reset and unbound when it goes out of scope.
@@ -152,35 +261,55 @@ constexpr const char* kAccountColumns =
 
 class SqliteTransaction final : public StorageTransaction {
  public:
-  SqliteTransaction(SqliteStorage& storage, bool write) : s_(storage), lock_(storage.mutex()) {
-    if (!exec(write ? "BEGIN IMMEDIATE" : "BEGIN")) {
-      failed_ = true;
-      open_ = false;
+  SqliteTransaction(SqliteStorage& storage, bool write)
+      : s_(storage), lock_(take_connection(storage)), write_(write) {
+    if (write_) {
+      batch_ = s_.join_batch();
+      open_ = batch_ && exec("SAVEPOINT request");
+    } else if ((batch_ = s_.open_batch())) {
+      // It reads what the open batch holds, so it waits for that batch.
+      open_ = exec("SAVEPOINT request");
+    } else {
+      open_ = exec("BEGIN");
+      own_read_ = open_;
     }
+    failed_ = !open_;
   }
   ~SqliteTransaction() override {
-    if (open_) exec("ROLLBACK");
+    if (open_) {
+      if (own_read_) {
+        exec("COMMIT");
+      } else if (write_) {
+        undo();
+      } else {
+        exec("RELEASE request");
+      }
+      open_ = false;
+    }
+    if (!write_ && batch_) wait_for_batch();
   }
 
   bool failed() const override { return failed_; }
 
   bool commit() override {
     if (!open_) return false;
-    if (failed_) {
-      exec("ROLLBACK");
-      open_ = false;
-      return false;
-    }
-    if (!exec("COMMIT")) {
-      failed_ = true;
-      if (!sqlite3_get_autocommit(s_.db())) exec("ROLLBACK");
-      open_ = false;
-      return false;
-    }
     open_ = false;
-    return true;
+    if (own_read_) return exec("COMMIT") && !failed_;
+    if (!write_) {
+      exec("RELEASE request");
+      return !failed_ && wait_for_batch();
+    }
+    if (failed_) {
+      undo();
+      return false;
+    }
+    if (!exec("RELEASE request")) {
+      failed_ = true;
+      undo();
+      return false;
+    }
+    return wait_for_batch();
   }
-
   std::optional<Account> account_by_id(std::string_view id) override {
     static const std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?";
     return read_account(sql.c_str(), id);
@@ -308,15 +437,31 @@ class SqliteTransaction final : public StorageTransaction {
   }
 
  private:
-  bool exec(const char* sql) {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(s_.db(), sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-      log_line(std::string("storage: ") + sql + " failed: " + (message ? message : sqlite3_errstr(rc)));
-      sqlite3_free(message);
-      return false;
-    }
-    return true;
+  bool exec(const char* sql) { return s_.exec(sql); }
+
+  static std::unique_lock<std::mutex> take_connection(SqliteStorage& storage) {
+    storage.queued().fetch_add(1);
+    std::unique_lock lock(storage.mutex());
+    storage.queued().fetch_sub(1);
+    return lock;
+  }
+
+  // Takes this request's writes back out of the batch.
+  void undo() {
+    if (sqlite3_get_autocommit(s_.db())) return;  // the whole batch is gone already
+    exec("ROLLBACK TO request");
+    exec("RELEASE request");
+  }
+
+  // Lets go of the connection and waits until the batch is on disk (or failed).
+  bool wait_for_batch() {
+    if (!lock_.owns_lock()) lock_.lock();
+    if (!batch_->done) s_.member_done();
+    s_.settled().wait(lock_, [this]() { return batch_->done; });
+    const bool ok = batch_->ok;
+    batch_.reset();
+    lock_.unlock();
+    return ok;
   }
 
   void fail(const char* what) {
@@ -369,8 +514,11 @@ class SqliteTransaction final : public StorageTransaction {
 
   SqliteStorage& s_;
   std::unique_lock<std::mutex> lock_;
-  bool open_ = true;
+  bool write_;
+  bool open_ = false;
+  bool own_read_ = false;
   bool failed_ = false;
+  std::shared_ptr<Batch> batch_;
 };
 
 std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write) {

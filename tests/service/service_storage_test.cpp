@@ -72,10 +72,12 @@ TEST(ServiceStorage, AnsweredAccountsSurviveAKillInTheMiddleOfWrites) {
   std::atomic<bool> stop{false};
   std::atomic<int> answered{0};
   std::vector<std::thread> writers;
-  for (int w = 0; w < 6; ++w) {
+  // Writers 6 and 7 share one guest key: they meet in the same batches, and
+  // must all get the one guest.
+  for (int w = 0; w < 8; ++w) {
     writers.emplace_back([&, w]() {
       for (int n = 0; !stop; ++n) {
-        const std::string key = key_for(w, n);
+        const std::string key = w >= 6 ? key_for(99, 0) : key_for(w, n);
         HttpCall call;
         call.method = "POST";
         call.target = "/guest/session";
@@ -102,6 +104,12 @@ TEST(ServiceStorage, AnsweredAccountsSurviveAKillInTheMiddleOfWrites) {
 
   ASSERT_TRUE(service.restart()) << service.log_text();
   ASSERT_GE(committed.size(), 150u);
+  std::string shared_id;
+  for (const Committed& c : committed) {
+    if (c.key != key_for(99, 0)) continue;
+    if (shared_id.empty()) shared_id = c.account_id;
+    EXPECT_EQ(c.account_id, shared_id) << "one guest key gave two guests";
+  }
   for (const Committed& c : committed) {
     const HttpAnswer again = http_post(service.port(), "/guest/session", guest_body(c.key));
     ASSERT_EQ(again.status, 200) << again.body;
