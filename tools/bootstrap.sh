@@ -14,6 +14,7 @@ PACKAGES=(
   libstb-dev
   fonts-league-spartan fonts-dejavu-core
   xvfb xauth xdotool
+  clang libclang-rt-14-dev
 )
 
 missing=()

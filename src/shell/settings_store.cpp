@@ -9,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/storage/atomic_file.h"
+#include "platform/storage/file_system.h"
 
 namespace vg {
 namespace {
@@ -79,15 +80,14 @@ bool SettingsStore::complete(const Record& loaded) {
 void SettingsStore::load_settings() {
   Record loaded = Record::object();
   bool rewrite = false;
-  std::error_code ec;
-  if (std::filesystem::exists(path_, ec)) {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad() || std::filesystem::is_directory(path_, ec)) {
-      log_warning("Vornglade settings could not be opened; using defaults.");
-      rewrite = true;
-    } else if (auto parsed = parse_object(text.str())) {
+  unreadable_ = false;
+  const FileRead read = FileSystem::read_file(path_, MAX_FILE_BYTES);
+  if (read.status == FileRead::Status::Unreadable) {
+    // Not damage: the file may be fine once the fault clears, so it is left alone.
+    log_warning("Vornglade settings could not be opened; using defaults.");
+    unreadable_ = true;
+  } else if (read.status != FileRead::Status::Missing) {
+    if (auto parsed = read.ok() ? parse_object(read.text) : std::nullopt) {
       loaded = std::move(*parsed);
     } else {
       log_warning("Vornglade settings JSON is invalid; using defaults.");
@@ -96,10 +96,11 @@ void SettingsStore::load_settings() {
   }
   values_ = sanitise(loaded);
   if (loaded.empty() || !complete(loaded)) rewrite = true;
-  if (rewrite) save();
+  if (rewrite && !unreadable_) save();
 }
 
 bool SettingsStore::save() {
+  if (unreadable_) return false;
   const std::string text = values_.dump(1, '\t', false, Record::error_handler_t::replace) + "\n";
   if (!writer_(path_, text)) {
     log_warning("Vornglade settings could not be saved.");

@@ -1,5 +1,6 @@
 #pragma once
 // The player's five settings, kept in "vornglade_settings.json" in the user folder.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,8 @@ class SettingsStore {
   void set_sfx_volume(double value);
 
   void load_settings();
+  // Files above this size are not read: they count as invalid.
+  static constexpr std::size_t MAX_FILE_BYTES = 1 << 20;
   bool save();
 
   Signal<std::string, Record> setting_changed;
@@ -67,6 +70,8 @@ class SettingsStore {
   std::string path_;
   FileWriter writer_;
   Record values_;
+  // The file exists but could not be read: it is never written over this session.
+  bool unreadable_ = false;
 };
 
 using VornSettingsStore = SettingsStore;

@@ -126,14 +126,62 @@ TEST_F(SettingsTest, LoadingSanitisesAndRewritesOnlyWhenIncomplete) {
   }
 }
 
-TEST_F(SettingsTest, UnreadableFileWarnsAndIsReplaced) {
+// A file that cannot be read is not damage: defaults for this session, and
+// nothing is written over it.
+TEST_F(SettingsTest, UnreadableFileWarnsAndIsLeftAlone) {
   fs::create_directories(path);  // a folder where the file should be cannot be read as one
   LogCapture logs;
   SettingsStore store(path, counting_writer());
   EXPECT_TRUE(logs.contains("Vornglade settings could not be opened; using defaults."));
-  EXPECT_EQ(writes, 1);
-  EXPECT_TRUE(logs.contains("Vornglade settings could not be saved."));
+  EXPECT_EQ(writes, 0);
   EXPECT_EQ(store.settings(), SettingsStore::DEFAULTS());
+  store.set_music_volume(0.3);
+  EXPECT_DOUBLE_EQ(store.music_volume(), 0.3) << "the change applies for this session";
+  EXPECT_EQ(writes, 0);
+  EXPECT_TRUE(fs::is_directory(path));
+}
+
+// Hostile settings files: the game starts with sound values, nothing crashes,
+// and an invalid file is replaced by the cleaned settings.
+TEST_F(SettingsTest, HostileFilesLoadWithSoundValues) {
+  auto deep = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+  std::string huge_list = "[";
+  for (int i = 0; i < 2000000; ++i) huge_list += i ? ",0" : "0";
+  huge_list += "]";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool valid_json;  // false: replaced by defaults
+    double music;
+  } cases[] = {
+      {"100,000-deep array", "{\"music_volume\":0.3,\"x\":" + deep(100000) + "}", false, 0.8},
+      {"1e400", "{\"music_volume\":1e400}", false, 0.8},
+      {"NaN", "{\"music_volume\":NaN}", false, 0.8},
+      {"invalid UTF-8", "{\"render_quality\":\"\xff\xfe\",\"music_volume\":0.3}", false, 0.8},
+      {"unsigned 64-bit", "{\"music_volume\":18446744073709551615}", true, 1.0},
+      {"1e300", "{\"music_volume\":1e300,\"sfx_volume\":-1e300}", true, 1.0},
+      {"wrong container types", "{\"music_volume\":[0.3],\"render_quality\":{}}", true, 0.8},
+      {"truncated", std::string(kComplete).substr(0, 40), false, 0.8},
+      {"2,000,000-entry list", "{\"music_volume\":0.3,\"x\":" + huge_list + "}", false, 0.8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(c.text);
+    writes = 0;
+    LogCapture logs;
+    SettingsStore store(path, counting_writer());
+    EXPECT_DOUBLE_EQ(store.music_volume(), c.music);
+    for (double v : {store.master_volume(), store.music_volume(), store.sfx_volume()}) {
+      EXPECT_GE(v, 0.0);
+      EXPECT_LE(v, 1.0);
+    }
+    EXPECT_TRUE(SettingsStore::is_render_quality(store.render_quality()));
+    EXPECT_EQ(logs.contains("Vornglade settings JSON is invalid; using defaults."), !c.valid_json);
+    EXPECT_EQ(writes, 1) << "an invalid or incomplete file is rewritten";
+    auto written = parse_object(file_text());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, store.settings());
+  }
 }
 
 TEST_F(SettingsTest, ChangesWriteAndNotifyOnlyOnRealChange) {
