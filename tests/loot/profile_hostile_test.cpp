@@ -231,6 +231,8 @@ TEST_F(ProfileHostileTest, AnUnreadableProfileIsLeftAloneAndThisSessionDoesNotSa
   };
   const Case cases[] = {
       {"read error on the main file", [](const auto&) {}, [](AtomicStep s) { return s == AtomicStep::ReadMain; }},
+      {"read errors on main and backup", [](const auto&) {},
+       [](AtomicStep s) { return s == AtomicStep::ReadMain || s == AtomicStep::ReadBackup; }},
       {"the main name is a folder",
        [](const auto& main) {
          std::filesystem::remove(main);

@@ -569,3 +569,71 @@ TEST_F(ProfileStoreTest, SalePreviewAndBlockReasons) {
   EXPECT_FALSE(ProfileStore::valid_sale_request_id(std::string(81, 'a')));
   EXPECT_FALSE(ProfileStore::valid_sale_request_id("abcdefgh ijklmnop"));
 }
+
+// Age orders follow the records' own order, never the sorted keys of a map.
+TEST_F(ProfileStoreTest, AgeOrdersFollowSlotsAndSaleTimesNotKeyOrder) {
+  const Record bow = item("frostfrog", 3, "revorad", "weapon");
+  const Record cap = item("frostfrog", 3, "revorad", "head");
+  const Record mail = item("frostfrog", 3, "rivuvovu", "chest");
+  Record profile = ProfileStore::default_profile(ID_A);
+  profile["economy_profile_id"] = ID_A;
+  profile["inventory"] = Record{bow, cap, mail};
+  // Sorted keys would give chest, head, weapon.
+  profile["equipped"]["0"] = Record{{"chest", mail["id"]}, {"head", cap["id"]}, {"weapon", bow["id"]}};
+  // 101 settled receipts whose key order is the reverse of their sale times.
+  Record receipts = Record::object();
+  for (int i = 0; i < 101; ++i) {
+    char key[40];
+    std::snprintf(key, sizeof key, "request-%04d-abcdefgh", i);
+    receipts[key] = Record{{"request_id", key},
+                           {"item_id", "sold"},
+                           {"status", "synced"},
+                           {"sold_at", 1000000 - i},
+                           {"item", Record{{"id", "sold"}}}};
+  }
+  profile["gear_sale_receipts"] = receipts;
+  write_file(main_file(), dump_record(profile));
+  auto store = open_store();
+
+  const Record worn = store->equipped_items_for_hero(0);
+  ASSERT_EQ(worn.size(), 3u);
+  EXPECT_EQ(worn[0]["slot"], "weapon");
+  EXPECT_EQ(worn[1]["slot"], "head");
+  EXPECT_EQ(worn[2]["slot"], "chest");
+
+  const Record& kept = store->data()["gear_sale_receipts"];
+  EXPECT_EQ(kept.size(), 100u);
+  EXPECT_TRUE(kept.contains("request-0000-abcdefgh")) << "the newest sale stays";
+  EXPECT_FALSE(kept.contains("request-0100-abcdefgh")) << "the oldest sale goes, though its key sorts last";
+}
+
+// A change whose save fails says so, stays in memory, and reaches the file by
+// the retries; the "could not save" line shows until then.
+TEST_F(ProfileStoreTest, FailedSavesAreReportedAndRetriedUntilTheyWork) {
+  auto store = open_store();
+  const Record bow = item();
+  store->set_fault_hook([](Step s) { return s == Step::WriteTemp; });
+  EXPECT_FALSE(store->add_item(bow));
+  EXPECT_FALSE(store->add_gold(25));
+  EXPECT_FALSE(store->set_selected_hero(1));
+  EXPECT_FALSE(store->record_run({{4, 9.0}}, 30.0, 2, false));
+  EXPECT_FALSE(store->complete_dungeon(0));
+  EXPECT_EQ(store->inventory().size(), 1u) << "kept in memory";
+  EXPECT_EQ(store->gold(), 25);
+  EXPECT_EQ(store->save_problem_text(), "Could not save your profile (free device storage). Retrying...");
+  EXPECT_EQ(store->profile_notice(), store->save_problem_text());
+  EXPECT_EQ(main_on_disk()["gold"], 0);
+
+  // The fault clears; the next retry (after its back-off) writes everything.
+  store->set_fault_hook({});
+  clock_.advance_ms(ProfileStore::SAVE_RETRY_MAX_MS);
+  store->pump();
+  store->wait_for_writes();
+  EXPECT_EQ(store->save_problem_text(), "");
+  const Record on_disk = main_on_disk();
+  EXPECT_EQ(on_disk["gold"], 25);
+  EXPECT_EQ(on_disk["inventory"].size(), 1u);
+  EXPECT_EQ(on_disk["selected_hero"], 1);
+  EXPECT_EQ(on_disk["total_runs"], 1);
+  EXPECT_EQ(on_disk["dungeon_progress"]["clears"][0], 1);
+}

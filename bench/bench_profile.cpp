@@ -1,0 +1,104 @@
+// The profile store with a 2,000-item profile: load at start-up, the main
+// thread's share of a save, a whole save, and one durable journal entry.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "loot/profile_store.h"
+#include "loot/vorn_item_catalog.h"
+#include "loot/vorn_item_factory.h"
+#include "platform/core/clock.h"
+
+namespace {
+
+constexpr const char* FAMILIES[] = {"frostfrog", "beetle", "lantern_moth"};
+constexpr const char* RANKS[] = {"normal", "elite", "boss"};
+constexpr std::size_t ITEMS = 2000;
+
+// A folder holding a saved profile of ITEMS generated items (main and backup).
+struct ProfileFolder {
+  std::filesystem::path dir;
+  vg::SystemClock clock;
+  ProfileFolder() {
+    if (!vg::VornItemCatalog::is_loaded()) vg::VornItemCatalog::load(VG_RESOURCE_DIR);
+    std::string pattern = (std::filesystem::temp_directory_path() / "vornglade-bench-XXXXXX").string();
+    dir = ::mkdtemp(pattern.data());
+    vg::ProfileStore store(clock, dir);
+    store.load();
+    vg::VornItemFactory factory(77);
+    vg::Record profile = store.snapshot();
+    for (int i = 0; profile["inventory"].size() < ITEMS; ++i) {
+      vg::Record item = factory.generate_item_for_source(FAMILIES[i % 3], 1 + i % 5, RANKS[i % 3]);
+      if (!item.empty()) profile["inventory"].push_back(std::move(item));
+    }
+    store.restore(std::move(profile));
+    store.save();
+    store.save();
+  }
+  ~ProfileFolder() { std::filesystem::remove_all(dir); }
+};
+
+void BM_ProfileLoad2000Items(benchmark::State& state) {
+  ProfileFolder folder;
+  std::size_t items = 0;
+  for (auto _ : state) {
+    vg::ProfileStore store(folder.clock, folder.dir);
+    store.load();
+    items = store.data()["inventory"].size();
+  }
+  if (items != ITEMS) state.SkipWithError("items were lost at load");
+  state.counters["file_kB"] =
+      static_cast<double>(std::filesystem::file_size(folder.dir / vg::ProfileStore::PROFILE_FILE)) / 1024.0;
+}
+BENCHMARK(BM_ProfileLoad2000Items)->Unit(benchmark::kMillisecond);
+
+// What a save costs the frame: the text is made here, the writer does the rest.
+void BM_ProfileSaveMainThread2000Items(benchmark::State& state) {
+  ProfileFolder folder;
+  vg::ProfileStore store(folder.clock, folder.dir);
+  store.load();
+  for (auto _ : state) {
+    store.save_in_background();
+    state.PauseTiming();
+    store.wait_for_writes();
+    state.ResumeTiming();
+  }
+  if (store.save_status().failing) state.SkipWithError("save failed");
+}
+BENCHMARK(BM_ProfileSaveMainThread2000Items)->Unit(benchmark::kMillisecond);
+
+// A whole save, waited for: temporary file, flush, verify, backup, rename, folder flush.
+void BM_ProfileSaveWhole2000Items(benchmark::State& state) {
+  ProfileFolder folder;
+  vg::ProfileStore store(folder.clock, folder.dir);
+  store.load();
+  for (auto _ : state)
+    if (!store.save()) state.SkipWithError("save failed");
+}
+BENCHMARK(BM_ProfileSaveWhole2000Items)->Unit(benchmark::kMillisecond);
+
+// One durable change through the write-ahead file (append + flush).
+void BM_ProfileJournalCommit2000Items(benchmark::State& state) {
+  ProfileFolder folder;
+  vg::ProfileStore store(folder.clock, folder.dir);
+  store.register_journal_op("bench_tally", {[](const vg::Record&, const vg::Record&) { return true; },
+                                            [](vg::Record& profile, const vg::Record& args) {
+                                              profile["bench_tally"] = args.value("n", 0);
+                                            }});
+  store.load();
+  int n = 0;
+  for (auto _ : state) {
+    if (!store.commit_journal_op("bench_tally", vg::Record{{"n", ++n}})) state.SkipWithError("commit failed");
+    if (store.journal_entries() >= vg::ProfileStore::JOURNAL_FOLD_ENTRIES - 1) {
+      state.PauseTiming();
+      store.save();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_ProfileJournalCommit2000Items)->Unit(benchmark::kMillisecond);
+
+}  // namespace
