@@ -138,8 +138,7 @@ int main(int argc, char** argv) {
     app.input_event.connect_forever([ui](const vg::InputEvent& event) { ui->handle_input(event); });
   }
 
-  if (autoplay && root->main) root->main->autoplay_first_card = true;
-  if (autoplay && root->main) root->main->_on_camp_play_pressed();
+  if (autoplay && root->main) root->main->start_autoplay();
 
   // Loop.
   const int code = app.run(tree);

@@ -470,6 +470,9 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // ---- essence, team level and level-ups (run_controller_panels.cpp) ----
   // `--autoplay`: an open level-up takes its first card.
   void _autoplay_level_up();
+  // `--autoplay`: a solo run starts from the camp as if PLAY were pressed, and
+  // every level-up of the process takes its first card.
+  void start_autoplay();
   // Essence from a pickup or magnet sweep (shared false) or confirmed by the
   // service (shared true); raises the team level and opens level-ups.
   void _on_essence_collected(int value, bool authoritative_shared = false);
