@@ -1,4 +1,6 @@
 #include "run/run_controller.h"
+#include "run/run_checkpoint_driver.h"
+#include "run/run_loot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +95,8 @@ const std::vector<Record>& RunController::FUSIONS() { return AbilityCatalog::FUS
 RunController::RunController(Services& services)
     : Node2D("Main"),
       services_(services),
+      run_loot_(std::make_unique<RunLoot>(*this, services)),
+      checkpoint_driver_(std::make_unique<RunCheckpointDriver>(*this, services)),
       team_progression_(std::make_unique<TeamProgression>(*this)),
       level_up_round_(std::make_unique<LevelUpRound>(*this)) {}
 
@@ -824,20 +828,7 @@ void RunController::_reset_run_counters(bool reset_clock) {
   boss_spawned = boss_defeated = false;
 }
 
-void RunController::_reset_run_loot(std::uint64_t seed_value) {
-  run_loot_seed = seed_value == 0 ? 1 : seed_value;
-  magnet_rng.seed(run_loot_seed ^ 0x4D41474EULL);
-  magnet_next_at = -600.0 * std::log(std::max(0.000001, 1.0 - magnet_rng.randd()));
-  personal_item_factories.clear();
-  gold_event_serial = 0;
-  const std::uint64_t us = services_.clock ? static_cast<std::uint64_t>(services_.clock->monotonic_us()) : 0;
-  const std::uint32_t mixed =
-      static_cast<std::uint32_t>(us ^ string_hash(_device_id()) ^ services_.random.next_u32()) & 0x7FFFFFFFu;
-  char nonce[16];
-  std::snprintf(nonce, sizeof nonce, "%08x", mixed);
-  gold_event_nonce = nonce;
-  applied_gold_events.clear();
-}
+void RunController::_reset_run_loot(std::uint64_t seed_value) { run_loot_->reset(seed_value); }
 
 void RunController::_reset_online_level_state() {
   received_upgrade_rounds.clear();
@@ -867,6 +858,11 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   _reset_run_counters(true);
   const std::uint64_t us = services_.clock ? static_cast<std::uint64_t>(services_.clock->unix_ms()) * 1000 : 0;
   _reset_run_loot(us ^ string_hash(_device_id()));
+  if (sandbox) {
+    checkpoint_driver_->clear();  // the sandbox opens no journal
+  } else {
+    checkpoint_begin_run(boss_solo_run_id);
+  }
   _reset_online_level_state();
   enemy_registry.clear();
   enemy_grid.clear();
@@ -883,6 +879,8 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
 
 void RunController::_end_run(bool victory) {
   if (game_state == "result") return;  // a run ends once
+  // A solo loss loses what was staged since the last checkpoint.
+  if (!victory && !online_mode && !debug_mode) checkpoint_finalize_loss(Record::object(), "defeat");
   build_menu_open = false;
   if (build_layer) build_layer->hide();
   if (settings_layer) settings_layer->hide();
@@ -1124,7 +1122,8 @@ void RunController::_advance_run(double delta) {
   if (profile_save_timer <= COUNTDOWN_EPSILON && !debug_mode) {
     profile_save_timer = PROFILE_SAVE_PERIOD;
     trace("profile_save");
-    services_.save_profile();
+    // Written off the frame; the result reaches the store through its pump.
+    if (services_.profile) services_.profile->save_in_background();
   }
   trace("camera");
   _update_camera();

@@ -27,14 +27,17 @@
 #include "presentation/teammate_indicator.h"
 #include "online/vorn_party_roster.h"
 #include "run/actor_owner.h"
+#include "loot/vorn_item_factory.h"
 #include "run/enemy_grid.h"
 #include "run/services.h"
 
 namespace vg {
 
 struct SpriteStyle;
-class VornItemFactory;
 class OptionList;
+class LootPickup;
+class RunLoot;
+class RunCheckpointDriver;
 class VornHero;
 class VornEnemy;
 class CampScreen;
@@ -265,7 +268,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::int64_t checkpoint_postboss_gold = 0;
   Record checkpoint_postboss_items = Record::array();
   std::unique_ptr<VornItemFactory> item_factory;  // none until a run makes one
-  std::map<std::string, Record> personal_item_factories;
+  std::map<std::string, VornItemFactory> personal_item_factories;
   std::uint64_t run_loot_seed = 1;
   Pcg32 magnet_rng;
   double magnet_next_at = std::numeric_limits<double>::infinity();
@@ -404,6 +407,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   bool environment_blocks(Vec2 point) override;
   void show_combat_hit(Vec2 at, float amount, bool hurt = false) override;
   float party_xp_multiplier() override;
+  double run_elapsed_seconds() override { return elapsed; }
   bool submit_world_enemy_damage(VornEnemy& enemy, float amount, VornHero* source) override;
   bool submit_world_enemy_attack(VornEnemy& enemy, VornHero& target, float damage,
                                  const std::string& attack_kind) override;
@@ -464,9 +468,26 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // This device's personal item ids of a shared-world death (empty for local deaths).
   std::vector<std::string> _generate_enemy_loot(int enemy_kind, Vec2 death_position, int essence, bool was_elite,
                                                 const std::string& world_death_id = "");
-  void _show_loot_toast(const std::string& message, Color color = GOLD);
+  // A sticky toast stays until another one replaces it.
+  void _show_loot_toast(const std::string& message, Color color = GOLD, bool sticky = false);
+  bool _loot_toast_visible() const;
   Control* loot_toast_label = nullptr;
 
+  // ---- run loot and the checkpoint journal (run_controller_loot.cpp) ----
+  RunLoot& run_loot() { return *run_loot_; }
+  RunCheckpointDriver& checkpoint_driver() { return *checkpoint_driver_; }
+  const RunCheckpointDriver& checkpoint_driver() const { return *checkpoint_driver_; }
+  LootPickup* _spawn_loot_pickup(const std::string& kind, const Record& payload, Vec2 origin, int owner_player_id = -1);
+  bool _on_loot_collected(const std::string& kind, const Record& payload, VornHero* collector);
+  bool _apply_shared_gold(const std::string& event_id, std::int64_t amount, bool broadcast);
+  bool checkpoint_begin_run(const std::string& match_id);
+  void checkpoint_tick();
+  Record checkpoint_on_boss_victory(const Record& summary = Record::object());
+  bool checkpoint_finalize_loss(const Record& summary = Record::object(), const std::string& outcome = "defeat");
+  Record checkpoint_result_summary() const;
+  void checkpoint_abandon_and_leave(const Record& summary);
+  // The boss reward of this online match was persisted by the service (not locally).
+  bool _boss_receipt_persisted_by_service() const;
   // ---- essence, team level and level-ups (run_controller_panels.cpp) ----
   // `--autoplay`: an open level-up takes its first card.
   void _autoplay_level_up();
@@ -560,13 +581,12 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _offer_tutorial_if_ready() {}
   void _trap_overlay_focus();
   void _update_post_boss_movement(double) {}
-  void checkpoint_tick() {}
   void _send_online_input() {}
   void _expire_pending_world_spawns() {}
   void _send_world_enemy_positions() {}
   void _rebuild_enemy_grid();
   void _keep_heroes_inside_arena();
-  void _maybe_spawn_solo_magnet() {}
+  void _maybe_spawn_solo_magnet();
   void _update_coop_revives(double) {}
   void _update_director_phase() {}
   void _run_director_spawns(double delta);
@@ -612,7 +632,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_local_position_corrected(Vec2) {}
   void _on_local_position_reconciled(Vec2) {}
   void _on_revive_approved(const std::string&, const std::string&) {}
-  void _on_remote_gold_collected(const std::string&, const std::string&, std::int64_t) {}
+  void _on_remote_gold_collected(const std::string& device_id, const std::string& event_id, std::int64_t amount);
   void _on_remote_burst_received(const std::string&) {}
   void _on_economy_profile_received(const Record&) {}
   void _on_auction_list_received(const Record&) {}
@@ -624,9 +644,9 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_main_auth_state_changed(const Record&) { tutorial_pending = true; }
   void _on_party_state_changed(const Record&) {}
   void _on_party_action_completed(const std::string&, const std::string&, bool) {}
-  void checkpoint_on_stage_ack(const Record&, const Record&) {}
-  void checkpoint_on_commit_ack(const Record&, const Record&) {}
-  void _on_loot_checkpoint_state_received(const Record&, const Record&) {}
+  void checkpoint_on_stage_ack(const Record& accepted_event_ids, const Record& statuses);
+  void checkpoint_on_commit_ack(const Record& receipt, const Record& profile);
+  void _on_loot_checkpoint_state_received(const Record& summary, const Record& profile);
   void _on_world_enemy_spawned(const Record&) {}
   void _on_world_enemy_positions_received(const Record&) {}
   void _on_world_enemy_health_received(const Record&) {}
@@ -639,7 +659,12 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_world_enemy_effect_received(const Record&) {}
   void _on_performance_setting_changed(bool enabled);
 
+  friend class RunLoot;
+  friend class RunCheckpointDriver;
+
   Services& services_;
+  std::unique_ptr<RunLoot> run_loot_;
+  std::unique_ptr<RunCheckpointDriver> checkpoint_driver_;
   std::unique_ptr<TeamProgression> team_progression_;
   std::unique_ptr<LevelUpRound> level_up_round_;
   ConnectionSet connections_;
