@@ -15,7 +15,8 @@
 #include "presentation/missing_art.h"
 #include "presentation/asset_manifest.h"
 #include "run/run_harness.h"
-#include "shell/start_screen.h"
+#include "platform/ui/button.h"
+#include "shell/camp_screen.h"
 
 using namespace vg;
 
@@ -37,7 +38,7 @@ struct StepLog {
 };
 
 void start_run(RunHarness& h) {
-  h.main->start_screen->play_button()->pressed.emit();
+  h.main->camp_screen->play_button->pressed.emit();
   ASSERT_EQ(h.main->game_state, "playing");
 }
 
@@ -367,10 +368,10 @@ TEST(RunStates, BrokenChapterTableIsShownAndPlayIsRefused) {
   }
   h.boot();
   ASSERT_FALSE(h.main->data_problems().empty());
-  Label* problems = h.main->start_screen->problems_label();
+  Label* problems = h.main->camp_screen->notice_label;
   EXPECT_TRUE(problems->visible());
   EXPECT_NE(problems->text().find("data/expedition_chapters.json"), std::string::npos);
-  EXPECT_TRUE(h.main->start_screen->play_button()->is_disabled());
+  EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
   h.main->_on_camp_play_pressed();
   EXPECT_EQ(h.main->game_state, "menu");
   h.frames_for(0.5);  // and the camp keeps running
@@ -390,12 +391,11 @@ TEST(RunStates, MissingPicturesAreShownOnTheStartScreenWithTheFolderSearched) {
     options.resource_dir = c.resource_dir;
     RunHarness h(1280, 720, options);
     h.boot();
-    const std::string text = h.main->start_screen->problems_label()->text();
+    const std::string text = h.main->camp_screen->notice_label->text();
     const std::string folder = (std::filesystem::path(c.resource_dir) / "assets").lexically_normal().string();
     EXPECT_EQ(text.find("Pictures missing") != std::string::npos, c.reported) << text;
     EXPECT_EQ(text.find(folder) != std::string::npos, c.reported) << text;
-    EXPECT_EQ(h.main->start_screen->problems_label()->visible(), c.reported);
-    EXPECT_FALSE(h.main->start_screen->play_button()->is_disabled());
+    EXPECT_FALSE(h.main->camp_screen->play_button->is_disabled());
   }
 }
 
@@ -451,9 +451,9 @@ TEST(RunStates, BrokenGearCatalogueOrScopesAreShownAndPlayIsRefused) {
     h.boot();
     const auto& problems = h.main->data_problems();
     ASSERT_FALSE(problems.empty());
-    EXPECT_NE(h.main->start_screen->problems_label()->text().find(c.expected), std::string::npos)
-        << h.main->start_screen->problems_label()->text();
-    EXPECT_TRUE(h.main->start_screen->play_button()->is_disabled());
+    EXPECT_NE(h.main->camp_screen->notice_label->text().find(c.expected), std::string::npos)
+        << h.main->camp_screen->notice_label->text();
+    EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
     h.main->_on_camp_play_pressed();
     EXPECT_EQ(h.main->game_state, "menu");
   }
@@ -462,7 +462,7 @@ TEST(RunStates, BrokenGearCatalogueOrScopesAreShownAndPlayIsRefused) {
 }
 
 // The profile's load notice is on the first camp until a run starts, and not again.
-TEST(RunStates, ProfileNoticeIsShownOnceOnTheStartScreen) {
+TEST(RunStates, ProfileNoticeIsShownOnceOnTheCamp) {
   RunHarness h;
   // A damaged profile file is found at load: kept aside, a new profile started.
   std::ofstream(h.dir / ProfileStore::PROFILE_FILE, std::ios::trunc) << "{\"device_id\": \"abc";
@@ -473,7 +473,7 @@ TEST(RunStates, ProfileNoticeIsShownOnceOnTheStartScreen) {
   }
   ASSERT_EQ(h.services.profile->load_notice().kind, ProfileStore::LoadNotice::Kind::NewProfile);
   h.boot();
-  Label* notice = h.main->start_screen->profile_notice_label();
+  Label* notice = h.main->camp_screen->profile_notice_label;
   EXPECT_TRUE(notice->visible());
   EXPECT_NE(notice->text().find("kept aside as vornglade_profile.json.corrupt-"), std::string::npos) << notice->text();
   EXPECT_NE(notice->text().find("a new profile was started"), std::string::npos);

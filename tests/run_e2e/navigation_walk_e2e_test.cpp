@@ -10,7 +10,7 @@
 #include "platform/ui/button.h"
 #include "run/vorn_hero.h"
 #include "run_e2e/e2e_game.h"
-#include "shell/start_screen.h"
+#include "shell/camp_screen.h"
 
 namespace vg {
 namespace {
@@ -57,10 +57,10 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
   ASSERT_TRUE(g.data_problems.empty());
   g.boot();
   RunController& c = *g.main;
-  ASSERT_NE(c.start_screen, nullptr);
+  ASSERT_NE(c.camp_screen, nullptr);
 
-  // Launch: the camp opens with PLAY focused, so the first accept plays.
-  EXPECT_EQ(focused(g), c.start_screen->play_button()->name());
+  // Launch: the camp opens with its play button focused, so the first accept plays.
+  EXPECT_EQ(focused(g), c.camp_screen->play_button->name());
   tap(g, d, d.accept);
   ASSERT_EQ(c.game_state, "playing");
 
@@ -100,8 +100,8 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
     }
     tap(g, d, d.accept);
     ASSERT_EQ(c.game_state, "menu");
-    // Back in the camp, PLAY has focus again.
-    EXPECT_EQ(focused(g), c.start_screen->play_button()->name());
+    // Back in the camp, its play button has focus again.
+    EXPECT_EQ(focused(g), c.camp_screen->play_button->name());
     tap(g, d, d.accept);
     ASSERT_EQ(c.game_state, "playing");
     ASSERT_FALSE(c.heroes.empty());
