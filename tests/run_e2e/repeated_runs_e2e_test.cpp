@@ -34,26 +34,28 @@ Footprint measure(test::RenderedGame& g) {
           static_cast<std::size_t>(Texture::bytes_in_use())};
 }
 
-// One run: four seconds of play, the hero's fall, the result, back to the camp.
+// One run: four seconds of play, the hero's fall, the result, back to the camp;
+// every sixth frame is drawn (the software renderer is slow, and each picture
+// of the run is drawn many times over all the same).
 void play_one_run(test::RenderedGame& g) {
   RunController& c = *g.main;
   c._on_camp_play_pressed();
   ASSERT_EQ(c.game_state, "playing");
   for (int i = 0; i < 240; ++i) {
     g.frame();
-    g.draw();
+    if (i % 6 == 0) g.draw();
   }
   ASSERT_FALSE(c.heroes.empty());
   c.heroes[0]->take_damage(1.0e6f);
   for (int i = 0; i < 30; ++i) {
     g.frame();
-    g.draw();
+    if (i % 6 == 0) g.draw();
   }
   ASSERT_EQ(c.game_state, "result");
   c.show_menu();
   for (int i = 0; i < 30; ++i) {
     g.frame();
-    g.draw();
+    if (i % 6 == 0) g.draw();
   }
 }
 
