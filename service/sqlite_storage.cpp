@@ -7,8 +7,8 @@
 // batch). Each request's writes sit in a savepoint of their own, so a
 // request that fails undoes only itself; commit() hands the batch to the
 // committer thread and returns once the batch's COMMIT, and with it the
-// flush, is done. A reader that saw a batch still open waits for it too, so
-// nothing not yet on disk is ever answered.
+// flush, is done. Reads go through a second, read-only connection, which
+// sees only committed (so flushed) data and never waits for a batch.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -79,7 +79,7 @@ struct Batch {
 
 class SqliteStorage final : public Storage {
  public:
-  SqliteStorage(sqlite3* db, int version) : db_(db), version_(version) {
+  SqliteStorage(sqlite3* db, sqlite3* reader, int version) : db_(db), reader_(reader), version_(version) {
     committer_ = std::thread([this]() { run_committer(); });
   }
   ~SqliteStorage() override {
@@ -90,13 +90,17 @@ class SqliteStorage final : public Storage {
     work_.notify_all();
     committer_.join();
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    for (auto& [sql, stmt] : reader_cache_) sqlite3_finalize(stmt);
+    sqlite3_close(reader_);
     sqlite3_close(db_);
   }
   std::unique_ptr<StorageTransaction> begin(bool write) override;
   int schema_version() const override { return version_; }
 
   sqlite3* db() { return db_; }
+  sqlite3* reader() { return reader_; }
   std::mutex& mutex() { return mutex_; }
+  std::mutex& reader_mutex() { return reader_mutex_; }
   // Transactions waiting for the connection.
   std::atomic<int>& queued() { return queued_; }
   std::condition_variable& settled() { return settled_; }
@@ -111,11 +115,6 @@ class SqliteStorage final : public Storage {
     }
     return batch_;
   }
-  // Under the lock only: the open batch, if any.
-  std::shared_ptr<Batch> open_batch() {
-    drop_lost_batch();
-    return batch_;
-  }
   // Under the lock only: a member's writes are in; the committer may go.
   void member_done() {
     ++waiting_;
@@ -123,9 +122,11 @@ class SqliteStorage final : public Storage {
   }
 
   // Under the lock only.
-  bool exec(const char* sql) {
+  bool exec(const char* sql) { return exec(db_, sql); }
+  // Under the lock of that connection only.
+  static bool exec(sqlite3* db, const char* sql) {
     char* message = nullptr;
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
       log_line(std::string("storage: ") + sql + " failed: " + (message ? message : sqlite3_errstr(rc)));
       sqlite3_free(message);
@@ -134,16 +135,17 @@ class SqliteStorage final : public Storage {
     return true;
   }
 
-  // Under the lock only.
-  sqlite3_stmt* prepare(const char* sql) {
-    auto it = cache_.find(sql);
-    if (it != cache_.end()) return it->second;
+  // Under the lock of that connection only.
+  sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+    auto& cache = db == reader_ ? reader_cache_ : cache_;
+    auto it = cache.find(sql);
+    if (it != cache.end()) return it->second;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-      log_line(std::string("storage: cannot prepare a statement: ") + sqlite3_errmsg(db_));
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      log_line(std::string("storage: cannot prepare a statement: ") + sqlite3_errmsg(db));
       return nullptr;
     }
-    cache_.emplace(sql, stmt);
+    cache.emplace(sql, stmt);
     return stmt;
   }
 
@@ -187,8 +189,11 @@ class SqliteStorage final : public Storage {
   }
 
   sqlite3* db_;
+  sqlite3* reader_;
   int version_;
   std::mutex mutex_;
+  std::mutex reader_mutex_;
+  std::map<const char*, sqlite3_stmt*> reader_cache_;
   std::atomic<int> queued_{0};
   std::condition_variable work_;
   std::condition_variable settled_;
@@ -202,7 +207,7 @@ class SqliteStorage final : public Storage {
 // A cached statement, reset and unbound when it goes out of scope.
 class Statement {
  public:
-  Statement(SqliteStorage& storage, const char* sql) : stmt_(storage.prepare(sql)) {}
+  Statement(SqliteStorage& storage, sqlite3* db, const char* sql) : stmt_(storage.prepare(db, sql)) {}
   ~Statement() {
     if (stmt_) {
       sqlite3_reset(stmt_);
@@ -262,31 +267,25 @@ constexpr const char* kAccountColumns =
 class SqliteTransaction final : public StorageTransaction {
  public:
   SqliteTransaction(SqliteStorage& storage, bool write)
-      : s_(storage), lock_(take_connection(storage)), write_(write) {
+      : s_(storage),
+        db_(write ? storage.db() : storage.reader()),
+        lock_(take_connection(storage, write)),
+        write_(write) {
     if (write_) {
       batch_ = s_.join_batch();
       open_ = batch_ && exec("SAVEPOINT request");
-    } else if ((batch_ = s_.open_batch())) {
-      // It reads what the open batch holds, so it waits for that batch.
-      open_ = exec("SAVEPOINT request");
     } else {
       open_ = exec("BEGIN");
-      own_read_ = open_;
     }
     failed_ = !open_;
   }
   ~SqliteTransaction() override {
-    if (open_) {
-      if (own_read_) {
-        exec("COMMIT");
-      } else if (write_) {
-        undo();
-      } else {
-        exec("RELEASE request");
-      }
-      open_ = false;
+    if (!open_) return;
+    if (write_) {
+      undo();
+    } else {
+      exec("COMMIT");
     }
-    if (!write_ && batch_) wait_for_batch();
   }
 
   bool failed() const override { return failed_; }
@@ -294,11 +293,7 @@ class SqliteTransaction final : public StorageTransaction {
   bool commit() override {
     if (!open_) return false;
     open_ = false;
-    if (own_read_) return exec("COMMIT") && !failed_;
-    if (!write_) {
-      exec("RELEASE request");
-      return !failed_ && wait_for_batch();
-    }
+    if (!write_) return exec("COMMIT") && !failed_;
     if (failed_) {
       undo();
       return false;
@@ -310,6 +305,7 @@ class SqliteTransaction final : public StorageTransaction {
     }
     return wait_for_batch();
   }
+
   std::optional<Account> account_by_id(std::string_view id) override {
     static const std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = ?";
     return read_account(sql.c_str(), id);
@@ -327,7 +323,7 @@ class SqliteTransaction final : public StorageTransaction {
     if (failed_) return WriteResult::failed;
     static const std::string sql = std::string("INSERT INTO accounts (") + kAccountColumns +
                                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    Statement st(s_, sql.c_str());
+    Statement st(s_, db_, sql.c_str());
     st.text(a.id).text(a.kind).text_or_null(a.username).text_or_null(a.username_key).text(a.display_name)
         .integer(a.created_at_ms).blob(a.password_salt).blob(a.password_hash).integer(a.password_iterations)
         .text_or_null(a.guest_key_hash).integer(a.last_seen_s).text(a.last_device_id);
@@ -336,7 +332,7 @@ class SqliteTransaction final : public StorageTransaction {
 
   WriteResult update_account(const Account& a) override {
     if (failed_) return WriteResult::failed;
-    Statement st(s_,
+    Statement st(s_, db_,
                  "UPDATE accounts SET kind = ?, username = ?, username_key = ?, display_name = ?, password_salt = ?, "
                  "password_hash = ?, password_iterations = ?, guest_key_hash = ?, last_seen_s = ?, last_device_id = ? "
                  "WHERE id = ?");
@@ -347,14 +343,14 @@ class SqliteTransaction final : public StorageTransaction {
   }
 
   bool set_last_seen(std::string_view account_id, std::int64_t last_seen_s) override {
-    Statement st(s_, "UPDATE accounts SET last_seen_s = ? WHERE id = ?");
+    Statement st(s_, db_, "UPDATE accounts SET last_seen_s = ? WHERE id = ?");
     st.integer(last_seen_s).text(account_id);
     return write_ok(st);
   }
 
   std::optional<Session> session(std::string_view token_hash) override {
     if (failed_) return std::nullopt;
-    Statement st(s_, "SELECT token_hash, account_id, created_at_ms, expires_at_ms, device_id FROM sessions WHERE token_hash = ?");
+    Statement st(s_, db_, "SELECT token_hash, account_id, created_at_ms, expires_at_ms, device_id FROM sessions WHERE token_hash = ?");
     st.text(token_hash);
     const int rc = st.step();
     if (rc == SQLITE_DONE) return std::nullopt;
@@ -373,12 +369,12 @@ class SqliteTransaction final : public StorageTransaction {
 
   bool insert_session(const Session& session, int keep_per_account) override {
     {
-      Statement st(s_, "INSERT INTO sessions (token_hash, account_id, created_at_ms, expires_at_ms, device_id) VALUES (?, ?, ?, ?, ?)");
+      Statement st(s_, db_, "INSERT INTO sessions (token_hash, account_id, created_at_ms, expires_at_ms, device_id) VALUES (?, ?, ?, ?, ?)");
       st.text(session.token_hash).text(session.account_id).integer(session.created_at_ms).integer(session.expires_at_ms)
           .text(session.device_id);
       if (!write_ok(st)) return false;
     }
-    Statement trim(s_,
+    Statement trim(s_, db_,
                    "DELETE FROM sessions WHERE account_id = ?1 AND token_hash NOT IN "
                    "(SELECT token_hash FROM sessions WHERE account_id = ?1 ORDER BY created_at_ms DESC, rowid DESC LIMIT ?2)");
     trim.text(session.account_id).integer(keep_per_account);
@@ -386,33 +382,33 @@ class SqliteTransaction final : public StorageTransaction {
   }
 
   bool set_session_expiry(std::string_view token_hash, std::int64_t expires_at_ms) override {
-    Statement st(s_, "UPDATE sessions SET expires_at_ms = ? WHERE token_hash = ?");
+    Statement st(s_, db_, "UPDATE sessions SET expires_at_ms = ? WHERE token_hash = ?");
     st.integer(expires_at_ms).text(token_hash);
     return write_ok(st);
   }
 
   bool delete_session(std::string_view token_hash) override {
-    Statement st(s_, "DELETE FROM sessions WHERE token_hash = ?");
+    Statement st(s_, db_, "DELETE FROM sessions WHERE token_hash = ?");
     st.text(token_hash);
     return write_ok(st);
   }
 
   bool delete_other_sessions(std::string_view account_id, std::string_view keep_token_hash) override {
-    Statement st(s_, "DELETE FROM sessions WHERE account_id = ? AND token_hash <> ?");
+    Statement st(s_, db_, "DELETE FROM sessions WHERE account_id = ? AND token_hash <> ?");
     st.text(account_id).text(keep_token_hash);
     return write_ok(st);
   }
 
   int delete_expired_sessions(std::int64_t now_ms) override {
-    Statement st(s_, "DELETE FROM sessions WHERE expires_at_ms <= ?");
+    Statement st(s_, db_, "DELETE FROM sessions WHERE expires_at_ms <= ?");
     st.integer(now_ms);
     if (!write_ok(st)) return -1;
-    return sqlite3_changes(s_.db());
+    return sqlite3_changes(db_);
   }
 
   std::optional<Record> profile(std::string_view account_id) override {
     if (failed_) return std::nullopt;
-    Statement st(s_, "SELECT body FROM profiles WHERE account_id = ?");
+    Statement st(s_, db_, "SELECT body FROM profiles WHERE account_id = ?");
     st.text(account_id);
     const int rc = st.step();
     if (rc == SQLITE_DONE) return std::nullopt;
@@ -429,7 +425,7 @@ class SqliteTransaction final : public StorageTransaction {
   }
 
   bool put_profile(std::string_view account_id, const Record& profile, std::int64_t now_ms) override {
-    Statement st(s_,
+    Statement st(s_, db_,
                  "INSERT INTO profiles (account_id, body, updated_at_ms) VALUES (?, ?, ?) "
                  "ON CONFLICT(account_id) DO UPDATE SET body = excluded.body, updated_at_ms = excluded.updated_at_ms");
     st.text(account_id).text(vg::dump_record(profile)).integer(now_ms);
@@ -437,9 +433,10 @@ class SqliteTransaction final : public StorageTransaction {
   }
 
  private:
-  bool exec(const char* sql) { return s_.exec(sql); }
+  bool exec(const char* sql) { return SqliteStorage::exec(db_, sql); }
 
-  static std::unique_lock<std::mutex> take_connection(SqliteStorage& storage) {
+  static std::unique_lock<std::mutex> take_connection(SqliteStorage& storage, bool write) {
+    if (!write) return std::unique_lock(storage.reader_mutex());
     storage.queued().fetch_add(1);
     std::unique_lock lock(storage.mutex());
     storage.queued().fetch_sub(1);
@@ -448,7 +445,7 @@ class SqliteTransaction final : public StorageTransaction {
 
   // Takes this request's writes back out of the batch.
   void undo() {
-    if (sqlite3_get_autocommit(s_.db())) return;  // the whole batch is gone already
+    if (sqlite3_get_autocommit(db_)) return;  // the whole batch is gone already
     exec("ROLLBACK TO request");
     exec("RELEASE request");
   }
@@ -465,7 +462,7 @@ class SqliteTransaction final : public StorageTransaction {
   }
 
   void fail(const char* what) {
-    if (!failed_) log_line(std::string("storage: failed ") + what + ": " + sqlite3_errmsg(s_.db()));
+    if (!failed_) log_line(std::string("storage: failed ") + what + ": " + sqlite3_errmsg(db_));
     failed_ = true;
   }
 
@@ -480,15 +477,15 @@ class SqliteTransaction final : public StorageTransaction {
 
   WriteResult finish_write(int rc) {
     if (rc == SQLITE_DONE) return WriteResult::ok;
-    if (rc == SQLITE_CONSTRAINT && sqlite3_extended_errcode(s_.db()) == SQLITE_CONSTRAINT_UNIQUE) return WriteResult::duplicate;
-    if (rc == SQLITE_CONSTRAINT && sqlite3_extended_errcode(s_.db()) == SQLITE_CONSTRAINT_PRIMARYKEY) return WriteResult::duplicate;
+    if (rc == SQLITE_CONSTRAINT && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) return WriteResult::duplicate;
+    if (rc == SQLITE_CONSTRAINT && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY) return WriteResult::duplicate;
     fail("writing an account");
     return WriteResult::failed;
   }
 
   std::optional<Account> read_account(const char* sql, std::string_view key) {
     if (failed_) return std::nullopt;
-    Statement st(s_, sql);
+    Statement st(s_, db_, sql);
     st.text(key);
     const int rc = st.step();
     if (rc == SQLITE_DONE) return std::nullopt;
@@ -513,10 +510,10 @@ class SqliteTransaction final : public StorageTransaction {
   }
 
   SqliteStorage& s_;
+  sqlite3* db_;
   std::unique_lock<std::mutex> lock_;
   bool write_;
   bool open_ = false;
-  bool own_read_ = false;
   bool failed_ = false;
   std::shared_ptr<Batch> batch_;
 };
@@ -598,7 +595,18 @@ std::unique_ptr<Storage> open_sqlite_storage(const std::filesystem::path& file, 
     }
     version = m.version;
   }
-  return std::make_unique<SqliteStorage>(db, static_cast<int>(version));
+  // Reads have a connection of their own, which sees committed data only.
+  sqlite3* reader = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(reader);
+    return fail("cannot open a reading connection");
+  }
+  sqlite3_busy_timeout(reader, 5000);
+  if (!exec_plain(reader, "PRAGMA query_only = 1; PRAGMA foreign_keys = ON;", why)) {
+    sqlite3_close(reader);
+    return fail(why);
+  }
+  return std::make_unique<SqliteStorage>(db, reader, static_cast<int>(version));
 }
 
 }  // namespace vg::service

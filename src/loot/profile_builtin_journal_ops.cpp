@@ -2,8 +2,7 @@
 
 namespace vg {
 
-// The game's own journal ops live with the loot checkpoint journal; until it
-// is built in, a store knows only the ops its callers register.
-void ProfileStore::register_builtin_journal_ops() {}
+// The game's own journal ops: those of the loot checkpoint journal.
+void ProfileStore::register_builtin_journal_ops() { register_checkpoint_journal_ops(); }
 
 }  // namespace vg

@@ -294,7 +294,8 @@ bool check_remote_receipt(const Record& data, const Record& op) {
   const Record* receipt = get_object(op, "receipt");
   if (!find_run(data, text_field(op, "run_key")) || !receipt) return false;
   if (text_field(*receipt, "match_id") != text_field(op, "match_id") || text_field(op, "match_id").empty()) return false;
-  std::string owner = trimmed_lower(text_field(data, "economy_profile_id"));
+  const Record* economy = find_field(data, "economy_profile_id");
+  std::string owner = economy && economy->is_string() ? trimmed_lower(economy->get<std::string>()) : "";
   if (owner.empty()) owner = trimmed_lower(text_field(data, "device_id"));
   if (trimmed_lower(text_field(*receipt, "owner_id")) != owner) return false;
   return !text_field(*receipt, "id").empty();
@@ -305,7 +306,8 @@ void apply_remote_receipt(Record& data, const Record& op) {
   if (!run || !receipt) return;
   const std::string id = text_field(*receipt, "id");
   if (!(*run)["receipts"].is_object()) (*run)["receipts"] = Record::object();
-  if (const Record* old = get_object((*run)["receipts"], id); old && *old == *receipt) return;
+  // The listed events are marked again even when the receipt is known, so a
+  // replay of the write-ahead file in order ends where the original ended.
   if ((*run)["events"].is_object()) {
     if (const Record* listed = get_array(*receipt, "event_ids")) {
       for (const Record& event_id : *listed) {
@@ -464,14 +466,13 @@ std::string ProfileStore::_checkpoint_run_key(const std::string& match_id) const
   return economy_owner() + "/" + match_id;
 }
 
-bool ProfileStore::_commit_checkpoint_op(const Record& op) {
-  const auto& ops = checkpoint_ops();
-  const auto handler = ops.find(text_field(op, "op"));
-  if (handler == ops.end() || !handler->second.check(data_, op)) return false;
-  return transact([&](Record& d) {
-    handler->second.apply(d, op);
-    return true;
-  });
+// Each operation is made durable by one append to the write-ahead file
+// (replayed in order at load, folded into the next whole save): no deep copy
+// and no whole-profile write per pickup.
+bool ProfileStore::_commit_checkpoint_op(const Record& op) { return commit_journal_op(op); }
+
+void ProfileStore::register_checkpoint_journal_ops() {
+  for (const auto& [name, handler] : checkpoint_ops()) register_journal_op(name, JournalOp{handler.check, handler.apply});
 }
 
 // ---- changing operations ------------------------------------------------------

@@ -258,6 +258,8 @@ class ProfileStore {
  private:
   // Check, then apply, made durable; false leaves everything as it was.
   bool _commit_checkpoint_op(const Record& op);
+  // The journal's ops, registered as the store's durable changes.
+  void register_checkpoint_journal_ops();
   std::string checkpoint_stage_refusal_;
 
  private:

@@ -127,8 +127,9 @@ void OnlineClient::update(double dt) {
   // 4. Party poll: its requests arrive with the party channel; the timer keeps its pace.
   party_poll_timer_ -= dt;
   if (party_poll_timer_ <= 0) party_poll_timer_ = PARTY_POLL_INTERVAL;
-  // 5. Canonical restore.
-  if (canonical_restore_pending_ && has_online_identity()) {
+  // 5. Canonical restore; tried only while the service can answer, so an
+  // offline game is not told every few seconds that it is offline.
+  if (canonical_restore_pending_ && has_online_identity() && can_use_online()) {
     canonical_restore_timer_ -= dt;
     if (canonical_restore_timer_ <= 0 && !_busy()) {
       canonical_restore_timer_ = CANONICAL_RESTORE_RETRY;

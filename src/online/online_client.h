@@ -148,6 +148,15 @@ class OnlineClient {
   virtual void send_level_up_started(int round_id);
   virtual void send_upgrade(const std::string& upgrade_id, int round_id = 0, const std::string& rarity = "common");
 
+  // Sends up to 8 pending checkpoint rows of the current match ("loot_stage").
+  virtual bool queue_checkpoint_stage(const std::string& match_id);
+  // Asks the service to bank checkpoint `index` of the current match ("loot_checkpoint").
+  virtual bool request_loot_checkpoint(const std::string& match_id, std::int64_t index);
+  // Tells the partner about a gold pickup ("gold").
+  virtual bool send_gold_collected(const std::string& event_id, std::int64_t amount);
+  // Queues a post-boss gold pickup against the service's boss receipt; true once durably queued.
+  virtual bool send_boss_loot_gold(const std::string& event_id, std::int64_t amount);
+
   // ---- notifications ----
   Signal<Record> lobby_list_received;
   Signal<Record> lobby_changed;

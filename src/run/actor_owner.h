@@ -38,6 +38,8 @@ class ActorOwner {
   virtual bool environment_blocks(Vec2 point) = 0;
   virtual void show_combat_hit(Vec2 at, float amount, bool hurt = false) = 0;
   virtual float party_xp_multiplier() = 0;
+  // The run clock in seconds (pickups stamp their first touch with it); 0 without a run.
+  virtual double run_elapsed_seconds() { return 0.0; }
 
   // Authority hooks.
   virtual bool submit_world_enemy_damage(VornEnemy& enemy, float amount, VornHero* source) = 0;

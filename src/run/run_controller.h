@@ -27,17 +27,21 @@
 #include "presentation/teammate_indicator.h"
 #include "online/vorn_party_roster.h"
 #include "run/actor_owner.h"
+#include "loot/vorn_item_factory.h"
 #include "run/enemy_grid.h"
 #include "run/services.h"
 
 namespace vg {
 
 struct SpriteStyle;
-class VornItemFactory;
 class OptionList;
+class LootPickup;
+class RunLoot;
+class RunCheckpointDriver;
 class VornHero;
 class VornEnemy;
-class StartScreen;
+class CampScreen;
+class MenuScreens;
 class ArenaEnvironment;
 class BoxContainer;
 class Label;
@@ -164,6 +168,21 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _update_performance_overlay();
   void _apply_dungeon_visual();
   void _select_dungeon(int chapter);
+  // Chapters, gear catalogue and ability scopes are all sound.
+  bool _runs_allowed() const;
+  // What the camp tells about the profile: the load notice until the first
+  // run, else a save that keeps failing ("" for none).
+  std::string _camp_profile_notice() const;
+  // The menu operations live in MenuScreens; these keep their names.
+  void _refresh_menu_summary();
+  bool _select_hero(int hero_kind);
+  void _on_hero_portrait_pressed(int hero_kind);
+  void _show_hero_selection();
+  void _show_hero_details(int hero_kind, Control* source);
+  void _show_version_gate_for_online();
+  void _open_client_update();
+  bool _updates_safe_to_present() const;
+  void _replay_pending_version_status();
   std::vector<Rect2> _touch_movement_blocked_rects() const;
   bool _back_action();
 
@@ -249,7 +268,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::int64_t checkpoint_postboss_gold = 0;
   Record checkpoint_postboss_items = Record::array();
   std::unique_ptr<VornItemFactory> item_factory;  // none until a run makes one
-  std::map<std::string, Record> personal_item_factories;
+  std::map<std::string, VornItemFactory> personal_item_factories;
   std::uint64_t run_loot_seed = 1;
   Pcg32 magnet_rng;
   double magnet_next_at = std::numeric_limits<double>::infinity();
@@ -347,7 +366,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   BoxContainer* choice_box = nullptr;
   Control* hud_clock_label = nullptr;
   TeammateIndicator* teammate_indicator = nullptr;
-  StartScreen* start_screen = nullptr;
+  CampScreen* camp_screen = nullptr;
+  std::unique_ptr<MenuScreens> menus;
   bool tutorial_pending = true;
   bool tutorial_was_paused = false;
   int selected_hero_kind = 0;
@@ -387,6 +407,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   bool environment_blocks(Vec2 point) override;
   void show_combat_hit(Vec2 at, float amount, bool hurt = false) override;
   float party_xp_multiplier() override;
+  double run_elapsed_seconds() override { return elapsed; }
   bool submit_world_enemy_damage(VornEnemy& enemy, float amount, VornHero* source) override;
   bool submit_world_enemy_attack(VornEnemy& enemy, VornHero& target, float damage,
                                  const std::string& attack_kind) override;
@@ -447,12 +468,32 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // This device's personal item ids of a shared-world death (empty for local deaths).
   std::vector<std::string> _generate_enemy_loot(int enemy_kind, Vec2 death_position, int essence, bool was_elite,
                                                 const std::string& world_death_id = "");
-  void _show_loot_toast(const std::string& message, Color color = GOLD);
+  // A sticky toast stays until another one replaces it.
+  void _show_loot_toast(const std::string& message, Color color = GOLD, bool sticky = false);
+  bool _loot_toast_visible() const;
   Control* loot_toast_label = nullptr;
 
+  // ---- run loot and the checkpoint journal (run_controller_loot.cpp) ----
+  RunLoot& run_loot() { return *run_loot_; }
+  RunCheckpointDriver& checkpoint_driver() { return *checkpoint_driver_; }
+  const RunCheckpointDriver& checkpoint_driver() const { return *checkpoint_driver_; }
+  LootPickup* _spawn_loot_pickup(const std::string& kind, const Record& payload, Vec2 origin, int owner_player_id = -1);
+  bool _on_loot_collected(const std::string& kind, const Record& payload, VornHero* collector);
+  bool _apply_shared_gold(const std::string& event_id, std::int64_t amount, bool broadcast);
+  bool checkpoint_begin_run(const std::string& match_id);
+  void checkpoint_tick();
+  Record checkpoint_on_boss_victory(const Record& summary = Record::object());
+  bool checkpoint_finalize_loss(const Record& summary = Record::object(), const std::string& outcome = "defeat");
+  Record checkpoint_result_summary() const;
+  void checkpoint_abandon_and_leave(const Record& summary);
+  // The boss reward of this online match was persisted by the service (not locally).
+  bool _boss_receipt_persisted_by_service() const;
   // ---- essence, team level and level-ups (run_controller_panels.cpp) ----
   // `--autoplay`: an open level-up takes its first card.
   void _autoplay_level_up();
+  // `--autoplay`: a solo run starts from the camp as if PLAY were pressed, and
+  // every level-up of the process takes its first card.
+  void start_autoplay();
   // Essence from a pickup or magnet sweep (shared false) or confirmed by the
   // service (shared true); raises the team level and opens level-ups.
   void _on_essence_collected(int value, bool authoritative_shared = false);
@@ -531,7 +572,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _clear_run();
   std::string _device_id() const;
   void _reset_run_counters(bool reset_clock);
-  void _refresh_start_screen();
 
   // Hooks of the later systems, called in loop order. Empty until those land.
   void _retry_pending_world_collections() {}
@@ -539,15 +579,14 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _tick_armory_comparison_tooltip(double) {}
   void _tick_boss_network(double) {}
   void _offer_tutorial_if_ready() {}
-  void _trap_overlay_focus() {}
+  void _trap_overlay_focus();
   void _update_post_boss_movement(double) {}
-  void checkpoint_tick() {}
   void _send_online_input() {}
   void _expire_pending_world_spawns() {}
   void _send_world_enemy_positions() {}
   void _rebuild_enemy_grid();
   void _keep_heroes_inside_arena();
-  void _maybe_spawn_solo_magnet() {}
+  void _maybe_spawn_solo_magnet();
   void _update_coop_revives(double) {}
   void _update_director_phase() {}
   void _run_director_spawns(double delta);
@@ -593,7 +632,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_local_position_corrected(Vec2) {}
   void _on_local_position_reconciled(Vec2) {}
   void _on_revive_approved(const std::string&, const std::string&) {}
-  void _on_remote_gold_collected(const std::string&, const std::string&, std::int64_t) {}
+  void _on_remote_gold_collected(const std::string& device_id, const std::string& event_id, std::int64_t amount);
   void _on_remote_burst_received(const std::string&) {}
   void _on_economy_profile_received(const Record&) {}
   void _on_auction_list_received(const Record&) {}
@@ -605,9 +644,9 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_main_auth_state_changed(const Record&) { tutorial_pending = true; }
   void _on_party_state_changed(const Record&) {}
   void _on_party_action_completed(const std::string&, const std::string&, bool) {}
-  void checkpoint_on_stage_ack(const Record&, const Record&) {}
-  void checkpoint_on_commit_ack(const Record&, const Record&) {}
-  void _on_loot_checkpoint_state_received(const Record&, const Record&) {}
+  void checkpoint_on_stage_ack(const Record& accepted_event_ids, const Record& statuses);
+  void checkpoint_on_commit_ack(const Record& receipt, const Record& profile);
+  void _on_loot_checkpoint_state_received(const Record& summary, const Record& profile);
   void _on_world_enemy_spawned(const Record&) {}
   void _on_world_enemy_positions_received(const Record&) {}
   void _on_world_enemy_health_received(const Record&) {}
@@ -620,14 +659,17 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_world_enemy_effect_received(const Record&) {}
   void _on_performance_setting_changed(bool enabled);
 
+  friend class RunLoot;
+  friend class RunCheckpointDriver;
+
   Services& services_;
+  std::unique_ptr<RunLoot> run_loot_;
+  std::unique_ptr<RunCheckpointDriver> checkpoint_driver_;
   std::unique_ptr<TeamProgression> team_progression_;
   std::unique_ptr<LevelUpRound> level_up_round_;
   ConnectionSet connections_;
   std::vector<std::string> connected_notifications_;
   std::vector<std::string> data_problems_;
-  // Chapters, gear catalogue and ability scopes are all sound.
-  bool _runs_allowed() const;
   // The profile's load notice while it is on show (the first camp).
   std::string profile_notice_;
   CanvasLayer* interface_layer_ = nullptr;

@@ -21,16 +21,17 @@ class RunToastLabel final : public Label {
   static constexpr double HOLD_SECONDS = 1.6;
   static constexpr double FADE_SECONDS = 0.45;
 
-  void show_toast(const std::string& message, Color color) {
+  void show_toast(const std::string& message, Color color, bool sticky) {
     set_text(message);
     set_color(color);
     set_modulate(Color(1, 1, 1, 1));
     age_ = 0.0;
+    sticky_ = sticky;
     show();
   }
 
   void process(double delta) override {
-    if (!visible()) return;
+    if (!visible() || sticky_) return;
     age_ += std::max(0.0, delta);
     if (age_ >= HOLD_SECONDS + FADE_SECONDS) {
       hide();
@@ -42,6 +43,7 @@ class RunToastLabel final : public Label {
 
  private:
   double age_ = 0.0;
+  bool sticky_ = false;
 };
 
 }  // namespace
@@ -67,9 +69,11 @@ void RunController::_build_loot_toast() {
   loot_toast_label = static_cast<Control*>(hud_layer->add_child(std::move(toast)));
 }
 
-void RunController::_show_loot_toast(const std::string& message, Color color) {
-  if (auto* toast = dynamic_cast<RunToastLabel*>(loot_toast_label)) toast->show_toast(message, color);
+void RunController::_show_loot_toast(const std::string& message, Color color, bool sticky) {
+  if (auto* toast = dynamic_cast<RunToastLabel*>(loot_toast_label)) toast->show_toast(message, color, sticky);
 }
+
+bool RunController::_loot_toast_visible() const { return loot_toast_label && loot_toast_label->visible(); }
 
 void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int essence, bool was_elite) {
   // 1. The post-boss phases have their own arena clear.
@@ -100,13 +104,6 @@ void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int es
   if (debug_mode) return;  // nothing drops in the sandbox
   // 5.
   _generate_enemy_loot(enemy->enemy_kind, death_position, essence, was_elite, "");
-}
-
-std::vector<std::string> RunController::_generate_enemy_loot(int /*enemy_kind*/, Vec2 /*death_position*/,
-                                                             int /*essence*/, bool /*was_elite*/,
-                                                             const std::string& /*world_death_id*/) {
-  // Drops, essence crystals and item pickups land here with the loot road.
-  return {};
 }
 
 void RunController::_begin_sandbox_run(const std::string& starter_ability_id) {

@@ -129,4 +129,9 @@ void RunController::_autoplay_level_up() {
   if (autoplay_first_card) level_up_round_->autoplay_pick();
 }
 
+void RunController::start_autoplay() {
+  autoplay_first_card = true;
+  _on_camp_play_pressed();
+}
+
 }  // namespace vg

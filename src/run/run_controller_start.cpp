@@ -145,6 +145,7 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
   debug_mode = false;
   online_mode = true;
   online_match_id = services_.online ? services_.online->current_match_id() : "";
+  checkpoint_begin_run(online_match_id);
   online_host_device_id = host_device_id;
   if (services_.profile) boss_owner_generation = services_.profile->economy_identity_generation();
   online_local_device_id = own_device;

@@ -48,6 +48,24 @@ class RecordingOnlineClient : public OnlineClient {
   void send_upgrade(const std::string& upgrade_id, int round_id, const std::string& rarity) override {
     sent.push_back({{"call", "send_upgrade"}, {"upgrade_id", upgrade_id}, {"round_id", round_id}, {"rarity", rarity}});
   }
+  bool queue_checkpoint_stage(const std::string& match) override {
+    return record({{"call", "queue_checkpoint_stage"}, {"match_id", match}});
+  }
+  bool request_loot_checkpoint(const std::string& match, std::int64_t index) override {
+    return record({{"call", "request_loot_checkpoint"}, {"match_id", match}, {"index", index}});
+  }
+  bool send_gold_collected(const std::string& event_id, std::int64_t amount) override {
+    return record({{"call", "send_gold_collected"}, {"event_id", event_id}, {"amount", amount}});
+  }
+  bool send_boss_loot_gold(const std::string& event_id, std::int64_t amount) override {
+    return record({{"call", "send_boss_loot_gold"}, {"event_id", event_id}, {"amount", amount}});
+  }
+
+ private:
+  bool record(Record call) {
+    sent.push_back(std::move(call));
+    return send_result;
+  }
 };
 
 }  // namespace vg

@@ -374,10 +374,13 @@ TEST_F(CheckpointJournal, AFailedWriteAtAnyStepLeavesTheStateBeforeOrAfter) {
       {"loss", [](ProfileStore& s) { return s.checkpoint_finish_loss(MATCH, "defeat"); }},
       {"post-boss item", [&it](ProfileStore& s) { return s.add_loot_item_durably(it); }},
   };
+  // The durable write of a journal change: a short write of its line, a
+  // failed flush to the disk.
+  const AtomicStep write_path[] = {AtomicStep::LogAppend, AtomicStep::LogSync};
   for (const auto& [name, change] : changes) {
-    // Steps up to the rename; a failure after it is a committed save.
-    for (int step = 0; step < static_cast<int>(AtomicStep::SyncFolder); ++step) {
-      const std::string where = std::string(name) + " failing at " + atomic_step_name(AtomicStep(step));
+    for (const AtomicStep failing : write_path) {
+      const int step = static_cast<int>(failing);
+      const std::string where = std::string(name) + " failing at " + atomic_step_name(failing);
       test::TempDir folder{false};
       auto open_in = [&](const std::filesystem::path& p) {
         auto s = std::make_unique<ProfileStore>(clock, p, [] { return DEVICE; });
@@ -407,6 +410,34 @@ TEST_F(CheckpointJournal, AFailedWriteAtAnyStepLeavesTheStateBeforeOrAfter) {
       const Record reloaded = loot_state(open_in(folder.path() / "hurt")->data());
       EXPECT_TRUE(reloaded == before || reloaded == after) << where << ": " << dump_record(reloaded);
     }
+  }
+}
+
+// The whole save that folds the write-ahead file in, failing at each step up
+// to the rename (short write, failed flush, failed backup, failed rename):
+// nothing banked or staged is lost, because the write-ahead file is emptied
+// only after a save has committed.
+TEST_F(CheckpointJournal, AFailedFoldingSaveKeepsEveryJournalChange) {
+  const Record it = item();
+  for (int step = 0; step <= static_cast<int>(AtomicStep::Replace); ++step) {
+    const std::string where = std::string("fold failing at ") + atomic_step_name(AtomicStep(step));
+    test::TempDir folder{false};
+    auto open_in = [&] {
+      auto s = std::make_unique<ProfileStore>(clock, folder.path(), [] { return DEVICE; });
+      s->load();
+      return s;
+    };
+    auto store = open_in();
+    ASSERT_TRUE(store->checkpoint_begin(MATCH));
+    ASSERT_TRUE(store->checkpoint_stage_event(MATCH, gold("kept", 2), 5.0));
+    ASSERT_TRUE(store->checkpoint_stage_event(MATCH, item_event(it), 5.5));
+    ASSERT_FALSE(store->checkpoint_commit_local(MATCH, 1, 300.0).empty());
+    ASSERT_TRUE(store->checkpoint_stage_event(MATCH, gold("later", 3), 301.0));
+    const Record after = loot_state(store->data());
+    store->set_fault_hook([step](AtomicStep s) { return static_cast<int>(s) == step; });
+    EXPECT_FALSE(store->save()) << where;
+    store.reset();
+    EXPECT_EQ(loot_state(open_in()->data()), after) << where;
   }
 }
 

@@ -571,3 +571,30 @@ TEST(OnlineClientFrame, StoredSessionIsRestoredAndHeartbeatsKeepTime) {
   }
   EXPECT_EQ(beats, 2);
 }
+
+TEST(OnlineClientFrame, StoredSessionWaitsQuietlyWhileTheServiceIsAway) {
+  Harness h(false);
+  {
+    ScriptedClock clock;
+    auto vault = std::make_unique<MemoryCredentialVault>();
+    MemoryCredentialVault* v = vault.get();
+    VornAccountStore store(clock, (h.dir.path() / VornAccountStore::FILE_NAME).string(), std::move(vault));
+    ASSERT_TRUE(store.store_auth_response(parse_record(session_body("stored-token", "guest")).value_or(Record())));
+    h.vault_seed = v->entries;
+  }
+  h.open();
+  h.client->check_client_version();
+  h.http->fail(HttpResult::CantConnect);
+  h.frame();
+  ASSERT_EQ(string_or(h.client->version_status(), "status", ""), "offline");
+  h.log.clear();
+  for (int i = 0; i < 600; ++i) h.frame(0.02);  // 12 s of an offline game
+  EXPECT_EQ(h.take_log(), "");
+  EXPECT_EQ(h.http->sent.size(), 1u);
+  EXPECT_TRUE(h.client->has_online_identity());  // kept for when the service is back
+  // The service is back: the next check restores the session.
+  h.client->check_client_version();
+  h.reply(200, policy());
+  h.frame();
+  EXPECT_EQ(h.http->last().url, std::string(BASE) + "/account/session");
+}

@@ -121,11 +121,12 @@ class ScriptedPeer {
       if (tls) write(*tls, bytes);
       else write(*socket, bytes);
     }
+    // Reads (and drops) whatever comes until the client closes the connection.
     bool closed_by_client() {
       boost::system::error_code ec;
-      char c;
-      socket->read_some(asio::buffer(&c, 1), ec);
-      return bool(ec);
+      char c[256];
+      while (!ec) socket->read_some(asio::buffer(c), ec);
+      return true;
     }
   };
 

@@ -28,7 +28,10 @@ struct RunHarness {
     SettingsStore::reduced_visuals = false;
   }
   ~RunHarness() {
-    std::filesystem::remove_all(dir);
+    // The periodic save is written in the background: let it finish first.
+    if (services.profile) services.profile->wait_for_writes();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
 
   GameBootstrap* boot() {

@@ -153,13 +153,13 @@ void ShapeBuilder::add_circle(Vec2 center, float radius, Color color, int segmen
   if (feather > 0) {
     // A solid core to half a feather inside the edge, then the ramp out to half outside.
     const int n = segments >= 3 ? segments : auto_segments(radius + feather);
-    std::vector<Vec2> ring(static_cast<size_t>(n)), normals(static_cast<size_t>(n));
+    path_.assign(static_cast<size_t>(n), center);
+    normals_.resize(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
       const float a = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(n);
-      normals[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
-      ring[static_cast<size_t>(k)] = center;
+      normals_[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
     }
-    add_feathered_band(ring, normals, 0.0f, radius, color, true, false);
+    add_feathered_band(path_, normals_, 0.0f, radius, color, true, false);
     return;
   }
   const int n = segments >= 3 ? segments : auto_segments(radius);
@@ -193,8 +193,10 @@ void ShapeBuilder::add_feathered_band(std::span<const Vec2> path, std::span<cons
   const float f = feather;
   Color clear = color;
   clear.a = 0.0f;
-  auto curve = [&](float d) {
-    std::vector<Vec2> out(n);
+  // The four offset curves go into buffers the builder keeps, so a frame of feathered
+  // shapes allocates nothing once they have grown.
+  auto curve = [&](std::vector<Vec2>& out, float d) -> const std::vector<Vec2>& {
+    out.resize(n);
     for (size_t k = 0; k < n; ++k) out[k] = path[k] + normals[k] * d;
     return out;
   };
@@ -214,10 +216,11 @@ void ShapeBuilder::add_feathered_band(std::span<const Vec2> path, std::span<cons
     clear_near = middle - reach;
     clear_far = middle + reach;
   }
-  const std::vector<Vec2> a = curve(solid_near), b = curve(solid_far);
+  const std::vector<Vec2>& a = curve(band_[0], solid_near);
+  const std::vector<Vec2>& b = curve(band_[1], solid_far);
   if (solid_far > solid_near) add_strip(b, a, solid, solid, closed);
-  add_strip(curve(clear_far), b, clear, solid, closed);
-  if (feather_near) add_strip(curve(clear_near), a, clear, solid, closed);
+  add_strip(curve(band_[2], clear_far), b, clear, solid, closed);
+  if (feather_near) add_strip(curve(band_[3], clear_near), a, clear, solid, closed);
 }
 
 void ShapeBuilder::add_ring(Vec2 center, float inner_radius, float outer_radius, Color color, int segments) {
@@ -230,12 +233,13 @@ void ShapeBuilder::add_ring(Vec2 center, float inner_radius, float outer_radius,
   }
   const int n = segments >= 3 ? segments : auto_segments(outer_radius);
   if (feather > 0) {
-    std::vector<Vec2> ring(static_cast<size_t>(n), center), normals(static_cast<size_t>(n));
+    path_.assign(static_cast<size_t>(n), center);
+    normals_.resize(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
       const float a = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(n);
-      normals[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
+      normals_[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
     }
-    add_feathered_band(ring, normals, inner_radius, outer_radius, color, true, inner_radius >= 0.5f * feather);
+    add_feathered_band(path_, normals_, inner_radius, outer_radius, color, true, inner_radius >= 0.5f * feather);
     return;
   }
   std::vector<Vec2> outer(n), inner(n);
@@ -261,12 +265,13 @@ void ShapeBuilder::add_arc(Vec2 center, float radius, float start, float end, fl
   const int n = segments >= 1 ? segments
                               : std::max(2, static_cast<int>(std::ceil(auto_segments(ro) * std::fabs(sweep) / (2.0f * kPi))));
   if (feather > 0) {
-    std::vector<Vec2> ring(static_cast<size_t>(n + 1), center), normals(static_cast<size_t>(n + 1));
+    path_.assign(static_cast<size_t>(n + 1), center);
+    normals_.resize(static_cast<size_t>(n + 1));
     for (int k = 0; k <= n; ++k) {
       const float a = start + sweep * static_cast<float>(k) / static_cast<float>(n);
-      normals[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
+      normals_[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
     }
-    add_feathered_band(ring, normals, ri, ro, color, false, ri >= 0.5f * feather);
+    add_feathered_band(path_, normals_, ri, ro, color, false, ri >= 0.5f * feather);
     return;
   }
   std::vector<Vec2> outer(n + 1), inner(n + 1);
@@ -293,7 +298,8 @@ void ShapeBuilder::add_polyline(std::span<const Vec2> input, Color color, float 
   if (feather > 0) {
     // The miter direction at each point, scaled so that one unit along it is one unit
     // away from both neighbouring segments.
-    std::vector<Vec2> miters(static_cast<size_t>(n));
+    std::vector<Vec2>& miters = normals_;
+    miters.resize(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
       const bool has_prev = closed || k > 0;
       const bool has_next = closed || k + 1 < n;

@@ -86,6 +86,10 @@ class ShapeBuilder {
   // is drawn as two ramps from its middle line at a reduced alpha.
   void add_feathered_band(std::span<const Vec2> path, std::span<const Vec2> normals, float near_edge, float far_edge,
                           Color color, bool closed, bool feather_near = true);
+
+  // Working buffers of the feathered shapes, kept between calls.
+  std::vector<Vec2> path_, normals_;
+  std::array<std::vector<Vec2>, 4> band_;
 };
 
 // Corner radii (x, y per corner) scaled down together until adjacent corners fit.
