@@ -193,3 +193,28 @@ TEST(VersionGateLink, UpdateButtonSavesThenOpensThroughTheSystemOrThePage) {
 
 }  // namespace
 }  // namespace vg
+
+namespace vg {
+namespace {
+
+TEST(WebBridge, GameplayWordsOncePerChangeAndASaveBeforeReload) {
+  ShellGame g;
+  EXPECT_EQ(g.web->gameplay_words, (std::vector<std::string>{"camp"}));
+  g.frames_for(0.2);  // every frame asks; nothing new is said
+  g.main->_on_camp_play_pressed();
+  g.frames_for(0.2);
+  g.main->_end_run(false);
+  g.main->show_menu();
+  g.frames_for(0.2);
+  EXPECT_EQ(g.web->gameplay_words, (std::vector<std::string>{"camp", "playing", "result", "camp"}));
+  // The page's reload hook saves the profile first.
+  ASSERT_TRUE(g.web->before_reload);
+  g.services.profile->add_gold(5, false);
+  g.web->before_reload();
+  ProfileStore reread(g.clock, g.dir);
+  reread.load();
+  EXPECT_EQ(reread.gold(), 5);
+}
+
+}  // namespace
+}  // namespace vg
