@@ -16,7 +16,7 @@
 #include "platform/ui/base_button.h"
 #include "platform/ui/ui_root.h"
 #include "presentation/sprite_textures.h"
-#include "shell/start_screen.h"
+#include "platform/render/url_opener.h"
 #include "run/app_display_surface.h"
 #include "run/game_bootstrap.h"
 
@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   services.web = std::make_unique<vg::NullWebPageBridge>();
   services.settings = std::make_unique<vg::SettingsStore>(
       (std::filesystem::path(services.user_dir) / vg::SettingsStore::FILE_NAME).string());
+  services.open_url = [](const std::string& url) { return vg::open_url_with_system(url); };
 
   vg::App app(*options);
   if (!app.init()) return 1;

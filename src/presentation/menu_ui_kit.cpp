@@ -226,7 +226,7 @@ std::unique_ptr<Control> MenuUiKit::_make_hero_portrait(int hero_kind, Vec2 size
   auto* image = frame->add_named<ImageRect>("HeroPortrait");
   image->set_image(_hero_portrait_texture(hero_kind));
   image->set_stretch(ImageStretch::Fit);
-  image->set_expand(false);
+  image->set_expand(true);
   image->set_pointer_filter(PointerFilter::Ignore);
   return frame;
 }
@@ -252,7 +252,7 @@ std::unique_ptr<Control> MenuUiKit::_make_icon_tile(const std::string& icon_id, 
   auto* image = tile->add_named<ImageRect>("Icon");
   image->set_image(VornIconLibrary::get_icon(icon_id));
   image->set_stretch(ImageStretch::Fit);
-  image->set_expand(false);
+  image->set_expand(true);
   image->set_pointer_filter(PointerFilter::Ignore);
   return tile;
 }
@@ -275,7 +275,7 @@ Control* MenuUiKit::_attach_button_icon(Button& button, const std::string& icon_
   auto* image = tile->add_named<ImageRect>("Icon");
   image->set_image(region);
   image->set_stretch(ImageStretch::Fit);
-  image->set_expand(false);
+  image->set_expand(true);
   image->set_pointer_filter(PointerFilter::Ignore);
   button.set_clip_contents(true);
   return tile;
@@ -313,7 +313,7 @@ void MenuUiKit::_screen_backdrop(Control& layer, float opacity) {
     image->set_anchors_preset(AnchorPreset::FullRect);
     image->set_texture(picture(AssetManifest::CAMP_PICTURE));
     image->set_stretch(ImageStretch::Cover);
-    image->set_expand(false);
+    image->set_expand(true);
     image->set_pointer_filter(PointerFilter::Ignore);
     layer.set_clip_contents(true);
     auto* veil = layer.add_named<ColorRect>("ScreenVeil", BACKDROP_VEIL);
@@ -348,7 +348,7 @@ Control* MenuUiKit::_build_menu_header(const MenuContext& context, Control& laye
   auto* icon = row->add_named<ImageRect>("GameIcon");
   icon->set_texture(picture(AssetManifest::APP_ICON));
   icon->set_custom_minimum_size(Vec2(52, 52));
-  icon->set_expand(false);
+  icon->set_expand(true);
   icon->set_v_size_flags(kSizeShrinkCenter);
   icon->set_pointer_filter(PointerFilter::Ignore);
 

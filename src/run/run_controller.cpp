@@ -29,7 +29,12 @@
 #include "run/vorn_class_registry.h"
 #include "run/world_camera_node.h"
 #include "loot/vorn_item_catalog.h"
+#include "shell/camp_screen.h"
+#include "shell/hero_details.h"
+#include "shell/menu_help.h"
+#include "shell/menu_screens.h"
 #include "shell/start_screen.h"
+#include "shell/version_gate.h"
 
 namespace vg {
 namespace {
@@ -287,9 +292,7 @@ void RunController::_apply_dungeon_visual() {
 }
 
 void RunController::_select_dungeon(int chapter) {
-  selected_dungeon = ExpeditionChapters::clamp_index(chapter);
-  _apply_dungeon_visual();
-  _refresh_start_screen();
+  if (menus) menus->select_dungeon(chapter);
 }
 
 // ---------------------------------------------------------------- interface
@@ -329,8 +332,10 @@ void RunController::_build_interface() {
     focused.set_border(2, GOLD).set_corner_radius_all(9).set_content_margin_all(10);
     theme->set_style(kind, "focus", focused);
   }
+  MenuTheme::install_tooltips(*theme);
   ui_root_->set_theme(theme);
 
+  if (!menus) menus = std::make_unique<MenuScreens>(*this);
   _build_menu();
   _build_hero_selection();
   _build_online_lobby();
@@ -357,24 +362,20 @@ void RunController::_build_interface() {
 void RunController::_build_menu() {
   menu_layer = _add_layer("MenuLayer");
   menu_layer->show();
-  StartScreen::Texts texts;
-  texts.problems = data_problems_;
-  texts.portrait = portrait_phone_layout;
-  start_screen = menu_layer->add<StartScreen>(texts);
-  start_screen->set_anchors_preset(AnchorPreset::FullRect);
   // What happened to the profile at load is told once: on this first camp,
   // until the player starts a run.
   if (services_.profile) {
     profile_notice_ = services_.profile->load_notice().shown ? "" : services_.profile->load_notice().text;
     services_.profile->mark_load_notice_shown();
   }
-  connections_ += start_screen->play_pressed.connect([this] { _on_camp_play_pressed(); });
-  connections_ += start_screen->chapter_chosen.connect([this](int chapter) { _select_dungeon(chapter); });
-  connections_ += start_screen->settings_pressed.connect([this] { _open_settings(); });
-  _refresh_start_screen();
+  menus->build_camp(*menu_layer);
+  camp_screen = menus->camp;
 }
 
-void RunController::_build_hero_selection() { hero_select_layer = _add_layer("HeroSelectLayer"); }
+void RunController::_build_hero_selection() {
+  hero_select_layer = _add_layer("HeroSelectLayer");
+  menus->build_hero_collection(*hero_select_layer);
+}
 void RunController::_build_online_lobby() { online_layer = _add_layer("OnlineLayer"); }
 void RunController::_build_hud() {
   hud_layer = _add_layer("HudLayer");
@@ -477,7 +478,7 @@ void RunController::_build_persistent_party_panel() {
 void RunController::_build_party_abandon_dialog() {
   party_abandon_dialog = _add_layer("PartyAbandonConfirmation");
 }
-void RunController::_build_version_gate() { version_gate_layer = _add_layer("VersionGateLayer", 500); }
+void RunController::_build_version_gate() { version_gate_layer = menus->build_version_gate(); }
 
 void RunController::_build_touch_movement_controller() {
   touch_movement_controller_ = emplace_child<CanvasLayer>("TouchMovementController", TOUCH_DRAW_LAYER);
@@ -485,8 +486,11 @@ void RunController::_build_touch_movement_controller() {
 }
 
 void RunController::_build_tutorial() { tutorial_layer = _add_layer("TutorialLayer", 600); }
-void RunController::_build_menu_help() { menu_help = _add_layer("MenuHelp", 200); }
-void RunController::_build_hero_details() { hero_details = _add_layer("HeroDetails", 220); }
+void RunController::_build_menu_help() { menu_help = menus->build_help(); }
+void RunController::_build_hero_details() {
+  hero_details = menus->build_details();
+  menus->build_placeholder();
+}
 
 void RunController::_apply_phone_text_readability(Node* root) {
   if (!portrait_phone_layout || !root || root->is_queued_for_deletion() || !ui_root_) return;
@@ -610,7 +614,9 @@ void RunController::_on_online_status_changed(const std::string& message, bool) 
 
 void RunController::_on_version_status_changed(const Record& status) {
   version_status = status;
-  _refresh_start_screen();
+  if (!menus) return;
+  menus->on_version_status_changed(status);
+  menus->refresh_menu_summary();
 }
 
 void RunController::_on_performance_setting_changed(bool enabled) {
@@ -679,35 +685,41 @@ void RunController::_hide_every_layer() {
 }
 
 void RunController::show_menu() {
-  if (party_match_active && game_state != "menu" && game_state != "result") return;
-  if (hero_details) hero_details->hide();
-  if (menu_help) menu_help->hide();
-  _disable_touch_movement();
-  services_.save_profile();
-  _refresh_start_screen();
-  abandoned_party_result = false;
-  build_menu_open = false;
-  debug_mode = false;
-  online_mode = false;
-  settings_paused_run_ = false;
-  _set_game_state("menu");
-  if (tree()) tree()->set_paused(false);
-  _hide_every_layer();
-  if (menu_layer) menu_layer->show();
+  if (menus) menus->show_menu();
   _update_performance_overlay();
 }
 
-void RunController::_refresh_start_screen() {
-  if (!start_screen) return;
-  start_screen->set_chapter(selected_dungeon, ExpeditionChapters::definition(selected_dungeon));
-  const auto& heroes_rows = HERO_DATA();
-  const int kind = std::clamp(selected_hero_kind, 0, std::max(0, int(heroes_rows.size()) - 1));
-  start_screen->set_hero(kind < int(heroes_rows.size()) ? heroes_rows[std::size_t(kind)] : Record::object());
-  start_screen->set_status(string_or(version_status, "message", ""));
-  start_screen->set_play_enabled(_runs_allowed());
+void RunController::_refresh_menu_summary() {
+  if (menus) menus->refresh_menu_summary();
+}
+bool RunController::_select_hero(int hero_kind) { return menus && menus->select_hero(hero_kind); }
+void RunController::_on_hero_portrait_pressed(int hero_kind) {
+  if (menus) menus->on_hero_portrait_pressed(hero_kind);
+}
+void RunController::_show_hero_selection() {
+  if (menus) menus->show_hero_selection();
+}
+void RunController::_show_hero_details(int hero_kind, Control* source) {
+  if (menus) menus->show_hero_details(hero_kind, source);
+}
+void RunController::_show_version_gate_for_online() {
+  if (menus) menus->show_version_gate_for_online();
+}
+void RunController::_open_client_update() {
+  if (menus) menus->open_client_update();
+}
+bool RunController::_updates_safe_to_present() const { return game_state == "menu" || game_state == "result"; }
+void RunController::_replay_pending_version_status() {
+  if (menus) menus->replay_pending_version_status();
+}
+void RunController::_trap_overlay_focus() {
+  if (menus) menus->trap_overlay_focus();
+}
+
+std::string RunController::_camp_profile_notice() const {
   std::string notice = profile_notice_;
   if (notice.empty() && services_.profile) notice = services_.profile->save_problem_text();
-  start_screen->set_profile_notice(notice);
+  return notice;
 }
 
 bool RunController::_runs_allowed() const {
@@ -717,6 +729,7 @@ bool RunController::_runs_allowed() const {
 void RunController::_on_camp_play_pressed() {
   if (!_runs_allowed()) return;  // no chapter to play, or items nothing can check
   profile_notice_.clear();
+  if (menus && menus->gate && menus->gate->is_open()) menus->gate->close();
   _start_game(1, selected_hero_kind);
 }
 
@@ -826,8 +839,10 @@ void RunController::_reset_online_level_state() {
 }
 
 void RunController::_start_game(int player_count, int first_hero_kind, bool sandbox, const std::string& starter) {
-  if (hero_details) hero_details->hide();
-  if (menu_help) menu_help->hide();
+  if (menus) {
+    if (menus->details) menus->details->close_details();
+    if (menus->help) menus->help->close_help();
+  }
   if (version_gate_layer) version_gate_layer->hide();
   _clear_run();
   debug_mode = sandbox;
@@ -873,6 +888,8 @@ void RunController::_end_run(bool victory) {
   _set_game_state("result");
   if (hud_layer) hud_layer->hide();
   _show_run_result(victory);
+  if (auto* back = result_layer ? result_layer->find<Button>("ReturnButton") : nullptr) back->grab_focus();
+  _replay_pending_version_status();
   _update_performance_overlay();
 }
 
@@ -904,13 +921,13 @@ void RunController::_open_settings() {
 void RunController::_close_settings() {
   if (settings_layer) settings_layer->hide();
   if (ui_root_) ui_root_->restore_focus(settings_focus_return_);
-  _refresh_start_screen();
+  _refresh_menu_summary();
   if (settings_paused_run_ && game_state == "playing" && !build_menu_open && tree()) tree()->set_paused(false);
   settings_paused_run_ = false;
 }
 
 void RunController::_close_version_gate() {
-  if (version_gate_layer) version_gate_layer->hide();
+  if (menus) menus->close_version_gate();
 }
 
 void RunController::_close_debug_controls() {
@@ -1003,14 +1020,7 @@ bool RunController::_back_action() {
     _close_version_gate();
     return true;
   }
-  if (layer_shows(hero_details)) {
-    hero_details->hide();
-    return true;
-  }
-  if (layer_shows(menu_help)) {
-    menu_help->hide();
-    return true;
-  }
+  if (menus && menus->close_topmost_overlay()) return true;
   if (_account_dismiss_help()) return true;
   if (_social_dismiss_help()) return true;
   if (layer_shows(settings_layer)) {

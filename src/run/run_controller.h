@@ -40,7 +40,8 @@ class RunLoot;
 class RunCheckpointDriver;
 class VornHero;
 class VornEnemy;
-class StartScreen;
+class CampScreen;
+class MenuScreens;
 class ArenaEnvironment;
 class BoxContainer;
 class Label;
@@ -167,6 +168,21 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _update_performance_overlay();
   void _apply_dungeon_visual();
   void _select_dungeon(int chapter);
+  // Chapters, gear catalogue and ability scopes are all sound.
+  bool _runs_allowed() const;
+  // What the camp tells about the profile: the load notice until the first
+  // run, else a save that keeps failing ("" for none).
+  std::string _camp_profile_notice() const;
+  // The menu operations live in MenuScreens; these keep their names.
+  void _refresh_menu_summary();
+  bool _select_hero(int hero_kind);
+  void _on_hero_portrait_pressed(int hero_kind);
+  void _show_hero_selection();
+  void _show_hero_details(int hero_kind, Control* source);
+  void _show_version_gate_for_online();
+  void _open_client_update();
+  bool _updates_safe_to_present() const;
+  void _replay_pending_version_status();
   std::vector<Rect2> _touch_movement_blocked_rects() const;
   bool _back_action();
 
@@ -350,7 +366,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   BoxContainer* choice_box = nullptr;
   Control* hud_clock_label = nullptr;
   TeammateIndicator* teammate_indicator = nullptr;
-  StartScreen* start_screen = nullptr;
+  CampScreen* camp_screen = nullptr;
+  std::unique_ptr<MenuScreens> menus;
   bool tutorial_pending = true;
   bool tutorial_was_paused = false;
   int selected_hero_kind = 0;
@@ -555,7 +572,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _clear_run();
   std::string _device_id() const;
   void _reset_run_counters(bool reset_clock);
-  void _refresh_start_screen();
 
   // Hooks of the later systems, called in loop order. Empty until those land.
   void _retry_pending_world_collections() {}
@@ -563,7 +579,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _tick_armory_comparison_tooltip(double) {}
   void _tick_boss_network(double) {}
   void _offer_tutorial_if_ready() {}
-  void _trap_overlay_focus() {}
+  void _trap_overlay_focus();
   void _update_post_boss_movement(double) {}
   void _send_online_input() {}
   void _expire_pending_world_spawns() {}
@@ -654,8 +670,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   ConnectionSet connections_;
   std::vector<std::string> connected_notifications_;
   std::vector<std::string> data_problems_;
-  // Chapters, gear catalogue and ability scopes are all sound.
-  bool _runs_allowed() const;
   // The profile's load notice while it is on show (the first camp).
   std::string profile_notice_;
   CanvasLayer* interface_layer_ = nullptr;

@@ -131,7 +131,7 @@ void RunController::_autoplay_level_up() {
 
 void RunController::start_autoplay() {
   autoplay_first_card = true;
-  if (start_screen) start_screen->play_pressed.emit();
+  _on_camp_play_pressed();
 }
 
 }  // namespace vg

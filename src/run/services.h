@@ -2,6 +2,7 @@
 // The process-wide services, created by main before any scene and alive for
 // the whole process. Code reaches them through this value; tests build their
 // own with a scripted clock, a temporary user folder and fakes.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,8 @@ struct Services {
   Pcg32 random;
   std::string resource_dir;
   std::string user_dir;
+  // Opens a link with the system's link handler (the update link); none in tests.
+  std::function<bool(const std::string&)> open_url;
   // Saves the player's profile (false when the save failed or there is no profile).
   bool save_profile() { return profile && profile->save(); }
 };

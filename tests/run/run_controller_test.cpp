@@ -8,7 +8,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/option_list.h"
 #include "run/run_harness.h"
-#include "shell/start_screen.h"
+#include "shell/camp_screen.h"
 
 using namespace vg;
 
@@ -19,7 +19,7 @@ const std::vector<std::string> kLayerOrder = {
     "LevelLayer",   "BuildLayer",      "ResultLayer",          "PerformanceLabel",
     "SettingsLayer", "ArmoryLayer",    "SocialLayer",          "PersistentPartyPanel",
     "PartyAbandonConfirmation",        "VersionGateLayer",     "TutorialLayer",
-    "MenuHelp",     "HeroDetails"};
+    "MenuHelp",     "HeroDetails",     "PlaceholderPanel"};
 
 }  // namespace
 
@@ -54,7 +54,7 @@ TEST(RunControllerStartUp, BuildsTheSceneInItsOrder) {
       layer = layer->child(0);
     }
     order.push_back(layer->name());
-    const std::map<std::string, int> depths = {{"SettingsLayer", 100}, {"MenuHelp", 200}, {"HeroDetails", 220},
+    const std::map<std::string, int> depths = {{"SettingsLayer", 100}, {"MenuHelp", 200}, {"HeroDetails", 220}, {"PlaceholderPanel", 210},
                                                {"PersistentPartyPanel", 450}, {"VersionGateLayer", 500},
                                                {"TutorialLayer", 600}};
     auto it = depths.find(layer->name());
@@ -113,7 +113,7 @@ TEST(RunControllerStartUp, VersionCheckComesLastAndAnswersOffline) {
   EXPECT_EQ(string_or(h.main->version_status, "status", ""), "checking");
   h.frame();
   EXPECT_EQ(string_or(h.main->version_status, "status", ""), "offline");
-  EXPECT_EQ(h.main->start_screen->status_label()->text(), OnlineClient::OFFLINE_MESSAGE);
+  EXPECT_EQ(h.main->camp_screen->notice_label->text(), OnlineClient::OFFLINE_MESSAGE);
   EXPECT_EQ(h.main->game_state, "menu");
 }
 
@@ -156,13 +156,13 @@ TEST(RunControllerCanvas, PortraitDecisionAndTextReadability) {
 TEST(RunControllerCanvas, PhoneTextIsEnlargedOnce) {
   RunHarness h(720, 1280);
   h.boot();
-  StartScreen* screen = h.main->start_screen;
-  auto* title = screen->find<Label>("Title");
-  auto* tagline = screen->find<Label>("Tagline");
+  CampScreen* screen = h.main->camp_screen;
+  auto* title = screen->find<Label>("CampHeadline");
+  auto* tagline = screen->find<Label>("CampLine");
   auto* clock = h.main->hud_layer->find<Label>("HudClock");
   auto* perf = dynamic_cast<Label*>(h.main->performance_label);
-  EXPECT_EQ(title->font_size(), 76);    // 64 × 1.18 = 75.52
-  EXPECT_EQ(tagline->font_size(), 24);  // 23.6, rounded up
+  EXPECT_EQ(title->font_size(), 54);    // 45 × 1.18 = 53.1
+  EXPECT_EQ(tagline->font_size(), 24);  // 21.24 → the limit
   EXPECT_EQ(clock->font_size(), 41);    // in the HUD: 34 × 1.18 = 40.12
   EXPECT_EQ(perf->font_size(), 24);     // 14 → the limit
   EXPECT_TRUE(title->has_mark("phone_text_scaled"));
@@ -241,7 +241,7 @@ TEST(RunControllerQuality, AdaptiveScaleSamplesOnlyLivePlay) {
   h.boot();
   h.frames_for(3.0, 1.0 / 15.0);  // slow frames in the camp never move the scale
   EXPECT_DOUBLE_EQ(h.root->render_scale(), 0.67);
-  h.main->start_screen->play_pressed.emit();
+  h.main->camp_screen->play_pressed.emit();
   ASSERT_EQ(h.main->game_state, "playing");
   h.frames_for(1.6, 1.0 / 15.0);
   EXPECT_DOUBLE_EQ(h.root->render_scale(), 0.545);
@@ -264,7 +264,7 @@ TEST(RunControllerQuality, GraphicsBlockFollowsAndSetsTheQuality) {
   EXPECT_FALSE(SettingsStore::reduced_visuals);
   EXPECT_DOUBLE_EQ(h.root->render_scale(), 1.0);
   // Reachable from the camp, and closing it gives the camp back.
-  h.main->start_screen->settings_pressed.emit();
+  h.main->menu_layer->find<Button>("MenuSettingsButton")->pressed.emit();
   EXPECT_TRUE(h.main->settings_layer->visible());
   EXPECT_FALSE(h.tree.paused());  // the camp is never paused
   h.press("toggle_build_menu");

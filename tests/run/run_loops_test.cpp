@@ -10,7 +10,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "run/run_harness.h"
-#include "shell/start_screen.h"
+#include "platform/ui/button.h"
+#include "shell/camp_screen.h"
 
 using namespace vg;
 
@@ -25,7 +26,7 @@ struct StepLog {
 };
 
 void start_run(RunHarness& h) {
-  h.main->start_screen->play_button()->pressed.emit();
+  h.main->camp_screen->play_button->pressed.emit();
   ASSERT_EQ(h.main->game_state, "playing");
 }
 
@@ -332,10 +333,10 @@ TEST(RunStates, BrokenChapterTableIsShownAndPlayIsRefused) {
   }
   h.boot();
   ASSERT_FALSE(h.main->data_problems().empty());
-  Label* problems = h.main->start_screen->problems_label();
+  Label* problems = h.main->camp_screen->notice_label;
   EXPECT_TRUE(problems->visible());
   EXPECT_NE(problems->text().find("data/expedition_chapters.json"), std::string::npos);
-  EXPECT_TRUE(h.main->start_screen->play_button()->is_disabled());
+  EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
   h.main->_on_camp_play_pressed();
   EXPECT_EQ(h.main->game_state, "menu");
   h.frames_for(0.5);  // and the camp keeps running
@@ -372,9 +373,9 @@ TEST(RunStates, BrokenGearCatalogueOrScopesAreShownAndPlayIsRefused) {
     h.boot();
     const auto& problems = h.main->data_problems();
     ASSERT_FALSE(problems.empty());
-    EXPECT_NE(h.main->start_screen->problems_label()->text().find(c.expected), std::string::npos)
-        << h.main->start_screen->problems_label()->text();
-    EXPECT_TRUE(h.main->start_screen->play_button()->is_disabled());
+    EXPECT_NE(h.main->camp_screen->notice_label->text().find(c.expected), std::string::npos)
+        << h.main->camp_screen->notice_label->text();
+    EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
     h.main->_on_camp_play_pressed();
     EXPECT_EQ(h.main->game_state, "menu");
   }
@@ -383,7 +384,7 @@ TEST(RunStates, BrokenGearCatalogueOrScopesAreShownAndPlayIsRefused) {
 }
 
 // The profile's load notice is on the first camp until a run starts, and not again.
-TEST(RunStates, ProfileNoticeIsShownOnceOnTheStartScreen) {
+TEST(RunStates, ProfileNoticeIsShownOnceOnTheCamp) {
   RunHarness h;
   // A damaged profile file is found at load: kept aside, a new profile started.
   std::ofstream(h.dir / ProfileStore::PROFILE_FILE, std::ios::trunc) << "{\"device_id\": \"abc";
@@ -394,7 +395,7 @@ TEST(RunStates, ProfileNoticeIsShownOnceOnTheStartScreen) {
   }
   ASSERT_EQ(h.services.profile->load_notice().kind, ProfileStore::LoadNotice::Kind::NewProfile);
   h.boot();
-  Label* notice = h.main->start_screen->profile_notice_label();
+  Label* notice = h.main->camp_screen->profile_notice_label;
   EXPECT_TRUE(notice->visible());
   EXPECT_NE(notice->text().find("kept aside as vornglade_profile.json.corrupt-"), std::string::npos) << notice->text();
   EXPECT_NE(notice->text().find("a new profile was started"), std::string::npos);

@@ -297,6 +297,8 @@ TEST_F(RunPresentation, TwoHeroesPullTheZoomOutAsTheyPartAndTheMarkerFindsThePar
 }
 
 TEST_F(RunPresentation, EachChapterDressesTheGroundWithItsPicture) {
+  // Every guardian defeated, so every chapter can be chosen.
+  for (int chapter = 0; chapter + 1 < ExpeditionChapters::COUNT; ++chapter) h.services.profile->complete_dungeon(chapter);
   for (int chapter = 0; chapter < ExpeditionChapters::COUNT; ++chapter) {
     SCOPED_TRACE(chapter);
     const int ground = static_cast<int>(int_or(ExpeditionChapters::definition(chapter), "ground", 0));
