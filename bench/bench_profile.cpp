@@ -30,7 +30,8 @@ struct ProfileFolder {
     store.load();
     vg::VornItemFactory factory(77);
     vg::Record profile = store.snapshot();
-    for (int i = 0; profile["inventory"].size() < ITEMS; ++i) {
+    // Bounded: without a catalogue nothing drops.
+    for (int i = 0; profile["inventory"].size() < ITEMS && i < 100 * static_cast<int>(ITEMS); ++i) {
       vg::Record item = factory.generate_item_for_source(FAMILIES[i % 3], 1 + i % 5, RANKS[i % 3]);
       if (!item.empty()) profile["inventory"].push_back(std::move(item));
     }

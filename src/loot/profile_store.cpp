@@ -291,14 +291,12 @@ bool ProfileStore::migrate_defaults() {
     data_["economy_profile_id"] = text_of(data_["device_id"]);
     changed = true;
   }
-  const std::string before = dump_record(data_["inventory"]);
-  sanitise_economy();
-  if (dump_record(data_["inventory"]) != before) changed = true;
+  if (sanitise_economy()) changed = true;
   return changed;
 }
 
-void ProfileStore::sanitise_economy() {
-  sanitise_inventory();
+bool ProfileStore::sanitise_economy() {
+  const bool inventory_changed = sanitise_inventory();
   sanitise_loadouts();
 
   data_["equipped_revision"] = std::max<std::int64_t>(0, whole_or(data_, "equipped_revision", 0));
@@ -316,35 +314,46 @@ void ProfileStore::sanitise_economy() {
   if (!data_["boss_reward_receipts"].is_array()) data_["boss_reward_receipts"] = Record::array();
   for (const char* key : {"boss_reward_receipts_by_profile", "postboss_gold_outbox", "postboss_loot_finished_outbox"})
     if (!data_[key].is_object()) data_[key] = Record::object();
+  return inventory_changed;
 }
 
-void ProfileStore::sanitise_inventory() {
+bool ProfileStore::sanitise_inventory() {
   // Only item maps, each graded by its base's catalogue rarity. Items that
   // fail validation are kept aside under SET_ASIDE_ITEMS_KEY (never lost,
   // never equipped); of several items with one id the first valid one stays.
   // Without a usable catalogue nothing can be judged: every item stays.
+  // Items are moved, not copied; the answer says whether anything changed.
   const bool judge = VornItemCatalog::usable();
+  if (!data_["inventory"].is_array()) {
+    data_["inventory"] = Record::array();
+    return true;
+  }
+  Record old = std::move(data_["inventory"]);
   Record inventory = Record::array();
+  inventory.get_ref<Record::array_t&>().reserve(old.size());
   Record aside = Record::array();
-  if (const Record* old = get_array(data_, SET_ASIDE_ITEMS_KEY)) aside = *old;
+  if (const Record* kept = get_array(data_, SET_ASIDE_ITEMS_KEY)) aside = *kept;
   const std::size_t aside_before = aside.size();
   std::unordered_set<std::string> ids;
   std::size_t duplicates = 0;
-  if (const Record* inv = get_array(data_, "inventory")) {
-    inventory.get_ref<Record::array_t&>().reserve(inv->size());
-    for (const auto& entry : *inv) {
-      if (!entry.is_object()) continue;
-      Record item = VornItemFactory::canonicalize_item_rarity(entry);
-      if (judge && !(VornItemFactory::validate_item(item) && VornItemFactory::affixes_within_catalogue(item))) {
-        aside.push_back(Record{{"item", std::move(item)}, {"set_aside_at", clock_.unix_ms()}});
-        continue;
-      }
-      if (!ids.insert(field_text(item, "id")).second) {
-        ++duplicates;
-        continue;
-      }
-      inventory.push_back(std::move(item));
+  bool changed = false;
+  for (auto& entry : old.get_ref<Record::array_t&>()) {
+    if (!entry.is_object()) {
+      changed = true;
+      continue;
     }
+    if (VornItemFactory::canonicalize_item_rarity_in_place(entry)) changed = true;
+    if (judge && !(VornItemFactory::validate_item(entry) && VornItemFactory::affixes_within_catalogue(entry))) {
+      aside.push_back(Record{{"item", std::move(entry)}, {"set_aside_at", clock_.unix_ms()}});
+      changed = true;
+      continue;
+    }
+    if (!ids.insert(field_text(entry, "id")).second) {
+      ++duplicates;
+      changed = true;
+      continue;
+    }
+    inventory.push_back(std::move(entry));
   }
   data_["inventory"] = std::move(inventory);
   if (duplicates > 0)
@@ -356,6 +365,7 @@ void ProfileStore::sanitise_inventory() {
   if (aside.size() > MAX_SET_ASIDE_ITEMS)
     aside.erase(aside.begin(), aside.begin() + static_cast<std::ptrdiff_t>(aside.size() - MAX_SET_ASIDE_ITEMS));
   if (!aside.empty()) data_[SET_ASIDE_ITEMS_KEY] = std::move(aside);
+  return changed;
 }
 
 void ProfileStore::sanitise_loadouts() {

@@ -270,8 +270,9 @@ class ProfileStore {
   static bool valid_profile_text(std::string_view text);
   // Adds missing keys and repairs; true when the file needs a save.
   bool migrate_defaults();
-  void sanitise_economy();
-  void sanitise_inventory();
+  // True when the inventory changed (the file needs a save).
+  bool sanitise_economy();
+  bool sanitise_inventory();
   void sanitise_loadouts();
   // Applies the write-ahead entries in order; how many were applied.
   std::size_t replay_journal(const std::vector<AppendLog::Entry>& entries);

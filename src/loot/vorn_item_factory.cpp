@@ -357,16 +357,27 @@ std::string VornItemFactory::canonical_rarity_for_base(std::string_view base_id)
 
 Record VornItemFactory::canonicalize_item_rarity(const Record& item) {
   Record copy = item;
-  if (!copy.is_object()) return copy;
-  auto base_id = get_string(copy, "base_id");
-  if (!base_id) return copy;
-  const std::string canonical = canonical_rarity_for_base(*base_id);
-  if (canonical.empty()) return copy;
-  const RarityRow& row = rarity_definition(canonical);
-  copy["rarity"] = canonical;
-  copy["rarity_name"] = std::string(row.name);
-  copy["rarity_color"] = std::string(row.color);
+  canonicalize_item_rarity_in_place(copy);
   return copy;
+}
+
+bool VornItemFactory::canonicalize_item_rarity_in_place(Record& item) {
+  if (!item.is_object()) return false;
+  auto base_id = get_string(item, "base_id");
+  if (!base_id) return false;
+  const std::string canonical = canonical_rarity_for_base(*base_id);
+  if (canonical.empty()) return false;
+  const RarityRow& row = rarity_definition(canonical);
+  bool changed = false;
+  for (auto [key, value] : {std::pair<const char*, std::string_view>{"rarity", canonical},
+                            {"rarity_name", row.name},
+                            {"rarity_color", row.color}}) {
+    const Record* now = find_field(item, key);
+    if (now && now->is_string() && now->get_ref<const std::string&>() == value) continue;
+    item[key] = std::string(value);
+    changed = true;
+  }
+  return changed;
 }
 
 std::vector<std::int64_t> VornItemFactory::compatible_hero_kinds_for_base(std::string_view base_id) {

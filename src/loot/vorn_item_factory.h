@@ -98,6 +98,8 @@ class VornItemFactory {
   // Index of a rarity id; 0 for an id outside the table.
   static int rarity_index(std::string_view rarity_id);
   static Record canonicalize_item_rarity(const Record& item);
+  // The same on the item itself; true when it changed.
+  static bool canonicalize_item_rarity_in_place(Record& item);
   static std::vector<std::int64_t> compatible_hero_kinds_for_base(std::string_view base_id);
   static bool is_item_compatible_with_hero(const Record& item, std::int64_t hero_kind);
   static std::string compatibility_label(const Record& item);
