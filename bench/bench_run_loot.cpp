@@ -177,6 +177,7 @@ void BM_LootingRunFrame(benchmark::State& state) {
     tree.set_physics_rate(60, 1);
     auto* root = static_cast<GameBootstrap*>(tree.root()->add_child(std::make_unique<GameBootstrap>(services)));
     RunController* main = root->main;
+    main->autoplay_first_card = true;  // every level-up takes its first card
     main->_start_game(2, 0, false, "");
     if (main->game_state != "playing") {
       state.SkipWithError("the run did not start (are the resources built?)");
@@ -201,6 +202,7 @@ void BM_LootingRunFrame(benchmark::State& state) {
       tree.process_frame(1.0 / 60.0 * 1.0001);
     };
     for (int i = 0; i < 60 * 20; ++i) frame();
+    state.counters["state_playing"] = main->game_state == "playing" ? 1 : 0;
     const std::int64_t gold_before = main->run_gold_collected;
     const std::int64_t items_before = main->run_items_collected;
     const int kills_before = main->total_enemies_defeated;
