@@ -198,8 +198,8 @@ TEST(ControllerSpawning, EachPhaseIsNamedAsTheClockEntersIt) {
   for (int chapter : {0, 3}) {
     SCOPED_TRACE(chapter);
     SpawnHarness s;
-    s.c->_select_dungeon(chapter);
     s.c->_start_game(1, 0);
+    s.c->selected_dungeon = chapter;  // as if the chapter were open to this profile
     s.toasts.clear();
     s.c->spawn_timer = 1e9;
     s.c->next_elite_at = std::numeric_limits<double>::infinity();
