@@ -2,6 +2,7 @@
 
 #include "platform/scene/scene_tree.h"
 #include "run/run_controller.h"
+#include "run/booted_run.h"
 #include "run/run_harness.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
@@ -10,15 +11,7 @@
 namespace vg {
 namespace {
 
-struct ControllerShots : ::testing::Test {
-  RunHarness h;
-  RunController* main = nullptr;
-  void SetUp() override {
-    h.boot();
-    main = h.main;
-    ASSERT_NE(main, nullptr);
-    h.frame();
-  }
+struct ControllerShots : BootedRun {
   VornEnemy* enemy(Vec2 at, float health) {
     auto* e = main->emplace_child<VornEnemy>();
     e->position = at;

@@ -10,21 +10,13 @@
 #include "platform/ui/box_container.h"
 #include "platform/ui/label.h"
 #include "run/run_controller.h"
+#include "run/booted_run.h"
 #include "run/run_harness.h"
 #include "run/vorn_hero.h"
 
 namespace vg {
 
-struct LevelUpRun : ::testing::Test {
-  RunHarness h;
-  RunController* main = nullptr;
-
-  void SetUp() override {
-    h.boot();
-    main = h.main;
-    ASSERT_NE(main, nullptr);
-    h.frame();
-  }
+struct LevelUpRun : BootedRun {
   VornHero* start(int players = 1, int kind = 0) {
     main->_start_game(players, kind);
     h.frame();

@@ -11,6 +11,7 @@
 #include "presentation/performance_overlay.h"
 #include "presentation/run_palette.h"
 #include "run/run_controller.h"
+#include "run/booted_run.h"
 #include "run/run_harness.h"
 
 namespace vg {
@@ -109,15 +110,7 @@ TEST(PerformanceOverlayText, TheLandscapeLineStaysInsideTheCanvas) {
   EXPECT_GT(rightmost, CANVAS_W - 60);
 }
 
-struct Overlay : ::testing::Test {
-  RunHarness h;
-  RunController* main = nullptr;
-  void SetUp() override {
-    h.boot();
-    main = h.main;
-    ASSERT_NE(main, nullptr);
-    h.frame();
-  }
+struct Overlay : BootedRun {
   Label* label() const { return dynamic_cast<Label*>(main->performance_label); }
   // What shows after the half-second refresh.
   bool shows_after_refresh() {

@@ -13,6 +13,7 @@
 #include "presentation/projectile_animation_sprite.h"
 #include "run/expedition_chapters.h"
 #include "run/run_controller.h"
+#include "run/booted_run.h"
 #include "run/run_harness.h"
 #include "run/shot_style.h"
 #include "run/vorn_enemy.h"
@@ -23,15 +24,7 @@
 namespace vg {
 namespace {
 
-struct RunPresentation : ::testing::Test {
-  RunHarness h;
-  RunController* main = nullptr;
-  void SetUp() override {
-    h.boot();
-    main = h.main;
-    ASSERT_NE(main, nullptr);
-    h.frame();
-  }
+struct RunPresentation : BootedRun {
   void TearDown() override { SettingsStore::reduced_visuals = false; }
   VornEnemy* enemy(int kind, Vec2 at, bool elite = false) {
     auto* e = main->emplace_child<VornEnemy>();

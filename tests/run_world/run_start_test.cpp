@@ -3,6 +3,7 @@
 #include "platform/scene/scene_tree.h"
 #include "run/arena_environment.h"
 #include "run/run_controller.h"
+#include "run/booted_run.h"
 #include "run/run_harness.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
@@ -13,15 +14,7 @@ namespace {
 
 const std::string OWN = "00112233445566778899aabbccddeeff";
 
-struct Run : ::testing::Test {
-  RunHarness h;
-  RunController* main = nullptr;
-  void SetUp() override {
-    h.boot();
-    main = h.main;
-    ASSERT_NE(main, nullptr);
-    h.frame();
-  }
+struct Run : BootedRun {
   VornEnemy* enemy(Vec2 at) {
     auto* e = main->emplace_child<VornEnemy>();
     e->position = at;
