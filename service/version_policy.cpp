@@ -3,8 +3,8 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
+#include "platform/core/semantic_version.h"
 #include "service/json_input.h"
 #include "service/service_log.h"
 
@@ -33,76 +33,9 @@ std::optional<std::uint64_t> to_number(std::string_view s) {
   return v;
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = s.find(sep, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(s.substr(start));
-      return parts;
-    }
-    parts.push_back(s.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
-int compare_pre_release(std::string_view a, std::string_view b) {
-  if (a == b) return 0;
-  if (a.empty()) return 1;
-  if (b.empty()) return -1;
-  const auto left = split(a, '.');
-  const auto right = split(b, '.');
-  for (std::size_t i = 0;; ++i) {
-    if (i >= left.size() && i >= right.size()) return 0;
-    if (i >= left.size()) return -1;
-    if (i >= right.size()) return 1;
-    if (left[i] == right[i]) continue;
-    const auto ln = to_number(left[i]);
-    const auto rn = to_number(right[i]);
-    if (ln && rn) {
-      if (*ln != *rn) return *ln < *rn ? -1 : 1;
-      // Same number written with other leading zeros: compare as text.
-      return left[i] < right[i] ? -1 : 1;
-    }
-    if (ln) return -1;
-    if (rn) return 1;
-    return left[i] < right[i] ? -1 : 1;
-  }
-}
-
 }  // namespace
 
-std::optional<SemVer> parse_semver(std::string_view text) {
-  std::string_view s = trim(text);
-  if (!s.empty() && s.front() == 'v') s.remove_prefix(1);
-  if (const auto plus = s.find('+'); plus != std::string_view::npos) s = s.substr(0, plus);
-  SemVer out;
-  if (const auto dash = s.find('-'); dash != std::string_view::npos) {
-    out.pre_release = std::string(s.substr(dash + 1));
-    s = s.substr(0, dash);
-  }
-  const auto parts = split(s, '.');
-  if (parts.size() != 3) return std::nullopt;
-  const auto major = to_number(parts[0]);
-  const auto minor = to_number(parts[1]);
-  const auto patch = to_number(parts[2]);
-  if (!major || !minor || !patch) return std::nullopt;
-  out.major = *major;
-  out.minor = *minor;
-  out.patch = *patch;
-  return out;
-}
-
-int compare_semver(std::string_view left, std::string_view right) {
-  const auto a = parse_semver(left);
-  const auto b = parse_semver(right);
-  if (!a || !b) return 0;
-  if (a->major != b->major) return a->major < b->major ? -1 : 1;
-  if (a->minor != b->minor) return a->minor < b->minor ? -1 : 1;
-  if (a->patch != b->patch) return a->patch < b->patch ? -1 : 1;
-  return compare_pre_release(a->pre_release, b->pre_release);
-}
+int compare_semver(std::string_view left, std::string_view right) { return compare_semantic_versions(left, right); }
 
 std::optional<VersionPolicy> parse_version_policy(std::string_view text, std::string& error) {
   const auto doc = parse_json(text);
@@ -118,11 +51,11 @@ std::optional<VersionPolicy> parse_version_policy(std::string_view text, std::st
   VersionPolicy out;
   const auto latest = get_string(*policy, "latest_client");
   const auto minimum = get_string(*policy, "minimum_client");
-  if (!latest || !parse_semver(*latest)) {
+  if (!latest || !is_semantic_version(*latest)) {
     error = "\"policy.latest_client\" must be a version such as \"0.23.0\"";
     return std::nullopt;
   }
-  if (!minimum || !parse_semver(*minimum)) {
+  if (!minimum || !is_semantic_version(*minimum)) {
     error = "\"policy.minimum_client\" must be a version such as \"0.20.0\"";
     return std::nullopt;
   }
@@ -189,7 +122,7 @@ std::string version_refusal(const VersionPolicy& policy, const std::string* clie
   if (!client_version || !protocol_version) return "This game did not say its version. Please update the game.";
   const auto protocol = to_number(trim(*protocol_version));
   if (!protocol || *protocol != static_cast<std::uint64_t>(policy.protocol_version)) return kUpdate;
-  if (!parse_semver(*client_version)) return kUpdate;
+  if (!is_semantic_version(*client_version)) return kUpdate;
   if (compare_semver(*client_version, policy.minimum_client) < 0) return kUpdate;
   return {};
 }

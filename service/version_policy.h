@@ -15,13 +15,6 @@
 
 namespace vg::service {
 
-struct SemVer {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::string pre_release;
-};
-
-// "1.2.3", "v1.2.3-rc.1+build.7" (blanks around allowed); nullopt when invalid.
-std::optional<SemVer> parse_semver(std::string_view text);
 // -1, 0 or 1 by semantic-versioning precedence; 0 when either side is invalid.
 int compare_semver(std::string_view left, std::string_view right);
 
