@@ -284,6 +284,32 @@ void ShapeBuilder::add_arc(Vec2 center, float radius, float start, float end, fl
   add_strip(outer, inner, color, color, false);
 }
 
+namespace {
+
+// The join direction at point k of a polyline and the factor that turns one
+// unit along it into one unit away from both neighbouring segments.
+struct Miter {
+  Vec2 direction;
+  float scale = 1.0f;
+};
+
+Miter miter_at(const std::vector<Vec2>& pts, int k, bool closed) {
+  const int n = static_cast<int>(pts.size());
+  const bool has_prev = closed || k > 0;
+  const bool has_next = closed || k + 1 < n;
+  const Vec2 prev = pts[(k + n - 1) % n], cur = pts[k], next = pts[(k + 1) % n];
+  if (!has_prev) return {left_normal(next - cur), 1.0f};
+  if (!has_next) return {left_normal(cur - prev), 1.0f};
+  const Vec2 n1 = left_normal(cur - prev), n2 = left_normal(next - cur);
+  const Vec2 miter = (n1 + n2).normalized();
+  const float d = miter.dot(n1);
+  // Near reversal: square off instead of a spike.
+  if (miter == Vec2{} || d < 0.25f) return {n2, 1.0f};
+  return {miter, d};
+}
+
+}  // namespace
+
 void ShapeBuilder::add_polyline(std::span<const Vec2> input, Color color, float width, bool closed) {
   if (!(width > 0)) return;
   std::vector<Vec2> pts;
@@ -301,52 +327,18 @@ void ShapeBuilder::add_polyline(std::span<const Vec2> input, Color color, float 
     std::vector<Vec2>& miters = normals_;
     miters.resize(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
-      const bool has_prev = closed || k > 0;
-      const bool has_next = closed || k + 1 < n;
-      const Vec2 prev = pts[(k + n - 1) % n], cur = pts[k], next = pts[(k + 1) % n];
-      Vec2 m;
-      if (has_prev && has_next) {
-        const Vec2 n1 = left_normal(cur - prev), n2 = left_normal(next - cur);
-        Vec2 miter = (n1 + n2).normalized();
-        float d = miter.dot(n1);
-        if (miter == Vec2{} || d < 0.25f) {
-          miter = n2;
-          d = 1.0f;
-        }
-        m = miter * (1.0f / d);
-      } else if (has_next) {
-        m = left_normal(next - cur);
-      } else {
-        m = left_normal(cur - prev);
-      }
-      miters[static_cast<size_t>(k)] = m;
+      const Miter m = miter_at(pts, k, closed);
+      miters[static_cast<size_t>(k)] = m.direction * (1.0f / m.scale);
     }
     add_feathered_band(pts, miters, -hw, hw, color, closed);
     return;
   }
   std::vector<Vec2> left(n), right(n);
   for (int k = 0; k < n; ++k) {
-    const bool has_prev = closed || k > 0;
-    const bool has_next = closed || k + 1 < n;
-    const Vec2 prev = pts[(k + n - 1) % n], cur = pts[k], next = pts[(k + 1) % n];
-    Vec2 offset;
-    if (has_prev && has_next) {
-      const Vec2 n1 = left_normal(cur - prev), n2 = left_normal(next - cur);
-      Vec2 miter = (n1 + n2).normalized();
-      float d = miter.dot(n1);
-      if (miter == Vec2{} || d < 0.25f) {
-        // Near reversal: square off instead of a spike.
-        miter = n2;
-        d = 1.0f;
-      }
-      offset = miter * (hw / d);
-    } else if (has_next) {
-      offset = left_normal(next - cur) * hw;
-    } else {
-      offset = left_normal(cur - prev) * hw;
-    }
-    left[k] = cur + offset;
-    right[k] = cur - offset;
+    const Miter m = miter_at(pts, k, closed);
+    const Vec2 offset = m.direction * (hw / m.scale);
+    left[k] = pts[k] + offset;
+    right[k] = pts[k] - offset;
   }
   add_strip(left, right, color, color, closed);
 }
