@@ -146,7 +146,7 @@ TEST(OfflineRunEnd, AFallenHeroEndsTheRunAndTheReturnButtonLeadsToTheCamp) {
   EXPECT_FALSE(c.layer_shows(c.hud_layer));
   auto* title = c.result_layer->find<Label>("ResultTitle");
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->text(), "EXPEDITION LOST");
+  EXPECT_EQ(title->text(), "THE VORN PREVAILS");
 
   // The result holds: nothing moves and a second end changes nothing.
   const double ended_at = c.elapsed;
@@ -213,7 +213,7 @@ TEST(OfflineRunEnd, WithoutABossTheRunEndsAsALossNinetySecondsAfterTheChapterTim
   EXPECT_FALSE(c.boss_spawned);
   EXPECT_GT(spawned_after_due, 0);
   ASSERT_NE(c.result_layer->find<Label>("ResultTitle"), nullptr);
-  EXPECT_EQ(c.result_layer->find<Label>("ResultTitle")->text(), "EXPEDITION LOST");
+  EXPECT_EQ(c.result_layer->find<Label>("ResultTitle")->text(), "THE VORN PREVAILS");
 
   // Back at the camp the finished run's actors are still in the world. The
   // hero falling to them and its last arrows end nothing and count nothing.
