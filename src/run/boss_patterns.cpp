@@ -29,7 +29,7 @@ float distance_to_segment(Vec2 p, Vec2 a, Vec2 b) {
   return p.distance_to(a + ab * t);
 }
 
-float wrap_angle(float a) {
+float wrap_half_turn(float a) {
   a = std::fmod(a + PI, TAU);
   if (a < 0.0f) a += TAU;
   return a - PI;
@@ -167,7 +167,7 @@ bool BossPatterns::threatens(Vec2 p, float r) const {
   if (attack == "vorn_ring") {
     const float d = p.distance_to(origin);
     if (d < RING_INNER - r || d > RING_OUTER + r) return false;
-    const float off = std::fabs(wrap_angle((p - origin).angle() - angle));
+    const float off = std::fabs(wrap_half_turn((p - origin).angle() - angle));
     return off > RING_GAP;
   }
   return false;

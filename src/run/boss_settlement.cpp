@@ -19,6 +19,8 @@
 #include "presentation/menu_ui_kit.h"
 #include "presentation/vorn_icon_library.h"
 #include "run/boss_encounter.h"
+#include "run/hero_ability_hooks.h"
+#include "run/run_checkpoint_driver.h"
 #include "run/expedition_chapters.h"
 #include "run/run_controller.h"
 #include "run/run_director.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
 #include "platform/ui/center_box.h"
-#include "platform/ui/color_rect.h"
+#include "platform/ui/image_rect.h"
 #include "platform/ui/grid_container.h"
 #include "platform/ui/label.h"
 #include "platform/ui/panel.h"

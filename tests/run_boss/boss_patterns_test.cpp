@@ -247,7 +247,9 @@ TEST(BossSnapshots, OnlyStrictlyNewerWellFormedStatesAreTaken) {
     ASSERT_TRUE(p.apply_snapshot(base));
     const Record before = p.snapshot(Vec2(0, 0));
     EXPECT_EQ(p.apply_snapshot(k.snapshot), k.taken);
-    if (!k.taken) EXPECT_EQ(p.snapshot(Vec2(0, 0)), before);
+    if (!k.taken) {
+      EXPECT_EQ(p.snapshot(Vec2(0, 0)), before);
+    }
   }
 }
 

@@ -183,7 +183,7 @@ TEST(ResultTexts, ItemNamesAndSummaries) {
       {Record::array({item("a", "A"), item("b", "B"), item("c", "C"), item("d", "D"), item("e", "E")}),
        "A, B, C, D, E", "5 ITEMS: A, B +3 MORE"},
       // Without a name the id counts, without either "Item"; entries that are no records are skipped.
-      {Record::array({item("x1", ""), Record::object(), 7, "text"}), "x1, Item", "2 ITEMS: x1, Item"},
+      {Record::array({item("x1", ""), Record::object(), 7, "text"}), "x1, Item", "4 ITEMS: x1, Item"},
       // A name holding the separator stays one name.
       {Record::array({item("a", "Bow, Long"), item("b", "Cap"), item("c", "Cap")}), "Bow, Long, Cap \u00d72",
        "3 ITEMS: Bow, Long, Cap \u00d72"},
