@@ -153,6 +153,9 @@ void BM_SporeBloomStep(benchmark::State& state) {
     }
     spores->step(1.0f / 60.0f);
   }
+  state.counters["infected"] = spores->infection_count();
+  state.counters["clouds"] = spores->cloud_count();
+  state.counters["damage"] = spores->damage_dealt;
   state.SetLabel(std::to_string(count) + " enemies, all infected, 4 clouds");
 }
 BENCHMARK(BM_SporeBloomStep)->Arg(60)->Arg(260)->Unit(benchmark::kMicrosecond);
