@@ -52,7 +52,7 @@ void VornEnemy::setup_boss(int kind_, double elapsed_seconds, int dungeon_index,
   if (!find_child("BossCrown")) {
     auto* crown = emplace_child<Node2D>("BossCrown");
     crown->z_index = 1;
-    const float top = -_sprite.lift - _sprite.display_height * BOSS_SPRITE_SCALE * 0.42f;
+    const float top = -_sprite.lift - _sprite.display_height * BOSS_SPRITE_SCALE * 0.24f;
     const Color accent = _boss_accent;
     crown->set_draw_callback([top, accent](Canvas& canvas) {
       const Vec2 base(0.0f, top);
