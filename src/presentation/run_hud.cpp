@@ -411,7 +411,7 @@ void RunHud::build_landscape(Control& layer) {
 }
 
 void RunHud::build_portrait(Control& layer) {
-  auto* panel = top_panel_box(layer, "PortraitGameplayTopPanel", 164);
+  auto* panel = top_panel_box(layer, "PortraitGameplayTopPanel", 132);
   top_panel = panel;
   auto* column = panel->add_named<VBox>("HudTopColumn");
   column->set_separation(10);
@@ -451,7 +451,7 @@ void RunHud::build_portrait(Control& layer) {
   auto* dock = layer.add_named<PanelBox>("PortraitAbilityDock");
   dock->set_style(MenuUiKit::_panel_style(Color::from_rgba8(0x0b, 0x29, 0x34, 0xc8), Color(1, 1, 1, 0.12f), 14, 1, 7));
   dock->set_anchors_preset(AnchorPreset::TopWide);
-  dock->set_offsets(12, 184, -12, 184 + 60);
+  dock->set_offsets(12, 152, -12, 152 + 60);
   dock->set_pointer_filter(PointerFilter::Ignore);
   ability_dock = dock;
   ability_rows = dock->add_named<VBox>("AbilityHud");
@@ -461,7 +461,7 @@ void RunHud::build_portrait(Control& layer) {
   // Boss line, burst hint and toast stacked across the width under the dock.
   auto* lines = layer.add_named<VBox>("PortraitHudLines");
   lines->set_anchors_preset(AnchorPreset::TopWide);
-  lines->set_offsets(16, 254, -16, 254 + 150);
+  lines->set_offsets(16, 222, -16, 222 + 150);
   lines->set_separation(6);
   lines->set_pointer_filter(PointerFilter::Ignore);
   boss_label = add_line(*lines, "BossLabel", 22, BOSS_COLOR);
