@@ -434,7 +434,8 @@ void RunController::_update_hud() {
   s.online = online_mode;
   s.match_clock = online_authoritative_elapsed;
   s.boss_remaining = boss_server_remaining;
-  s.post_boss = game_state == "post_boss_loot" || game_state == "post_boss_saving";
+  // After the boss the clock counts down the loot window.
+  s.post_boss = _is_post_boss_phase() || boss_defeated;
   s.post_boss_remaining = post_boss_remaining;
   s.elapsed = elapsed;
   s.team_level = team_level;
