@@ -15,6 +15,14 @@ void OnlineClient::send_world_pickup_spawn(const std::string&, const Record&) {}
 
 void OnlineClient::send_input(Vec2, Vec2, double, Vec2, Vec2) {}
 
+// The lobby and party channels arrive with their features; until then there
+// is no lobby to leave and no party expedition to abandon.
+void OnlineClient::leave_lobby() {
+  current_lobby_ = Record::object();
+  current_match_id_.clear();
+  current_match_metadata_ = Record::object();
+}
+bool OnlineClient::abandon_party_expedition() { return false; }
 bool OnlineClient::send_boss_begin(double) { return false; }
 bool OnlineClient::send_boss_hit(double) { return false; }
 bool OnlineClient::send_boss_motion(const Record&) { return false; }
