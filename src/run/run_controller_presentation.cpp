@@ -158,6 +158,9 @@ void RunController::_draw_ground(Canvas& canvas) {
   const Vec2 texel{arena.size.x / size.x, arena.size.y / size.y};
   SpriteStyle style;
   style.tint = Color(ground_tint.r, ground_tint.g, ground_tint.b, 1.0f);
+  // The picture is opaque: it replaces what is below without blending.
+  SpriteStyle base_style = style;
+  base_style.blend = BlendMode::Opaque;
   for (int ty = -1; ty <= 1; ++ty) {
     for (int tx = -1; tx <= 1; ++tx) {
       const Rect2 tile(arena.position.x + static_cast<float>(tx) * arena.size.x,
@@ -168,7 +171,7 @@ void RunController::_draw_ground(Canvas& canvas) {
       const Rect2 dest(left, top, right - left, bottom - top);
       const Rect2 source((left - tile.left()) / texel.x, (top - tile.top()) / texel.y, dest.size.x / texel.x,
                          dest.size.y / texel.y);
-      canvas.draw_texture_region(*texture, source, dest, style);
+      canvas.draw_texture_region(*texture, source, dest, base_style);
     }
   }
   _draw_ground_detail(canvas, outer, style);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "platform/core/log.h"
 #include "platform/input/sdl_input.h"
@@ -251,8 +253,37 @@ void App::draw(SceneTree& tree) {
   c.flush();
 }
 
+namespace {
+
+// VORNGLADE_FILL_REPORT=1: at exit, the pixels filled per frame (as screens of
+// the window's size) and the nodes that filled the most.
+void report_fill(std::map<std::string, double>& by_node, double screens_px, std::uint64_t frames) {
+  if (frames == 0 || screens_px <= 0) return;
+  double total = 0;
+  std::vector<std::pair<double, std::string>> rows;
+  for (const auto& [name, px] : by_node) {
+    total += px;
+    rows.push_back({px, name});
+  }
+  std::sort(rows.rbegin(), rows.rend());
+  const double per_frame = static_cast<double>(frames) * screens_px;
+  std::fprintf(stderr, "fill: %.2f screens a frame over %llu frames\n", total / per_frame,
+               static_cast<unsigned long long>(frames));
+  for (std::size_t i = 0; i < rows.size() && i < 24; ++i)
+    std::fprintf(stderr, "fill: %8.3f  %s\n", rows[i].first / per_frame, rows[i].second.c_str());
+}
+
+}  // namespace
+
 int App::run(SceneTree& tree) {
   if (!window_) return 1;
+  const char* fill_env = SDL_getenv("VORNGLADE_FILL_REPORT");
+  const bool fill_report = fill_env && *fill_env && std::string_view(fill_env) != "0";
+  std::map<std::string, double> fill_by_node;
+  if (fill_report) {
+    canvas_->set_fill_counting(true);
+    renderer_.set_fill_attribution(true);
+  }
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const bool fixed_frames = options_.frames > 0;  // counted runs step exactly 1/60 s per frame
   Uint64 last = SDL_GetPerformanceCounter();
@@ -272,6 +303,11 @@ int App::run(SceneTree& tree) {
     fonts_->trim();
     draw(tree);
     ++frames_;
+    if (fill_report) {
+      for (const auto& [name, px] : renderer_.take_fill_by_node()) fill_by_node[name] += px;
+      // What was drawn outside the scene (the image-scaled canvas's blit, overlays).
+      fill_by_node["(outside the scene)"] += canvas_->take_fill_pixels();
+    }
     if (fixed_frames && frames_ >= static_cast<std::uint64_t>(options_.frames)) {
       if (!options_.screenshot.empty() && !window_->save_png(options_.screenshot)) return 1;
       window_->present();
@@ -284,6 +320,10 @@ int App::run(SceneTree& tree) {
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
       if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
     }
+  }
+  if (fill_report) {
+    const Vec2 px = window_pixel_size();
+    report_fill(fill_by_node, static_cast<double>(px.x) * px.y, frames_);
   }
   return 0;
 }
