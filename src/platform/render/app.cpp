@@ -273,12 +273,31 @@ void report_fill(std::map<std::string, double>& by_node, double screens_px, std:
     std::fprintf(stderr, "fill: %8.3f  %s\n", rows[i].first / per_frame, rows[i].second.c_str());
 }
 
+// Resident and peak memory of this process in MiB, from /proc (0 where unknown).
+std::pair<double, double> resident_mib() {
+  double rss = 0, peak = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      long kb = 0;
+      if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) rss = static_cast<double>(kb) / 1024.0;
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) peak = static_cast<double>(kb) / 1024.0;
+    }
+    std::fclose(f);
+  }
+  return {rss, peak};
+}
+
+bool env_on(const char* name) {
+  const char* v = SDL_getenv(name);
+  return v && *v && std::string_view(v) != "0";
+}
+
 }  // namespace
 
 int App::run(SceneTree& tree) {
   if (!window_) return 1;
-  const char* fill_env = SDL_getenv("VORNGLADE_FILL_REPORT");
-  const bool fill_report = fill_env && *fill_env && std::string_view(fill_env) != "0";
+  const bool fill_report = env_on("VORNGLADE_FILL_REPORT");
   std::map<std::string, double> fill_by_node;
   if (fill_report) {
     canvas_->set_fill_counting(true);
@@ -286,6 +305,15 @@ int App::run(SceneTree& tree) {
   }
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const bool fixed_frames = options_.frames > 0;  // counted runs step exactly 1/60 s per frame
+  // Frames are paced to the display even where vsync does not wait (a virtual
+  // display, a driver without it): an idle menu then draws 60 frames a second,
+  // not as many as the processor can. Where vsync waits, the wait is already spent.
+  int pace = options_.max_fps;
+  if (pace == 0 && options_.window.vsync) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_->sdl_window());
+    pace = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  }
   Uint64 last = SDL_GetPerformanceCounter();
   while (!quit_) {
     const Uint64 start = SDL_GetPerformanceCounter();
@@ -315,8 +343,8 @@ int App::run(SceneTree& tree) {
     }
     window_->present();
 
-    if (options_.max_fps > 0 && !fixed_frames) {
-      const double budget = 1.0 / options_.max_fps;
+    if (pace > 0 && !fixed_frames) {
+      const double budget = 1.0 / pace;
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
       if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
     }
@@ -324,6 +352,11 @@ int App::run(SceneTree& tree) {
   if (fill_report) {
     const Vec2 px = window_pixel_size();
     report_fill(fill_by_node, static_cast<double>(px.x) * px.y, frames_);
+  }
+  if (env_on("VORNGLADE_MEMORY_REPORT")) {
+    const auto [rss, peak] = resident_mib();
+    std::fprintf(stderr, "memory: resident %.1f MiB, peak %.1f MiB, textures %.1f MiB\n", rss, peak,
+                 static_cast<double>(Texture::bytes_in_use()) / (1024.0 * 1024.0));
   }
   return 0;
 }
