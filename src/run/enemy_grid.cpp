@@ -243,6 +243,24 @@ void EnemyGrid::for_each_cell(const CellRange& range, Fn&& fn) const {
   }
 }
 
+template <class Fn>
+void EnemyGrid::for_each_run(const CellRange& range, Fn&& fn) const {
+  if (!dense_) {
+    for_each_cell(range, fn);
+    return;
+  }
+  if (!occupied_) return;
+  const int x0 = std::max(range.x0, min_x_), x1 = std::min(range.x1, max_x_);
+  const int y0 = std::max(range.y0, min_y_), y1 = std::min(range.y1, max_y_);
+  if (x0 > x1 || y0 > y1) return;
+  // The cells of one column lie next to each other in scan order: one run each.
+  for (int x = x0; x <= x1; ++x) {
+    const std::uint32_t* start = cell_start_.data() + static_cast<std::size_t>(x - min_x_) * rows_;
+    const Span span{start[y0 - min_y_], start[y1 - min_y_ + 1]};
+    if (span.begin != span.end && !fn(span)) return;
+  }
+}
+
 VornEnemy* EnemyGrid::entry_enemy(std::uint32_t sorted_index) const {
   const Hot& h = sorted_[sorted_index];
   return h.exists() ? h.enemy : nullptr;
@@ -266,7 +284,7 @@ VornEnemy* EnemyGrid::find_nearest_enemy(Vec2 origin, float radius) const {
   const Vec2 r{radius, radius};
   const Vec2* const* pos = sorted_position_.data();
   const Hot* hot = sorted_.data();
-  for_each_cell(range_of(origin - r, origin + r), [&](Span s) {
+  for_each_run(range_of(origin - r, origin + r), [&](Span s) {
     float b = best;
     for (std::uint32_t k = s.begin; k < s.end; ++k) {
       // The distance test comes first: it rejects most entries without
@@ -304,7 +322,7 @@ std::vector<VornEnemy*> EnemyGrid::find_enemies_near(Vec2 origin, float radius, 
   const Vec2 r{radius, radius};
   const Vec2* const* pos = sorted_position_.data();
   const Hot* hot = sorted_.data();
-  for_each_cell(range_of(origin - r, origin + r), [&](Span s) {
+  for_each_run(range_of(origin - r, origin + r), [&](Span s) {
     for (std::uint32_t k = s.begin; k < s.end; ++k) {
       if (pos[k]->distance_squared_to(origin) <= r2 && hot[k].live()) {
         out.push_back(hot[k].enemy);
@@ -327,7 +345,7 @@ VornEnemy* EnemyGrid::find_projectile_hit(Vec2 origin, float radius, const std::
   const Vec2 hi{std::max(start.x, origin.x) + radius, std::max(start.y, origin.y) + radius};
   float best = std::numeric_limits<float>::infinity();
   VornEnemy* best_enemy = nullptr;
-  for_each_cell(range_of(lo, hi), [&](Span s) {
+  for_each_run(range_of(lo, hi), [&](Span s) {
     for (std::uint32_t k = s.begin; k < s.end; ++k) {
       const Vec2 p = *sorted_position_[k];
       float t = seg2 > 0.0f ? (p - start).dot(seg) / seg2 : 0.0f;

@@ -172,6 +172,11 @@ class EnemyGrid {
   // y inner); fn returns false to stop.
   template <class Fn>
   void for_each_cell(const CellRange& range, Fn&& fn) const;
+  // The same entries in the same order, in as few runs of consecutive entries
+  // as the layout allows (a column of cells at a time); for queries that do
+  // not treat cells apart.
+  template <class Fn>
+  void for_each_run(const CellRange& range, Fn&& fn) const;
   VornEnemy* entry_enemy(std::uint32_t sorted_index) const;
   void compact();
 
