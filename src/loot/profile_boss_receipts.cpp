@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "loot/boss_loot_journal.h"
 #include "loot/profile_store.h"
 #include "loot/vorn_item_factory.h"
 #include "platform/core/log.h"
@@ -224,6 +225,77 @@ bool ProfileStore::settle_local_boss_reward(const std::string& checkpoint_match_
   });
 }
 
+// ---------------------------------------------------------------- browser journal
+
+void BossLootJournalDeleter::operator()(BossLootJournal* journal) const { delete journal; }
+
+void ProfileStore::set_boss_loot_journal(std::unique_ptr<BossLootJournal> journal) {
+  boss_loot_journal_.reset(journal.release());
+}
+
+bool ProfileStore::_ensure_boss_loot_journal() {
+  BossLootJournal* journal = boss_loot_journal_.get();
+  // 2. Without a journal the outbox lives in the profile file alone.
+  if (!journal) return true;
+  // 3.
+  if (journal->read_done && !journal->is_async()) return true;
+  // 4.
+  journal->retry_failed();
+  // 5.
+  Record snapshot = journal->read_snapshot();
+  if (!bool_or(snapshot, "ok", false)) return false;
+  // 6. No record yet: the profile's outboxes become the first one.
+  if (!bool_or(snapshot, "found", false)) {
+    journal->accept_snapshot(snapshot);
+    const Record* outbox = get_object(data_, "postboss_gold_outbox");
+    const Record* finished = get_object(data_, "postboss_loot_finished_outbox");
+    if (!journal->write_snapshot(outbox ? *outbox : Record::object(), finished ? *finished : Record::object()))
+      return false;
+    snapshot = journal->read_snapshot();
+    if (!bool_or(snapshot, "ok", false) || !bool_or(snapshot, "found", false)) return false;
+  }
+  // 7. The journal is the authority over the outbox (saved with the next save).
+  data_["postboss_gold_outbox"] = snapshot["outbox"];
+  data_["postboss_loot_finished_outbox"] = snapshot["finished"];
+  // 8.
+  journal->accept_snapshot(snapshot);
+  journal->read_done = true;
+  return true;
+}
+
+bool ProfileStore::_save_boss_loot_outbox() {
+  if (!save()) return false;
+  BossLootJournal* journal = boss_loot_journal_.get();
+  if (!journal) return true;
+  const Record* outbox = get_object(data_, "postboss_gold_outbox");
+  const Record* finished = get_object(data_, "postboss_loot_finished_outbox");
+  if (!journal->write_snapshot(outbox ? *outbox : Record::object(), finished ? *finished : Record::object()))
+    return false;
+  journal->read_done = false;
+  return _ensure_boss_loot_journal();
+}
+
+void ProfileStore::_reload_boss_loot_journal_after_conflict() {
+  if (!boss_loot_journal_) return;
+  boss_loot_journal_->read_done = false;
+  _ensure_boss_loot_journal();
+}
+
+bool ProfileStore::_change_boss_loot_outbox(const std::function<void(Record&)>& change) {
+  Record before = data_;
+  change(data_);
+  if (_save_boss_loot_outbox()) return true;
+  data_ = std::move(before);
+  _reload_boss_loot_journal_after_conflict();
+  return false;
+}
+
+bool ProfileStore::boss_loot_journal_pending() {
+  if (!boss_loot_journal_) return false;
+  _ensure_boss_loot_journal();
+  return boss_loot_journal_->is_pending();
+}
+
 // ---------------------------------------------------------------- outbox
 
 bool ProfileStore::queue_boss_loot_gold(const Record& receipt, const std::string& event_id, std::int64_t amount,
@@ -237,7 +309,8 @@ bool ProfileStore::queue_boss_loot_gold(const Record& receipt, const std::string
 }
 
 bool ProfileStore::enqueue_postboss_gold(const Record& intent) {
-  if (!intent.is_object()) return false;
+  // 1.
+  if (!intent.is_object() || !_ensure_boss_loot_journal()) return false;
   // 2-5.
   const std::string owner = lower_trimmed(text_of(intent, "profile_device_id"));
   const std::string match = text_of(intent, "match_id");
@@ -253,20 +326,25 @@ bool ProfileStore::enqueue_postboss_gold(const Record& intent) {
                      {"event_id", event},
                      {"amount", *amount},
                      {"collected_at", *at}};
+  // 7. Already committed by the page: answered at once, nothing queued.
+  if (boss_loot_journal_) {
+    const int committed = boss_loot_journal_->committed_event(clean);
+    if (committed != 0) return committed > 0;
+  }
   // 8. A repeat answers at once.
   for (const Record& pending : pending_postboss_gold())
     if (text_of(pending, "match_id") == match && text_of(pending, "event_id") == event) return pending == clean;
   // 9.
-  return transact([&](Record& d) {
+  return _change_boss_loot_outbox([&](Record& d) {
     if (!d["postboss_gold_outbox"].is_object()) d["postboss_gold_outbox"] = Record::object();
     Record& list = d["postboss_gold_outbox"][owner];
     if (!list.is_array()) list = Record::array();
     list.push_back(clean);
-    return true;
   });
 }
 
-Record ProfileStore::pending_postboss_gold(const std::string& owner_in) const {
+Record ProfileStore::pending_postboss_gold(const std::string& owner_in) {
+  if (!_ensure_boss_loot_journal()) return Record::array();
   const std::string owner = economy_owner();
   if (!owner_in.empty() && lower_trimmed(owner_in) != owner) return Record::array();
   const Record* outbox = get_object(data_, "postboss_gold_outbox");
@@ -274,8 +352,9 @@ Record ProfileStore::pending_postboss_gold(const std::string& owner_in) const {
   return list ? *list : Record::array();
 }
 
-Record ProfileStore::pending_boss_loot_batches() const {
+Record ProfileStore::pending_boss_loot_batches() {
   Record batches = Record::array();
+  if (!_ensure_boss_loot_journal()) return batches;
   auto batch_of = [&batches](const std::string& match) -> Record* {
     for (Record& b : batches)
       if (text_of(b, "match_id") == match) return &b;
@@ -305,22 +384,21 @@ Record ProfileStore::pending_boss_loot_batches() const {
 }
 
 bool ProfileStore::mark_boss_loot_finished(const std::string& match_id) {
-  if (match_id.empty() || match_id.size() > MAX_OUTBOX_ID) return false;
+  if (!_ensure_boss_loot_journal() || match_id.empty() || match_id.size() > MAX_OUTBOX_ID) return false;
   const std::string owner = economy_owner();
   const Record* finished = get_object(data_, "postboss_loot_finished_outbox");
   const Record* mine = finished ? get_object(*finished, owner) : nullptr;
   if (mine && bool_or(*mine, match_id, false)) return true;
-  return transact([&](Record& d) {
+  return _change_boss_loot_outbox([&](Record& d) {
     if (!d["postboss_loot_finished_outbox"].is_object()) d["postboss_loot_finished_outbox"] = Record::object();
     Record& map = d["postboss_loot_finished_outbox"][owner];
     if (!map.is_object()) map = Record::object();
     map[match_id] = true;
-    return true;
   });
 }
 
 bool ProfileStore::acknowledge_boss_loot_sync(const std::string& match_id, const Record& accepted, bool finished) {
-  if (match_id.empty()) return false;
+  if (!_ensure_boss_loot_journal() || match_id.empty()) return false;
   const std::string owner = economy_owner();
   std::set<std::string> ids;
   if (accepted.is_array())
@@ -357,10 +435,7 @@ bool ProfileStore::acknowledge_boss_loot_sync(const std::string& match_id, const
       !next["postboss_loot_finished_outbox"][owner].is_object())
     next["postboss_loot_finished_outbox"].erase(owner);
   if (!changed) return true;
-  return transact([&](Record& d) {
-    d = std::move(next);
-    return true;
-  });
+  return _change_boss_loot_outbox([&](Record& d) { d = std::move(next); });
 }
 
 bool ProfileStore::drop_rejected_postboss_gold(const std::string& match_id, const std::string& event_id) {

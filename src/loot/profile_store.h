@@ -53,6 +53,12 @@ struct JournalOp {
   std::function<void(Record& profile, const Record& args)> apply;
 };
 
+class BossLootJournal;
+// Deletes a journal where its type is complete (profile_boss_receipts.cpp).
+struct BossLootJournalDeleter {
+  void operator()(BossLootJournal* journal) const;
+};
+
 class ProfileStore {
  public:
   static constexpr const char* PROFILE_FILE = "vornglade_profile.json";
@@ -288,8 +294,8 @@ class ProfileStore {
   bool queue_boss_loot_gold(const Record& receipt, const std::string& event_id, std::int64_t amount,
                             std::int64_t collected_at);
   bool enqueue_postboss_gold(const Record& intent);
-  Record pending_postboss_gold(const std::string& owner = "") const;
-  Record pending_boss_loot_batches() const;
+  Record pending_postboss_gold(const std::string& owner = "");
+  Record pending_boss_loot_batches();
   bool mark_boss_loot_finished(const std::string& match_id);
   bool acknowledge_boss_loot_sync(const std::string& match_id, const Record& accepted_event_ids, bool finished);
   bool acknowledge_postboss_gold(const std::string& match_id, const Record& event_ids) {
@@ -297,10 +303,20 @@ class ProfileStore {
   }
   // The service refused an intent for good: it leaves the outbox (with a log line).
   bool drop_rejected_postboss_gold(const std::string& match_id, const std::string& event_id);
-  bool boss_loot_journal_pending() const { return false; }  // no browser journal on desktop
+  // Web builds: the page's journal becomes the authority over the outbox
+  // (desktop builds have none, and the outbox lives in the profile file alone).
+  void set_boss_loot_journal(std::unique_ptr<BossLootJournal> journal);
+  // A journal write is not yet durable (false without a journal).
+  bool boss_loot_journal_pending();
 
  private:
   Record boss_receipt_guard_ = Record::object();
+  std::unique_ptr<BossLootJournal, BossLootJournalDeleter> boss_loot_journal_;
+  bool _ensure_boss_loot_journal();
+  bool _save_boss_loot_outbox();
+  void _reload_boss_loot_journal_after_conflict();
+  // Change the outbox, save it (and the journal); restored and reread on failure.
+  bool _change_boss_loot_outbox(const std::function<void(Record&)>& change);
   Record _boss_receipts_for_owner(const Record& data, const std::string& owner) const;
   void _remember_boss_receipts(Record& data, const Record& receipts, const std::string& owner) const;
 

@@ -54,6 +54,8 @@ TEST(BossRun, ChapterZeroFromTheCampToTheResultAndBack) {
   ASSERT_NE(boss, nullptr);
   EXPECT_TRUE(boss->boss);
   EXPECT_EQ(c.boss_encounter().boss_line_text().rfind("BOSS \u2014 ", 0), 0u);
+  g.frame();
+  EXPECT_EQ(g.services.audio->current_music(), "boss");
 
   // The fight: the boss walks in and falls to the champion's arrows.
   const std::int64_t gold_before = g.services.profile->gold();
@@ -70,6 +72,8 @@ TEST(BossRun, ChapterZeroFromTheCampToTheResultAndBack) {
   EXPECT_GE(profile.gold(), gold_before + int_or(receipt, "gold", 0));
   EXPECT_TRUE(c.enemy_registry.enemies().empty());
   EXPECT_DOUBLE_EQ(c.post_boss_remaining, RunController::POST_BOSS_LOOT_SECONDS);
+  g.frame();
+  EXPECT_EQ(g.services.audio->current_music(), "menu");  // the loot phase plays the menu music
 
   // The loot phase: the hero walks free for 60 seconds.
   const double loot_started = static_cast<double>(g.clock.monotonic_ms());
@@ -146,6 +150,34 @@ TEST(BossRun, ThePicturesOfTheFightAndOfTheResult) {
   g.draw();
   if (dir) g.save(std::string(dir) + "/b1_result_victory.png");
   EXPECT_NE(c.result_layer->find<Label>("BossRewardReceiptSummary"), nullptr);
+}
+
+TEST(BossRun, ThePortraitResultHoldsItsCards) {
+  test::RenderedGame g(720, 1280);
+  g.boot_rendered();
+  RunController& c = *g.main;
+  ASSERT_TRUE(c.is_portrait_phone_layout());
+  c._on_camp_play_pressed();
+  make_champion(*c.heroes[0]);
+  c.elapsed = ExpeditionChapters::duration(0);
+  ASSERT_TRUE(c._spawn_boss());
+  the_boss(c)->take_damage(1e9f, c.heroes[0]);
+  ASSERT_EQ(c.game_state, "post_boss_loot");
+  g.frame();
+  g.draw();
+  const char* dir = std::getenv("VORNGLADE_SHOT_DIR");
+  if (dir) g.save(std::string(dir) + "/b1_post_boss_loot_portrait.png");
+  c._request_post_boss_exit();
+  g.frame();
+  ASSERT_EQ(c.game_state, "result");
+  g.frame();
+  g.draw();
+  if (dir) g.save(std::string(dir) + "/b1_result_portrait.png");
+  auto* panel = c.result_layer->find<Control>("PortraitResultPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_GE(panel->size().x, 680.0f);
+  EXPECT_LE(panel->global_rect().position.y + panel->size().y, 1280.0f);
+  EXPECT_GE(panel->global_rect().position.y, 0.0f);
 }
 
 }  // namespace
