@@ -8,6 +8,7 @@
 #include "platform/render/canvas.h"
 #include "run/actor_owner.h"
 #include "run/expanded_ability_controller.h"
+#include "run/timer_allowance.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 #include "shell/settings_store.h"
@@ -82,7 +83,8 @@ void AbilityController::stop_and_hide() {
 bool AbilityController::_ready_to_fire(const std::string& ability_id) const {
   if (_level(ability_id) <= 0) return false;
   const auto it = _timers.find(ability_id);
-  return it == _timers.end() || it->second <= 0.0f;
+  // Rounding dust of the tick counts as run out.
+  return it == _timers.end() || it->second <= TIMER_ALLOWANCE_F;
 }
 
 int AbilityController::_level(const std::string& ability_id) const {
