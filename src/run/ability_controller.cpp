@@ -228,14 +228,14 @@ void AbilityController::update_spore_fields(float delta) {
     field.remaining -= delta;
     field.tick -= delta;
     if (has_synergy("mycelial_sea")) field.position = field.position.move_toward(hero->position, MYCELIAL_DRIFT_SPEED * delta);
-    if (field.tick <= 0.0f) {
+    if (field.tick <= TIMER_ALLOWANCE_F) {
       field.tick = s.tick;
       const Vec2 at = field.position;
       _spawn_vfx("spore_field", at, 2.0f * s.radius, 0.55f);
       for (VornEnemy* e : _nearby(at, s.radius)) _hit(*e, s.damage, "spore_field");
     }
     // After the tick, so a field that ends on a tick still deals it.
-    if (_fields[n].remaining <= 0.0f) _fields.erase(_fields.begin() + static_cast<std::ptrdiff_t>(n));
+    if (_fields[n].remaining <= TIMER_ALLOWANCE_F) _fields.erase(_fields.begin() + static_cast<std::ptrdiff_t>(n));
   }
 }
 

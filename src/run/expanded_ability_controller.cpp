@@ -10,10 +10,16 @@
 #include "platform/scene/scene_tree.h"
 #include "run/ability_controller.h"
 #include "run/actor_owner.h"
+#include "run/timer_allowance.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 
 namespace vg {
+
+namespace {
+// Rounding dust of the tick counts as run out.
+bool run_out(float timer) { return timer <= TIMER_ALLOWANCE_F; }
+}  // namespace
 
 ExpandedAbilityController::ExpandedAbilityController() : Node2D("ExpandedAbilityController") {}
 
@@ -209,7 +215,7 @@ void ExpandedAbilityController::update_fields(float delta) {
 void ExpandedAbilityController::emit_scheduled_pulses(TimedField& f) {
   const float spacing = std::max(0.08f, f.stats.tick);
   const float share = f.stats.pulses > 0 ? f.stats.damage / static_cast<float>(f.stats.pulses) : 0.0f;
-  while (f.pulses_left > 0 && f.tick <= 0.0f) {
+  while (f.pulses_left > 0 && run_out(f.tick)) {
     // A pulse slows for the rest of the field's life.
     _damage(f.id, f.origin, f.shape, share, f.stats.slow, std::max(0.1f, f.remaining));
     --f.pulses_left;
@@ -233,7 +239,7 @@ bool ExpandedAbilityController::update_field(TimedField& f, float delta) {
   f.tick -= delta;
   if (!f.delayed && f.stats.pulses > 0) {
     emit_scheduled_pulses(f);
-  } else if (!f.delayed && f.remaining >= 0.0f && f.tick <= 0.0f) {
+  } else if (!f.delayed && f.remaining >= -TIMER_ALLOWANCE_F && run_out(f.tick)) {
     f.tick = f.stats.has_tick ? f.stats.tick : 0.5f;
     if (f.id == "healing_rain") {
       _heal(f.origin, f.stats.radius, f.stats.heal);
@@ -244,7 +250,7 @@ bool ExpandedAbilityController::update_field(TimedField& f, float delta) {
     }
   }
   if (f.id == "gravity_well") pull(f, delta);
-  if (f.remaining > 0.0f) return true;
+  if (!run_out(f.remaining)) return true;
 
   if (f.id == "spirit_pack") {
     if (VornEnemy* target = _target(f.origin, f.stats.radius)) {
@@ -270,7 +276,7 @@ bool ExpandedAbilityController::update_field(TimedField& f, float delta) {
     f.tick = f.stats.tick - overshoot;
     f.pulses_left = f.stats.pulses - 1;
     emit_scheduled_pulses(f);
-    return f.remaining > 0.0f;
+    return !run_out(f.remaining);
   }
   if (f.delayed || f.id == "time_bloom") {
     _damage(f.id, f.origin, f.shape, f.stats.damage, f.stats.slow, STRIKE_SLOW_SECONDS);
