@@ -20,6 +20,7 @@
 #include "platform/ui/option_list.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/style_box.h"
+#include "presentation/ability_vfx.h"
 #include "presentation/missing_art.h"
 #include "run/arena_environment.h"
 #include "run/canvas_decision.h"
@@ -264,6 +265,7 @@ void RunController::_build_world() {
   combat_feedback->set_pause_mode(PauseMode::Stop);
   combat_feedback->rng = &services_.random;
   combat_feedback->set_reduced_visuals_source(&SettingsStore::reduced_visuals);
+  AbilityVfx::set_reduced_visuals_source(&SettingsStore::reduced_visuals);
 
   world_background = emplace_child<Node2D>("WorldBackground");
   world_background->z_index = -100;

@@ -412,6 +412,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void show_combat_hit(Vec2 at, float amount, bool hurt = false) override;
   float party_xp_multiplier() override;
   double run_elapsed_seconds() override { return elapsed; }
+  bool online_mode_active() override { return online_mode; }
   bool submit_world_enemy_damage(VornEnemy& enemy, float amount, VornHero* source) override;
   bool submit_world_enemy_attack(VornEnemy& enemy, VornHero& target, float damage,
                                  const std::string& attack_kind) override;
