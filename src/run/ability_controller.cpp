@@ -6,6 +6,7 @@
 #include "abilities/ability_effect_sink.h"
 #include "abilities/ability_expansion.h"
 #include "platform/render/canvas.h"
+#include "presentation/ability_vfx.h"
 #include "run/actor_owner.h"
 #include "run/expanded_ability_controller.h"
 #include "run/timer_allowance.h"
@@ -21,7 +22,28 @@ const std::vector<std::string>& AbilityController::BASE_ACTIVE_IDS() {
   return ids;
 }
 
-AbilityController::AbilityController() : Node2D("AbilityController") {}
+namespace {
+
+// The run's effect nodes, spawned into the hero's parent.
+class RunAbilityEffects final : public AbilityEffectSink {
+ public:
+  bool spawn(Node* parent, const std::string& id, Vec2 at, float diameter, float duration) override {
+    return AbilityVfx::spawn(parent, id, at, diameter, duration) != nullptr;
+  }
+  bool spawn_shape(Node* parent, const std::string& id, Vec2 origin, const AbilityShape& shape,
+                   float duration) override {
+    return AbilityVfx::spawn_shape(parent, id, origin, shape, duration) != nullptr;
+  }
+};
+
+}  // namespace
+
+AbilityEffectSink& AbilityController::run_effects() {
+  static RunAbilityEffects effects;
+  return effects;
+}
+
+AbilityController::AbilityController() : Node2D("AbilityController"), effects(&run_effects()) {}
 AbilityController::~AbilityController() = default;
 
 void AbilityController::configure(VornHero& owner) {
@@ -50,14 +72,6 @@ void AbilityController::unlock_fusion(const std::string& fusion_id) {
 bool AbilityController::has_synergy(const std::string& union_id) const {
   const auto it = synergies.find(union_id);
   return it != synergies.end() && it->second;
-}
-
-void AbilityController::on_projectile_hit(VornEnemy* enemy, int attack_style, int cast_id, Vec2 impact) {
-  if (spore_layer) spore_layer->on_projectile_hit(enemy, attack_style, cast_id, impact);
-}
-
-void AbilityController::clear_effects() {
-  if (spore_layer) spore_layer->clear_effects();
 }
 
 double AbilityController::cooldown_fraction(const std::string& ability_id) const {

@@ -58,12 +58,12 @@ class AbilityController : public Node2D, public HeroAbilityHooks {
   std::vector<SporeField> _fields;
 
   // --- wiring (the run controller sets these; all optional) ---
-  // The effect layer; none draws no effects (sounds and damage happen all the same).
+  // The effect layer (the run's ability effects unless a test replaces it); none
+  // draws no effects. Sounds and damage happen all the same.
   AbilityEffectSink* effects = nullptr;
+  static AbilityEffectSink& run_effects();
   // Plays an ability's sound at a world point.
   std::function<void(std::string_view ability_id, Vec2 at)> ability_sound;
-  // The spore caster's bloom layer: spore hits and their clearing go on to it.
-  HeroAbilityHooks* spore_layer = nullptr;
   // The settings' reduced-visuals switch; none reads the process-wide setting.
   const bool* reduced_visuals_source = nullptr;
 
@@ -79,8 +79,6 @@ class AbilityController : public Node2D, public HeroAbilityHooks {
   void refresh_synergies() override {}
   void unlock_fusion(const std::string& fusion_id) override;
   bool has_synergy(const std::string& union_id) const override;
-  void on_projectile_hit(VornEnemy* enemy, int attack_style, int cast_id, Vec2 impact) override;
-  void clear_effects() override;
   // The share of the ability's cooldown still to run: 0 (ready, or not timed) to 1 (just fired).
   double cooldown_fraction(const std::string& ability_id) const;
 

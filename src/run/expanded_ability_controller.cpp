@@ -5,9 +5,9 @@
 #include <unordered_set>
 
 #include "abilities/ability_expansion.h"
-#include "abilities/ability_telegraph_colors.h"
 #include "platform/render/canvas.h"
 #include "platform/scene/scene_tree.h"
+#include "presentation/ability_vfx.h"
 #include "run/ability_controller.h"
 #include "run/actor_owner.h"
 #include "run/timer_allowance.h"
@@ -292,14 +292,14 @@ void ExpandedAbilityController::draw(Canvas& canvas) {
   const Vec2 base = controller->hero->position;
   for (const TimedField& f : fields) {
     if (f.id == "spirit_pack") continue;
-    const Color c = ability_telegraph_color(f.id);
+    const Color c = AbilityVfx::telegraph_color(f.id);
     const Color fill(c.r, c.g, c.b, 0.065f);
     const Color rim(c.r, c.g, c.b, 0.65f);
     const Vec2 o = f.origin - base;
     const AbilityShape& s = f.shape;
     if (s.kind == AbilityShape::Kind::Line) {
       const Vec2 along = Vec2::from_angle(s.direction) * s.length;
-      const Vec2 side = Vec2::from_angle(s.direction + PI / 2) * s.half_width;
+      const Vec2 side = Vec2::from_angle(s.direction + PI / 2) * s.half_width.value_or(0.0f);
       const Vec2 quad[] = {o + side, o + along + side, o + along - side, o - side};
       canvas.fill_polygon(quad, fill);
       canvas.polyline(quad, rim, 1.5f, true);
@@ -307,7 +307,8 @@ void ExpandedAbilityController::draw(Canvas& canvas) {
       std::vector<Vec2> sector{o};
       constexpr int ARC_POINTS = 17;
       for (int i = 0; i < ARC_POINTS; ++i) {
-        const float a = s.direction - s.half_angle + 2.0f * s.half_angle * static_cast<float>(i) / (ARC_POINTS - 1);
+        const float half = s.half_angle.value_or(0.5f);
+        const float a = s.direction - half + 2.0f * half * static_cast<float>(i) / (ARC_POINTS - 1);
         sector.push_back(o + Vec2::from_angle(a) * s.radius);
       }
       canvas.fill_polygon(sector, fill);

@@ -48,7 +48,6 @@ class BoxContainer;
 class Label;
 class TeamProgression;
 class LevelUpRound;
-class AbilityEffectSink;
 
 class RunController : public Node2D, public ActorOwner, public MobRoster, public IndicatorWorld {
  public:
@@ -392,8 +391,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   PhysicsSpace physics_space;
   // Combat chance rolls of this device's heroes (dodge); seeded per run from the clock.
   Pcg32 combat_rng;
-  // The run's ability effect layer, handed to every hero's ability controller; none draws no effects.
-  AbilityEffectSink* ability_effect_sink = nullptr;
   // Teammates' views from `world_peer_views`, read before each spawn search.
   std::map<std::string, ViewRecord> world_peer_view_records;
 

@@ -80,12 +80,9 @@ VornHero* RunController::_create_hero(int player_id, int kind, Vec2 at) {
     hero->sfx_player = [audio](std::string_view key) { audio->play_sfx(key); };
     hero->world_sound_player = [audio](std::string_view key, Vec2 p) { audio->play_world(key, {p.x, p.y}); };
   }
-  if (AbilityController* abilities = hero->ability_controller()) {
-    abilities->effects = ability_effect_sink;
-    if (services_.audio) {
-      AudioDirector* audio = services_.audio.get();
-      abilities->ability_sound = [audio](std::string_view id, Vec2 p) { audio->play_ability(id, {p.x, p.y}); };
-    }
+  if (AbilityController* abilities = hero->ability_controller(); abilities && services_.audio) {
+    AudioDirector* audio = services_.audio.get();
+    abilities->ability_sound = [audio](std::string_view id, Vec2 p) { audio->play_ability(id, {p.x, p.y}); };
   }
   hero->position = at;
   return hero;
