@@ -163,6 +163,8 @@ void AbilityController::physics_process(double delta) {
 void AbilityController::step(float delta) {
   // A downed hero's abilities stand still until it stands again.
   if (stopped_ || !hero || !hero->active) return;
+  // Nothing gained yet: nothing to time, fire or draw.
+  if (weapon_levels.empty() && _fields.empty() && _expanded->fields.empty()) return;
   _orbit_phase += delta * (2.4f + 0.18f * static_cast<float>(_level("thorn_halo")));
   for (const auto& [id, rank] : weapon_levels) _timers[id] -= delta;
   update_spore_fields(delta);
