@@ -80,7 +80,7 @@ class AbilityController : public Node2D, public HeroAbilityHooks {
   void unlock_fusion(const std::string& fusion_id) override;
   bool has_synergy(const std::string& union_id) const override;
   // The share of the ability's cooldown still to run: 0 (ready, or not timed) to 1 (just fired).
-  double cooldown_fraction(const std::string& ability_id) const;
+  double cooldown_fraction(const std::string& ability_id) const override;
 
   float halo_radius() const;
   float spore_radius(const SporeField& field) const;

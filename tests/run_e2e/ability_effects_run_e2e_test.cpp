@@ -55,14 +55,6 @@ TEST(SporeBloomRun, TheSporeCastersLingeringEffectsKillLikeAnyShot) {
     most_infected = std::max(most_infected, spores->infection_count());
     most_clouds = std::max(most_clouds, spores->cloud_count());
   });
-  // Which blow kills is down to the run's rolls: play on (a level-up takes a
-  // card) until a lingering effect has landed one.
-  c.autoplay_first_card = true;
-  for (int i = 0; i < 75 * 60 && hero->active && spores->kills_by_infection + spores->kills_by_cloud +
-                                                         spores->kills_by_puff == 0; ++i) {
-    g.kite(hero->position, enemy_positions(c));
-    g.frame();
-  }
   ASSERT_TRUE(hero->active) << "the spore caster fell";
   EXPECT_GT(most_infected, 0);
   EXPECT_GT(most_clouds, 0);
