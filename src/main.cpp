@@ -45,7 +45,7 @@ class ServicePump : public vg::Node {
 
 int main(int argc, char** argv) {
   // --autoplay starts a solo run straight from the camp, as if PLAY were pressed,
-  // and takes the first card at every level-up (screenshots and smoke runs of a
+  // and takes the first ability card at every level-up (screenshots and smoke runs of a
   // run in progress).
   bool autoplay = false;
   std::vector<char*> args;

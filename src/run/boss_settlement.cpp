@@ -18,6 +18,7 @@
 #include "platform/ui/panel.h"
 #include "presentation/menu_ui_kit.h"
 #include "presentation/vorn_icon_library.h"
+#include "run/ability_controller.h"
 #include "run/boss_encounter.h"
 #include "run/hero_ability_hooks.h"
 #include "run/run_checkpoint_driver.h"
@@ -367,6 +368,8 @@ void BossSettlement::start_post_boss_loot() {
     if (!hero) continue;
     if (!hero->active) hero->revive(1.0f);
     if (hero->ability_hooks) hero->ability_hooks->clear_effects();
+    // No ability fires in the loot phase.
+    if (AbilityController* abilities = hero->ability_controller()) abilities->stop_and_hide();
   }
   // 4.
   if (c.tree()) c.tree()->set_paused(false);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "abilities/ability_catalog.h"
+#include "abilities/ability_expansion.h"
 #include "abilities/level_up_offers.h"
 #include "abilities/upgrade_rarity.h"
 #include "platform/ui/label.h"
@@ -235,7 +236,16 @@ void LevelUpRound::on_remote_upgrade_received(const std::string& device_id, cons
 
 void LevelUpRound::autoplay_pick() {
   if (c_.game_state != "level_up" || c_.upgrade_queue.empty() || c_.current_upgrade_choices.empty()) return;
-  choose_upgrade(string_or(c_.current_upgrade_choices.front(), "id", ""));
+  // An ability card when there is one (it shows in play at once), else the first card.
+  std::string pick = string_or(c_.current_upgrade_choices.front(), "id", "");
+  for (const Record& card : c_.current_upgrade_choices) {
+    const std::string id = string_or(card, "id", "");
+    if (AbilityExpansion::is_area_active(id)) {
+      pick = id;
+      break;
+    }
+  }
+  choose_upgrade(pick);
 }
 
 }  // namespace vg

@@ -261,7 +261,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   Pcg32 offer_rng;
   int completed_level_round = 0;
   std::map<std::string, bool> received_upgrade_rounds;
-  // `--autoplay`: every level-up takes its first card.
+  // `--autoplay`: every level-up takes its first ability card (else its first card).
   bool autoplay_first_card = false;
   // party special
   double focus_energy = 0.0;
@@ -531,10 +531,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // The boss reward of this online match was persisted by the service (not locally).
   bool _boss_receipt_persisted_by_service() const;
   // ---- essence, team level and level-ups (run_controller_panels.cpp) ----
-  // `--autoplay`: an open level-up takes its first card.
+  // `--autoplay`: an open level-up takes its first ability card, else its first card.
   void _autoplay_level_up();
   // `--autoplay`: a solo run starts from the camp as if PLAY were pressed, and
-  // every level-up of the process takes its first card.
+  // every level-up of the process takes its first ability card (else its first card).
   void start_autoplay();
   // Essence from a pickup or magnet sweep (shared false) or confirmed by the
   // service (shared true); raises the team level and opens level-ups.

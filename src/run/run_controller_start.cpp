@@ -6,6 +6,8 @@
 
 #include "platform/core/log.h"
 #include "platform/scene/scene_tree.h"
+#include "presentation/audio_director.h"
+#include "run/ability_controller.h"
 #include "run/arena_environment.h"
 #include "run/expedition_chapters.h"
 #include "run/run_controller.h"
@@ -78,6 +80,10 @@ VornHero* RunController::_create_hero(int player_id, int kind, Vec2 at) {
     AudioDirector* audio = services_.audio.get();
     hero->sfx_player = [audio](std::string_view key) { audio->play_sfx(key); };
     hero->world_sound_player = [audio](std::string_view key, Vec2 p) { audio->play_world(key, {p.x, p.y}); };
+  }
+  if (AbilityController* abilities = hero->ability_controller(); abilities && services_.audio) {
+    AudioDirector* audio = services_.audio.get();
+    abilities->ability_sound = [audio](std::string_view id, Vec2 p) { audio->play_ability(id, {p.x, p.y}); };
   }
   SporeBloomEffects::attach(*hero);
   hero->position = at;

@@ -11,6 +11,7 @@
 #include "loot/vorn_item_catalog.h"
 #include "loot/vorn_item_factory.h"
 #include "presentation/hero_animation_sprite.h"
+#include "run/ability_controller.h"
 #include "run/actor_owner.h"
 #include "run/vorn_class_registry.h"
 #include "run/vorn_enemy.h"
@@ -82,6 +83,12 @@ void VornHero::setup(int id, const std::string& display_name, int sprite_row) {
   visual_->position = HeroAttackPose::SPRITE_ANCHOR;
   equipment_shown_ = false;
   sync_visual();
+
+  if (!ability_controller_) {
+    ability_controller_ = emplace_child<AbilityController>();
+    ability_controller_->configure(*this);
+    ability_hooks = ability_controller_;
+  }
 
   add_to_group("heroes");
   queue_redraw();

@@ -31,6 +31,7 @@ class HeroAnimationSprite;
 class PhysicsSpace;
 class VornEnemy;
 class HeroAbilityHooks;
+class AbilityController;
 class SporeBloomEffects;
 
 class VornHero : public Node2D, public AbilityHero {
@@ -275,6 +276,8 @@ class VornHero : public Node2D, public AbilityHero {
   // and the health bar and revive line drawn above it ("HeroOverlay").
   HeroAnimationSprite* visual() const { return visual_; }
   Node2D* overlay() const { return overlay_; }
+  // The hero's active abilities, made by `setup` (its `ability_hooks` start out pointing at it).
+  AbilityController* ability_controller() const { return ability_controller_; }
   // Shows the current pose, attack twist, tint and worn gear on the body.
   void sync_visual();
 
@@ -289,6 +292,7 @@ class VornHero : public Node2D, public AbilityHero {
   KinematicCircleBody body_;
   HeroAnimationSprite* visual_ = nullptr;
   Node2D* overlay_ = nullptr;
+  AbilityController* ability_controller_ = nullptr;
   std::vector<std::string> shown_equipment_;
   bool equipment_shown_ = false;
   Vec2 previous_position_;

@@ -93,6 +93,7 @@ TEST(SporeBloomRun, TheSporeCastersLingeringEffectsKillLikeAnyShot) {
   // Going down clears every lingering effect at once.
   spores->on_projectile_hit(nullptr, SporeBloomEffects::STYLE_CAPSULE, 99, hero->position);
   ASSERT_GT(spores->cloud_count(), 0);
+  hero->_hurt_timer = 0.0f;  // a crowd's last touch may still hold the grace after a hit
   hero->take_damage(1.0e6f);
   EXPECT_FALSE(hero->active);
   EXPECT_EQ(spores->cloud_count(), 0);

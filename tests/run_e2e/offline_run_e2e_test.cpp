@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -60,6 +61,8 @@ TEST_P(OfflineRun, NinetySecondsOfPlayKillEnemiesThatArriveOutOfSight) {
   ASSERT_EQ(c.heroes.size(), 1u);
   VornHero* hero = c.heroes[0];
   EXPECT_EQ(hero->hero_kind, GetParam().kind);
+  // Level-ups are another test's matter: whatever the drops, the run stays in play for its 90 s.
+  c.essence_needed = std::numeric_limits<int>::max();
 
   std::set<ObjectId> seen;
   int spawned = 0;

@@ -1,13 +1,15 @@
 // A whole offline run of chapter 0 as `--autoplay` plays it: PLAY from the
-// camp, the first card at every level-up. The player only keeps the hero
-// moving; essence from the kills must raise the team level and the picks
-// must show in the hero's numbers.
+// camp, the first ability card (else the first card) at every level-up. The
+// player only keeps the hero moving; essence from the kills must raise the
+// team level, the picks must show in the hero's numbers and the abilities
+// taken must kill.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
 #include "abilities/upgrade_rarity.h"
+#include "run/ability_controller.h"
 #include "run/run_director.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
@@ -58,10 +60,7 @@ void steer(test::E2eGame& g, const VornHero& hero) {
   g.steer((away + crystal.normalized() * pull).normalized());
 }
 
-// Off until the game has its essence pickups and its ability controller: the
-// first card is often a new active ability, which does nothing yet, and the
-// hero falls around team level 4.
-TEST(AutoplayRun, DISABLED_ChapterZeroReachesTeamLevelFiveAndTheHeroGrows) {
+TEST(AutoplayRun, ChapterZeroReachesTeamLevelFiveAndTheHeroGrows) {
   test::E2eGame g;
   ASSERT_TRUE(g.data_problems.empty()) << g.data_problems.front();
   g.boot();
@@ -99,6 +98,19 @@ TEST(AutoplayRun, DISABLED_ChapterZeroReachesTeamLevelFiveAndTheHeroGrows) {
     if (after.at(stat) != value) changed += stat + " ";
   EXPECT_FALSE(changed.empty()) << "no stat of the hero changed";
   EXPECT_GE(hero->upgrades_chosen + static_cast<int>(hero->pickup_radius != before.at("pickup_radius")), 1);
+  // The ability cards it took fight: kills by each ability, beside the shots' kills.
+  const AbilityController& abilities = *hero->ability_controller();
+  int ability_kills = 0;
+  std::string by_source;
+  for (const auto& [id, kills] : abilities.kills_by_source) {
+    ability_kills += kills;
+    by_source += id + ":" + std::to_string(kills) + " ";
+  }
+  EXPECT_FALSE(abilities.weapon_levels.empty()) << "no ability card taken";
+  EXPECT_GT(ability_kills, 0) << "the abilities killed nothing";
+  EXPECT_GT(hero->kills, ability_kills) << "the shots killed nothing";
+  EXPECT_EQ(hero->kills, c.total_enemies_defeated);
+  std::printf("[ autoplay ] kills %d, by ability %s\n", hero->kills, by_source.c_str());
   std::string picks;
   for (const auto& [id, rank] : hero->upgrade_levels) picks += id + ":" + std::to_string(rank) + " ";
   std::printf("[ autoplay ] level %d at %.0f s; changed: %s; ranks: %s\n", c.team_level, c.elapsed, changed.c_str(),
