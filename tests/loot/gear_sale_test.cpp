@@ -265,8 +265,9 @@ TEST(GearSaleCrash, KilledAnywhereTheRepeatedSaleCreditsGoldExactlyOnce) {
       ScriptedClock clock;
       ProfileStore first(clock, folder.path(), [] { return DEVICE; });
       first.load();
-      while (static_cast<int>(ids.size()) < ITEMS) {
-        Record item = factory.generate_item_for_source("beetle", 2, "normal");
+      for (int attempt = 0; static_cast<int>(ids.size()) < ITEMS; ++attempt) {
+        ASSERT_LT(attempt, 100) << "the catalogue gives no items";
+        Record item = factory.generate_item_for_source("frostfrog", 2, "normal");
         if (item.empty() || !first.add_item(item)) continue;
         ids.push_back(item["id"].get<std::string>());
         expected_gold += VornGearSaleValue::sale_value(item);
