@@ -374,6 +374,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::unique_ptr<MenuScreens> menus;
   // The armory screen's operations and state (src/shell/armory_*.cpp).
   std::unique_ptr<ArmoryScreen> armory;
+  // The armory's comparison panel floats in a layer of its own, over the screen.
+  static constexpr int ARMORY_COMPARISON_DEPTH = 5;
   bool tutorial_pending = true;
   bool tutorial_was_paused = false;
   int selected_hero_kind = 0;

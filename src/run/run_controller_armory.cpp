@@ -18,6 +18,8 @@ void RunController::_build_armory_panel() {
   armory_layer->set_pause_mode(PauseMode::Always);
   ArmoryScreen::Deps deps;
   deps.layer = armory_layer;
+  deps.overlay = _add_layer("ArmoryComparisonLayer", ARMORY_COMPARISON_DEPTH);
+  deps.overlay->set_pause_mode(PauseMode::Always);
   deps.profile = services_.profile.get();
   deps.online = services_.online.get();
   deps.clock = services_.clock;

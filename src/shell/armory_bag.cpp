@@ -234,7 +234,7 @@ ArmoryItemButton* ArmoryScreen::make_item_button(Control& parent, const Record& 
   icon->set_offsets(6, 6, -6, -6);
   icon->set_image(VornIconLibrary::get_icon(MenuUiKit::_item_icon_id(item)));
   icon->set_stretch(ImageStretch::Scale);
-  icon->set_expand(false);
+  icon->set_expand(true);
   icon->set_pointer_filter(PointerFilter::Ignore);
   return b;
 }

@@ -222,7 +222,7 @@ bool ArmoryScreen::focus_inside_comparison() const {
 
 bool ArmoryScreen::comparison_open() const {
   Control* panel = armory_comparison_panel.get();
-  return panel && panel->visible();
+  return visible() && panel && panel->visible();
 }
 
 // ---------------------------------------------------------------- selection
@@ -259,6 +259,7 @@ void ArmoryScreen::_select_armory_item(const std::string& id, bool pin) {
 void ArmoryScreen::_tick_armory_comparison_tooltip(double delta) {
   // A finished frame: the last build's widgets may go.
   if (!retired_.empty() && !deps_.defer) retired_.clear();
+  if (deps_.overlay) deps_.overlay->set_visible(visible());
   // The live value is asked for once the selection has rested.
   if (!live_preview_pending_item_.empty()) {
     if (live_preview_pending_item_ != armory_selected_item_id) {
@@ -340,20 +341,24 @@ void ArmoryScreen::_position_armory_comparison(const std::string& id) {
   if (id != armory_selected_item_id || !panel || !panel->visible()) return;
   Control* anchor = _armory_item_anchor(id);
   Control* parent = panel->parent_control();
-  if (!anchor || !anchor->is_visible_in_tree() || !parent) return;
+  Control* frame = comparison_frame_.get();
+  if (!anchor || !anchor->is_visible_in_tree() || !parent || !frame) return;
   const Form& form = comparison_form(portrait());
   const Vec2 content = panel->minimum_size();
   const Vec2 size(std::max(form.design_size.x, content.x), std::max(form.design_size.y, content.y));
   panel->set_size(size);
-  const Rect2 a(anchor->global_position() - parent->global_position(), anchor->size());
-  panel->set_position(place_comparison(a, size, parent->size(), portrait()));
+  const Rect2 a(anchor->global_position() - frame->global_position(), anchor->size());
+  const Vec2 at = place_comparison(a, size, frame->size(), portrait());
+  panel->set_position(at + frame->global_position() - parent->global_position());
 }
 
 // ---------------------------------------------------------------- frame
 
 void ArmoryScreen::_build_armory_comparison_tooltip(Control& parent, bool tall) {
   const Form& form = comparison_form(tall);
-  auto* panel = parent.add_named<PanelBox>("ArmoryComparisonTooltip");
+  comparison_frame_ = NodeRef<Control>(&parent);
+  Control& host = deps_.overlay ? static_cast<Control&>(*deps_.overlay) : parent;
+  auto* panel = host.add_named<PanelBox>("ArmoryComparisonTooltip");
   panel->set_style(MenuTheme::surface(MenuTheme::BLUE, GOLD, 16));
   panel->set_position(form.first_position);
   panel->set_size(form.design_size);
@@ -393,7 +398,7 @@ std::unique_ptr<Control> ArmoryScreen::_armory_item_summary(const Record& item, 
   icon->set_image(VornIconLibrary::get_icon(item.empty() ? std::string(VornIconLibrary::LOCKED_SLOT)
                                                          : MenuUiKit::_item_icon_id(item)));
   icon->set_stretch(ImageStretch::Fit);
-  icon->set_expand(false);
+  icon->set_expand(true);
   icon->set_custom_minimum_size(Vec2(62, 62));
   icon->set_v_size_flags(kSizeShrinkCenter);
   icon->set_pointer_filter(PointerFilter::Ignore);

@@ -89,6 +89,7 @@ void ArmoryScreen::_show_armory() {
   armory_hero_kind = static_cast<int>(deps_.profile->selected_hero());
   armory_view = "loadout";
   deps_.layer->show();
+  if (deps_.overlay) deps_.overlay->show();
   _rebuild_armory_panel();
   syncing_ = false;
   OnlineClient* online = deps_.online;
@@ -106,7 +107,10 @@ void ArmoryScreen::_show_armory() {
   } else {
     set_status(OFFLINE_ARMORY, GOLD);
   }
+  // Focus lands on the screen without opening a comparison by itself.
+  returning_focus_ = true;
   if (Control* primary = primary_control()) primary->grab_focus();
+  returning_focus_ = false;
 }
 
 void ArmoryScreen::_switch_armory_view(const std::string& next_view) {
@@ -156,11 +160,14 @@ void ArmoryScreen::_on_economy_action_completed(const std::string&, const std::s
 
 void ArmoryScreen::restore_focus_by_name(const std::string& name) {
   if (name.empty() || !deps_.layer) return;
-  if (Control* again = deps_.layer->find_control(name); again && again->can_take_keyboard_focus()) {
+  returning_focus_ = true;
+  Control* again = deps_.layer->find_control(name);
+  if (again && again->can_take_keyboard_focus()) {
     again->grab_focus();
-    return;
+  } else if (Control* primary = primary_control()) {
+    primary->grab_focus();
   }
-  if (Control* primary = primary_control()) primary->grab_focus();
+  returning_focus_ = false;
 }
 
 // ---------------------------------------------------------------- rebuild
@@ -181,14 +188,17 @@ void ArmoryScreen::_rebuild_armory_panel() {
   // 3. Out with the old build: detached at once, freed after this frame.
   std::string focused_name;
   UiRoot* root = ui();
-  if (root) {
-    if (Control* f = root->focus_owner(); f && deps_.layer->is_ancestor_of(f)) focused_name = f->name();
-  }
-  while (deps_.layer->child_count() > 0) {
-    std::unique_ptr<Node> old = deps_.layer->remove_child(deps_.layer->child(deps_.layer->child_count() - 1));
-    if (old) {
-      old->hide();
-      retired_.push_back(std::move(old));
+  for (Control* holder : {static_cast<Control*>(deps_.layer), static_cast<Control*>(deps_.overlay)}) {
+    if (!holder) continue;
+    if (root) {
+      if (Control* f = root->focus_owner(); f && holder->is_ancestor_of(f)) focused_name = f->name();
+    }
+    while (holder->child_count() > 0) {
+      std::unique_ptr<Node> old = holder->remove_child(holder->child(holder->child_count() - 1));
+      if (old) {
+        old->hide();
+        retired_.push_back(std::move(old));
+      }
     }
   }
   if (root && !focused_name.empty()) root->set_focus(nullptr);
@@ -343,7 +353,7 @@ void ArmoryScreen::build_market(Control& parent, bool tall) {
   emblem->set_pointer_filter(PointerFilter::Ignore);
   if (auto texture = SpriteTextures::get(MenuUiKit::SETTINGS_PICTURE); texture && texture->valid())
     emblem->set_texture(texture.get());
-  emblem->set_expand(false);
+  emblem->set_expand(true);
   auto* words = heading->add_named<VBox>("ArmoryMarketGateWords");
   words->set_h_size_flags(kSizeExpandFill);
   words->add_child(MenuUiKit::_section_label("Cloud market", VIOLET));

@@ -96,6 +96,9 @@ class ArmoryScreen {
   // What the screen reaches of the running game.
   struct Deps {
     UiLayer* layer = nullptr;
+    // Where the comparison panel floats, drawn over the screen and its hero
+    // sprite; without one it floats in the screen itself.
+    UiLayer* overlay = nullptr;
     ProfileStore* profile = nullptr;
     OnlineClient* online = nullptr;
     const Clock* clock = nullptr;
@@ -131,6 +134,8 @@ class ArmoryScreen {
   void _on_economy_action_completed(const std::string& action, const std::string& message, bool success);
   bool visible() const;
   bool portrait() const;
+  // The market's listings request (wired when the market view exists).
+  void set_fetch_auction(std::function<bool()> fetch) { deps_.fetch_auction = std::move(fetch); }
   // The control the screen opens on.
   Control* primary_control() const;
 
@@ -255,6 +260,8 @@ class ArmoryScreen {
   ConnectionSet connections_;
   // Children of the last build, freed after the current frame.
   std::vector<std::unique_ptr<Node>> retired_;
+  // The control whose coordinates place the comparison panel.
+  NodeRef<Control> comparison_frame_;
   Vec2 pointer_position_;
   bool left_button_held_ = false;
   std::string last_fingerprint_;
