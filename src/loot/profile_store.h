@@ -44,6 +44,8 @@ struct JournalOp {
   // Pure: would this change be accepted on `profile`? Changes nothing. Also
   // asked before each replay at load; a refusal there skips the entry.
   std::function<bool(const Record& profile, const Record& args)> check;
+  // Both may also run on the store's writer thread, over its own copy of the
+  // last whole save: they must touch nothing but their arguments.
   // Applies a change that check() accepted. Cannot fail. Idempotent: applying
   // a change whose effect the document already holds changes nothing (a
   // crash between a whole save and the emptying of the write-ahead file
@@ -132,6 +134,13 @@ class ProfileStore {
   // The same save, written by the background thread: the document is turned
   // into text now, the result arrives through pump().
   void save_in_background();
+  // Folds the write-ahead file into the main file without turning the
+  // document into text on this thread: the writer applies the entries
+  // written since the last whole save to its own copy of that save and
+  // writes the result (what a restart would rebuild from the disk). Changes
+  // made outside the write-ahead file since the last whole save are not in
+  // it; their own save writes them. Nothing when the write-ahead file is empty.
+  void fold_journal_in_background();
   // Every frame: takes the background results and retries a failed save when its time has come.
   void pump();
   // Blocks until the background writer is idle and takes its results (tests, exit).
@@ -286,6 +295,46 @@ class ProfileStore {
 
  public:
 
+  // ---- boss receipts and the post-boss gold outbox (profile_boss_receipts.cpp) ----
+  // The receipt ledger is kept per economy owner and never pruned.
+  bool require_boss_receipt(const std::string& owner_id, const std::string& receipt_id, const std::string& match_id);
+  bool note_boss_receipt(const std::string& owner_id, const std::string& receipt_id, const std::string& match_id) {
+    return require_boss_receipt(owner_id, receipt_id, match_id);
+  }
+  // The awaited service receipt ({} when none is armed, or it was armed under
+  // an earlier identity generation).
+  Record boss_receipt_guard() const;
+  // Disarms the guard: the run that armed it is over.
+  void _clear_boss_receipt_guard();
+  bool has_boss_reward_receipt(const std::string& receipt_id, const std::string& match_id = "",
+                               const std::string& owner_id = "") const;
+  Record boss_receipt(const std::string& receipt_id) const;
+  // A solo reward: items and gold added once, the receipt filed, saved in one transaction.
+  bool apply_local_boss_reward(const Record& receipt);
+  // The solo boss settlement in one transactional save: the run's staged loot
+  // banked by its boss checkpoint, the reward of `receipt` and the chapter's
+  // clear. Idempotent by the receipt's id; false leaves the profile as it was.
+  bool settle_local_boss_reward(const std::string& checkpoint_match_id, const Record& receipt,
+                                std::int64_t chapter_index);
+  bool queue_boss_loot_gold(const Record& receipt, const std::string& event_id, std::int64_t amount,
+                            std::int64_t collected_at);
+  bool enqueue_postboss_gold(const Record& intent);
+  Record pending_postboss_gold(const std::string& owner = "") const;
+  Record pending_boss_loot_batches() const;
+  bool mark_boss_loot_finished(const std::string& match_id);
+  bool acknowledge_boss_loot_sync(const std::string& match_id, const Record& accepted_event_ids, bool finished);
+  bool acknowledge_postboss_gold(const std::string& match_id, const Record& event_ids) {
+    return acknowledge_boss_loot_sync(match_id, event_ids, false);
+  }
+  // The service refused an intent for good: it leaves the outbox (with a log line).
+  bool drop_rejected_postboss_gold(const std::string& match_id, const std::string& event_id);
+  bool boss_loot_journal_pending() const { return false; }  // no browser journal on desktop
+
+ private:
+  Record boss_receipt_guard_ = Record::object();
+  Record _boss_receipts_for_owner(const Record& data, const std::string& owner) const;
+  void _remember_boss_receipts(Record& data, const Record& receipts, const std::string& owner) const;
+
  private:
   // Check, then apply, made durable; false leaves everything as it was.
   bool _commit_checkpoint_op(const Record& op);
@@ -294,6 +343,9 @@ class ProfileStore {
   std::string checkpoint_stage_refusal_;
 
  private:
+  struct FoldState;  // shared with the writer thread
+  // The writer's task for a fold through journal entry `through`.
+  AtomicFileWriter::Producer fold_producer(std::uint64_t through);
   struct WriteOutcome {
     bool committed = false;
     std::string error;
@@ -319,6 +371,7 @@ class ProfileStore {
   const Clock& clock_;
   AtomicFile file_;
   AppendLog journal_;
+  std::shared_ptr<FoldState> fold_;
   std::unique_ptr<AtomicFileWriter> writer_;
   std::function<std::string()> new_device_id_;
   Record data_ = Record::object();
@@ -330,6 +383,7 @@ class ProfileStore {
   std::int64_t next_retry_ms_ = 0;  // monotonic
   std::uint64_t last_ticket_ = 0;    // the newest save handed to the writer
   std::uint64_t last_result_ = 0;    // the newest save whose result was taken
+  bool whole_save_wanted_ = false;    // a fold could not be made: the next pump saves whole
   std::string journal_error_;
   LoadNotice notice_;
 };

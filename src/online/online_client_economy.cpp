@@ -32,9 +32,10 @@ bool OnlineClient::sync_economy(const std::string& player_name) {
   return true;
 }
 
-void OnlineClient::queue_profile_sync() {
-  if (!has_online_identity()) return;
+bool OnlineClient::queue_profile_sync() {
+  if (!has_online_identity()) return false;
   profile_sync_pending_ = true;
+  return true;
 }
 
 void OnlineClient::request_gear_sale_preview(const std::string& item_id) {

@@ -45,14 +45,6 @@ void RunController::_clear_result_layer() {
   while (result_layer->child_count() > 0) result_layer->remove_child(result_layer->child(0));
 }
 
-void RunController::_show_run_result(bool victory) {
-  if (!result_layer) return;
-  _clear_result_layer();
-  StartScreen::build_result_panel(*result_layer, [this] { show_menu(); });
-  StartScreen::show_result(result_layer, victory, ExpeditionChapters::definition(selected_dungeon), elapsed);
-  result_layer->show();
-}
-
 void RunController::_build_performance_overlay() {
   performance_label = static_cast<Control*>(ui_root_->add_child(PerformanceOverlay::build(portrait_phone_layout)));
   _update_performance_overlay();

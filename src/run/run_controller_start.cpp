@@ -9,6 +9,7 @@
 #include "run/arena_environment.h"
 #include "run/expedition_chapters.h"
 #include "run/run_controller.h"
+#include "run/spore_bloom_effects.h"
 #include "run/vorn_hero.h"
 
 namespace vg {
@@ -78,6 +79,7 @@ VornHero* RunController::_create_hero(int player_id, int kind, Vec2 at) {
     hero->sfx_player = [audio](std::string_view key) { audio->play_sfx(key); };
     hero->world_sound_player = [audio](std::string_view key, Vec2 p) { audio->play_world(key, {p.x, p.y}); };
   }
+  SporeBloomEffects::attach(*hero);
   hero->position = at;
   return hero;
 }
@@ -148,7 +150,10 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
   online_match_id = services_.online ? services_.online->current_match_id() : "";
   checkpoint_begin_run(online_match_id);
   online_host_device_id = host_device_id;
-  if (services_.profile) boss_owner_generation = services_.profile->economy_identity_generation();
+  if (services_.profile) {
+    boss_owner_generation = services_.profile->economy_identity_generation();
+    boss_owner_id = services_.profile->economy_owner();
+  }
   online_local_device_id = own_device;
   _set_game_state("playing");
   if (version_gate_layer) version_gate_layer->hide();

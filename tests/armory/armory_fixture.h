@@ -31,7 +31,6 @@ class ArmoryOnlineClient : public RecordingOnlineClient {
     sent.push_back({{"call", "sync_economy"}, {"player_name", player_name}});
     return sync_answer;
   }
-  void queue_profile_sync() override { sent.push_back({{"call", "queue_profile_sync"}}); }
   void request_gear_sale_preview(const std::string& item_id) override {
     sent.push_back({{"call", "request_gear_sale_preview"}, {"item_id", item_id}});
     if (!online_identity) OnlineClient::request_gear_sale_preview(item_id);
