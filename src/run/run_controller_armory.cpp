@@ -18,8 +18,12 @@ void RunController::_build_armory_panel() {
   armory_layer->set_pause_mode(PauseMode::Always);
   ArmoryScreen::Deps deps;
   deps.layer = armory_layer;
-  deps.overlay = _add_layer("ArmoryComparisonLayer", ARMORY_COMPARISON_DEPTH);
-  deps.overlay->set_pause_mode(PauseMode::Always);
+  // Made at the first opening: a run's start-up builds exactly what it built before.
+  deps.make_overlay = [this] {
+    UiLayer* overlay = _add_layer("ArmoryComparisonLayer", ARMORY_COMPARISON_DEPTH);
+    overlay->set_pause_mode(PauseMode::Always);
+    return overlay;
+  };
   deps.profile = services_.profile.get();
   deps.online = services_.online.get();
   deps.clock = services_.clock;

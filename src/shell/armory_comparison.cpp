@@ -274,8 +274,13 @@ void ArmoryScreen::_tick_armory_comparison_tooltip(double delta) {
   if (!panel || !panel->is_visible_in_tree() || armory_comparison_pinned) return;
   if (armory_input_modality == "mouse") armory_pointer_over_comparison = pointer_over_comparison();
   const bool keyboard = armory_input_modality == "keyboard";
+  // Keyboard focus resting on the selected item holds the panel too (focus
+  // that came back quietly, after a rebuild or a closed panel, set no focus item).
+  auto* focused = ui() ? dynamic_cast<ArmoryItemButton*>(ui()->focus_owner()) : nullptr;
+  const bool focus_on_selection = focused && focused->item_id == armory_selected_item_id;
   const bool held = !armory_pointer_item_id.empty() || armory_pointer_over_comparison ||
-                    (keyboard && !armory_keyboard_focus_item_id.empty()) || (keyboard && focus_inside_comparison());
+                    (keyboard && (!armory_keyboard_focus_item_id.empty() || focus_on_selection)) ||
+                    (keyboard && focus_inside_comparison());
   if (held) {
     armory_tooltip_close_timer = 0.0;
     return;
@@ -573,8 +578,9 @@ void ArmoryScreen::_populate_comparison() {
     status->set_align(HAlign::Right);
     armory_sell_status_label = NodeRef<Label>(status);
   }
-  link_comparison_focus(_armory_item_anchor(armory_selected_item_id));
+  // The sale's first preview enables its button, so the keyboard's ring comes after it.
   if (!worn) _request_armory_sale_preview(armory_selected_item_id);
+  link_comparison_focus(_armory_item_anchor(armory_selected_item_id));
 }
 
 }  // namespace vg

@@ -88,6 +88,7 @@ void ArmoryScreen::_show_armory() {
   if (deps_.refresh_status_bars) deps_.refresh_status_bars();
   armory_hero_kind = static_cast<int>(deps_.profile->selected_hero());
   armory_view = "loadout";
+  if (!deps_.overlay && deps_.make_overlay) deps_.overlay = deps_.make_overlay();
   deps_.layer->show();
   if (deps_.overlay) deps_.overlay->show();
   _rebuild_armory_panel();

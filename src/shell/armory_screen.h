@@ -99,6 +99,8 @@ class ArmoryScreen {
     // Where the comparison panel floats, drawn over the screen and its hero
     // sprite; without one it floats in the screen itself.
     UiLayer* overlay = nullptr;
+    // Makes the overlay at the first opening, when none was given.
+    std::function<UiLayer*()> make_overlay;
     ProfileStore* profile = nullptr;
     OnlineClient* online = nullptr;
     const Clock* clock = nullptr;

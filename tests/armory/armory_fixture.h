@@ -61,7 +61,9 @@ struct ArmoryGame : RunHarness {
     const std::int64_t kind = hero == "revorad" ? 0 : 1;
     for (int i = 0; i < 200; ++i) {
       const std::int64_t t = 1 + (tier - 1 + i) % 5;
-      Record item = factory.generate_item_for_source("frostfrog", t, i % 2 ? "normal" : "elite", "", hero, slot);
+      // Gear for every class names no hero: every third try asks for any hero's.
+      Record item = factory.generate_item_for_source("frostfrog", t, i % 2 ? "normal" : "elite", "",
+                                                     i % 3 == 2 ? std::string() : hero, slot);
       if (item.empty() || (!slot.empty() && item.value("slot", "") != slot)) continue;
       if (!hero.empty() && !VornItemFactory::is_item_compatible_with_hero(item, kind)) continue;
       if (profile().add_item(item)) return item["id"].get<std::string>();

@@ -17,7 +17,7 @@ namespace {
 const std::vector<std::string> kLayerOrder = {
     "MenuLayer",    "HeroSelectLayer", "OnlineLayer",          "HudLayer",
     "LevelLayer",   "BuildLayer",      "ResultLayer",          "PerformanceLabel",
-    "SettingsLayer", "ArmoryLayer",    "ArmoryComparisonLayer", "SocialLayer",          "PersistentPartyPanel",
+    "SettingsLayer", "ArmoryLayer",    "SocialLayer",          "PersistentPartyPanel",
     "PartyAbandonConfirmation",        "VersionGateLayer",     "TutorialLayer",
     "MenuHelp",     "HeroDetails",     "PlaceholderPanel"};
 
@@ -54,7 +54,7 @@ TEST(RunControllerStartUp, BuildsTheSceneInItsOrder) {
       layer = layer->child(0);
     }
     order.push_back(layer->name());
-    const std::map<std::string, int> depths = {{"SettingsLayer", 100}, {"ArmoryComparisonLayer", 5}, {"MenuHelp", 200}, {"HeroDetails", 220}, {"PlaceholderPanel", 210},
+    const std::map<std::string, int> depths = {{"SettingsLayer", 100}, {"MenuHelp", 200}, {"HeroDetails", 220}, {"PlaceholderPanel", 210},
                                                {"PersistentPartyPanel", 450}, {"VersionGateLayer", 500},
                                                {"TutorialLayer", 600}};
     auto it = depths.find(layer->name());
