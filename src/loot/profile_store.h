@@ -270,6 +270,37 @@ class ProfileStore {
   // durable write; an item already owned is accepted without a change.
   bool add_loot_item_durably(const Record& item);
 
+  // ---- gear sale and item locks (profile_gear_sale.cpp) ----
+  // A local sale: trims the request id (a new 32-hex-digit one when empty),
+  // answers the first result again for a repeated id, and otherwise removes
+  // the item, adds its value to `gold` and files a "pending_sync" receipt in
+  // one transactional save. Failures change nothing.
+  Record sell_gear_local(std::string_view item_id, std::string_view request_id = "");
+  // Rows of the pending receipts (at most MAX_PENDING_GEAR_SALES), in the map's order.
+  Record pending_gear_sales() const;
+  // The service's verdicts on reported sales ("gear_sales" rows of an answer).
+  void acknowledge_gear_sales(const Record& acknowledgements, bool authoritative_profile_applied = false);
+  // The request id reserved for the item's online sale, or "".
+  std::string online_gear_sale_request(std::string_view item_id) const;
+  // Reserves the request id durably before an online sale is asked for:
+  // {ok, item_id, request_id, idempotent | reason}.
+  Record begin_online_gear_sale_request(std::string_view item_id, std::string_view request_id);
+  void complete_online_gear_sale_request(std::string_view item_id, std::string_view request_id);
+  void set_economy_item_lock(std::string_view item_id, std::string_view kind, std::string_view reference_id);
+  void clear_economy_item_lock(std::string_view item_id, std::string_view reference_id = "");
+  void clear_economy_locks_for_reference(std::string_view reference_id);
+  void reconcile_economy_locks(std::string_view kind, const Record& active_reference_ids);
+  // Locks that refuse a sale or an equip: "auction", "trade", "friend_trade".
+  static bool valid_lock_kind(std::string_view kind);
+  // Where new sale request ids come from (default: 16 secure random bytes as hex).
+  void set_sale_request_id_source(std::function<std::string()> source) { new_sale_request_id_ = std::move(source); }
+
+ private:
+  Record _local_sale_result(const Record& receipt, bool idempotent) const;
+  std::function<std::string()> new_sale_request_id_;
+
+ public:
+
   // ---- boss receipts and the post-boss gold outbox (profile_boss_receipts.cpp) ----
   // The receipt ledger is kept per economy owner and never pruned.
   bool require_boss_receipt(const std::string& owner_id, const std::string& receipt_id, const std::string& match_id);

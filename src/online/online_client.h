@@ -14,6 +14,7 @@
 // politely and solo play needs nothing from here.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,7 +95,7 @@ class OnlineClient {
   // ---- version and gate ----
   void check_client_version();
   const Record& version_status() const { return version_status_; }
-  bool can_use_online() const;
+  virtual bool can_use_online() const;
   std::string client_version() const { return CLIENT_VERSION; }
   const std::string& base_http_url() const { return base_url_; }
 
@@ -162,6 +163,24 @@ class OnlineClient {
   // The shared-world host publishes a death's shared drops ("world_pickup_spawn"
   // with the match id, the death id and the rows); nothing without a death id.
   virtual void send_world_pickup_spawn(const std::string& death_id, const Record& pickups);
+
+  // ---- gear economy (online_client_economy.cpp) ----
+  // Without an online identity the local profile answers at once; with one
+  // but no usable service a preview comes back with selling disabled and a
+  // sale is refused; otherwise the service is asked. Every preview arrives
+  // through `gear_sale_preview_received` and every sale through
+  // `gear_sale_completed`, always naming the item asked about.
+  static constexpr const char* RECONNECT_TO_SELL = "Reconnect before selling account gear so every device stays in sync.";
+  static constexpr std::int64_t ECONOMY_SYNC_MIN_INTERVAL_MSEC = 10000;
+  void set_profile_store(ProfileStore* profile) { profile_ = profile; }
+  // Sends the economy sync; false (and nothing sent) without an identity, a
+  // usable service, within 10 s of the last one, or when the channel refuses.
+  virtual bool sync_economy(const std::string& player_name);
+  virtual void request_gear_sale_preview(const std::string& item_id);
+  // The request id: the caller's, else the item's durable request, else one
+  // remembered for the item, else a new one.
+  virtual void sell_gear(const std::string& item_id, const std::string& request_id = "");
+  bool profile_sync_queued() const { return profile_sync_pending_; }
 
   // ---- leaving a game ----
   // Leaves the current lobby and its match socket (nothing without one).
@@ -285,9 +304,16 @@ class OnlineClient {
   void _clear_local_account_session();
   // The family handling of a successful answer; false when it stopped early.
   bool _handle_family_answer(const std::string& kind, const Record& answer);
+  // Answers of the gear economy (online_client_economy.cpp).
+  bool _handle_gear_sale_answer(const std::string& kind, const Record& answer);
 
   const Clock& clock_;
   ProfileStore* profile_ = nullptr;
+  // The sale or preview on the channel, so that its failure names its item.
+  std::string economy_item_id_;
+  std::string economy_request_id_;
+  std::map<std::string, std::string> remembered_sale_requests_;
+  std::int64_t last_economy_sync_msec_ = -1;
   std::string base_url_;
   std::unique_ptr<VornAccountStore> account_store_;
   std::unique_ptr<HttpTransport> http_;

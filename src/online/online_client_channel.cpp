@@ -185,10 +185,11 @@ void OnlineClient::_emit_operation_failure(const std::string& kind, const std::s
     friend_trade_action_completed.emit(kind.substr(14), detail, false);
   } else if (kind == "gear_sale_preview") {
     gear_sale_preview_received.emit(
-        Record{{"ok", false}, {"can_sell", false}, {"item_id", ""}, {"reason", detail}});
+        Record{{"ok", false}, {"can_sell", false}, {"item_id", economy_item_id_}, {"reason", detail}});
     economy_action_completed.emit(kind, detail, false);
   } else if (kind == "gear_sale") {
-    gear_sale_completed.emit(Record{{"ok", false}, {"item_id", ""}, {"request_id", ""}, {"reason", detail}});
+    gear_sale_completed.emit(
+        Record{{"ok", false}, {"item_id", economy_item_id_}, {"request_id", economy_request_id_}, {"reason", detail}});
     economy_action_completed.emit(kind, detail, false);
   } else if (starts_with(kind, "economy_") || starts_with(kind, "auction_") || starts_with(kind, "trade_")) {
     economy_action_completed.emit(kind, detail, false);
@@ -279,6 +280,7 @@ bool OnlineClient::_handle_family_answer(const std::string& kind, const Record& 
     presence_received.emit(presence);
     return true;
   }
+  if (kind == "gear_sale_preview" || kind == "gear_sale") return _handle_gear_sale_answer(kind, answer);
   // Sign-out answers come after the local sign-out has raised the session
   // generation, and the other families are handled with their features.
   return true;

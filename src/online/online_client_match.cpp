@@ -31,6 +31,5 @@ void OnlineClient::begin_boss_reward_barrier(const std::string&) {}
 bool OnlineClient::request_boss_reward_sync(const Record&) { return false; }
 bool OnlineClient::finish_boss_loot(const std::string&) { return false; }
 bool OnlineClient::boss_loot_save_pending() const { return false; }
-bool OnlineClient::queue_profile_sync() { return false; }
 
 }  // namespace vg

@@ -44,6 +44,7 @@
 #include "shell/camp_screen.h"
 #include "shell/hero_details.h"
 #include "shell/menu_help.h"
+#include "shell/armory_screen.h"
 #include "shell/menu_screens.h"
 #include "shell/start_screen.h"
 #include "shell/version_gate.h"
@@ -543,7 +544,6 @@ void RunController::_build_settings_panel() {
   close->set_focus_mode(FocusMode::All);
   connections_ += close->pressed.connect([this] { _close_settings(); });
 }
-void RunController::_build_armory_panel() { armory_layer = _add_layer("ArmoryLayer"); }
 void RunController::_build_social_panel() { social_layer = _add_layer("SocialLayer"); }
 void RunController::_build_persistent_party_panel() {
   persistent_party_panel = _add_layer("PersistentPartyPanel", 450);

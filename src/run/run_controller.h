@@ -43,6 +43,7 @@ class VornHero;
 class VornEnemy;
 class CampScreen;
 class MenuScreens;
+class ArmoryScreen;
 class ArenaEnvironment;
 class BoxContainer;
 class Label;
@@ -162,6 +163,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
 
   // ---- menus and overlays ----
   void show_menu();
+  // Opens the armory on the selected hero.
+  void _show_armory();
   void _on_camp_play_pressed();
   void _start_game(int player_count, int first_hero_kind = -1, bool sandbox = false,
                    const std::string& starter_ability_id = "");
@@ -409,15 +412,15 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   TeammateIndicator* teammate_indicator = nullptr;
   CampScreen* camp_screen = nullptr;
   std::unique_ptr<MenuScreens> menus;
+  // The armory screen's operations and state (src/shell/armory_*.cpp).
+  std::unique_ptr<ArmoryScreen> armory;
+  // The armory's comparison panel floats in a layer of its own, over the screen.
+  static constexpr int ARMORY_COMPARISON_DEPTH = 5;
   bool tutorial_pending = true;
   bool tutorial_was_paused = false;
   int selected_hero_kind = 0;
   bool portrait_phone_layout = false;
   OptionList* settings_render_quality = nullptr;
-  std::string armory_view = "loadout";
-  std::string armory_class_filter = "all";
-  std::string armory_input_modality = "mouse";
-  std::int64_t armory_last_touch_msec = -100000;
   Record version_status = Record::object();
   Record held_version_status;
   std::string _pwa_gameplay_state_last;
@@ -620,7 +623,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // Hooks of the later systems, called in loop order. Empty until those land.
   void _retry_pending_world_collections() {}
   void _set_party_menu_available(bool) {}
-  void _tick_armory_comparison_tooltip(double) {}
+  void _tick_armory_comparison_tooltip(double delta);
   void _tick_boss_network(double delta);
   void _offer_tutorial_if_ready() {}
   void _trap_overlay_focus();
@@ -657,8 +660,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   bool _persistent_party_dismiss();
   bool _account_dismiss_help() { return false; }
   bool _social_dismiss_help() { return false; }
-  bool _armory_comparison_open() const { return false; }
-  void _dismiss_armory_comparison() {}
+  bool _armory_comparison_open() const;
+  void _dismiss_armory_comparison();
   void _close_tutorial(bool completed);
   // The tutorial's dismissed notification; its follow-up belongs to the tutorial itself.
   void _on_tutorial_dismissed(bool) {}
@@ -683,12 +686,12 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_revive_approved(const std::string&, const std::string&) {}
   void _on_remote_gold_collected(const std::string& device_id, const std::string& event_id, std::int64_t amount);
   void _on_remote_burst_received(const std::string&) {}
-  void _on_economy_profile_received(const Record&) {}
+  void _on_economy_profile_received(const Record& profile);
   void _on_auction_list_received(const Record&) {}
   void _on_trade_list_received(const Record&) {}
-  void _on_economy_action_completed(const std::string&, const std::string&, bool) {}
-  void _on_gear_sale_preview_received(const Record&) {}
-  void _on_gear_sale_completed(const Record&) {}
+  void _on_economy_action_completed(const std::string& action, const std::string& message, bool success);
+  void _on_gear_sale_preview_received(const Record& preview);
+  void _on_gear_sale_completed(const Record& result);
   void _on_version_status_changed(const Record& status);
   void _on_main_auth_state_changed(const Record&) { tutorial_pending = true; }
   void _on_party_state_changed(const Record&) {}

@@ -229,6 +229,8 @@ void MenuScreens::open_section(const std::string& key) {
     } else {
       open_placeholder(key, nullptr);
     }
+  } else if (key == "armory") {
+    rc_._show_armory();
   } else {
     open_placeholder(key, nullptr);
   }

@@ -88,7 +88,7 @@ TEST_P(CampWalk, EveryCampScreenWithoutThePointer) {
   EXPECT_EQ(m.camp->menu_hero_name_label->text(), "Rivuvovu");
 
   // Screens of later builds open a card and return focus to their entry.
-  for (const char* entry : {"Nav_armory", "Nav_social", "CampDebugButton", "CampAccountButton"}) {
+  for (const char* entry : {"Nav_social", "CampDebugButton", "CampAccountButton"}) {
     ASSERT_TRUE(go_to(entry)) << entry;
     c.accept(g);
     ASSERT_TRUE(m.placeholder->is_open()) << entry;

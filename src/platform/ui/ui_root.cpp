@@ -275,6 +275,7 @@ void UiRoot::cancel_all_presses() {
 
 bool UiRoot::handle_event(const UiEvent& e) {
   using T = UiEvent::Type;
+  event_observed.emit(e);
   if (e.type == T::FocusLost) {
     cancel_all_presses();
     hide_tooltip();

@@ -82,6 +82,9 @@ class UiRoot : public Node {
   // Sees every pointer and touch event first; returning true claims it (and,
   // for a press, every later event of that finger until it lifts).
   void set_pre_handler(std::function<bool(const UiEvent&)> fn) { pre_handler_ = std::move(fn); }
+  // Every event handed to handle_event, before anything routes it (a screen
+  // that follows the player's input modality listens here).
+  Signal<UiEvent> event_observed;
 
   // ---- focus ----
   Control* focus_owner() const { return focus_.get(); }

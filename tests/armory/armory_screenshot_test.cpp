@@ -1,0 +1,93 @@
+// The armory drawn by the real renderer code on the software renderer, with
+// the real fonts, icons and art: a full loadout, a bag of gear and an open
+// comparison, in landscape and in portrait. Saved into the build folder (and
+// /work/wt/shots when it exists) to be looked at.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "armory/armory_fixture.h"
+#include "common/software_renderer.h"
+#include "platform/render/canvas.h"
+#include "platform/render/font_cache.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/render/texture.h"
+#include "presentation/sprite_textures.h"
+
+namespace vg {
+namespace {
+
+struct Shot {
+  const char* name;
+  int width, height;
+};
+
+class ArmoryScreenshot : public ::testing::TestWithParam<Shot> {};
+
+TEST_P(ArmoryScreenshot, FullLoadoutAndAnOpenComparison) {
+  const Shot shot = GetParam();
+  test::SoftwareRenderer target(shot.width, shot.height);
+  ASSERT_NE(target.renderer, nullptr);
+  FontCache fonts(target.renderer, VG_RESOURCE_DIR);
+  ASSERT_TRUE(fonts.ok());
+  TextureCache textures(target.renderer, VG_RESOURCE_DIR);
+  SpriteTextures::install(&textures);
+  Canvas canvas(target.renderer, &fonts);
+  {
+    ArmoryGame g(shot.width, shot.height);
+    g.main->ui_root()->set_text_metrics(&fonts);
+    // Every slot the catalogue fills for Revorad, worn; a bag of both heroes' gear.
+    for (const ArmoryScreen::SlotRow& row : ArmoryScreen::SLOTS) {
+      const std::string id = g.add_item("revorad", std::string(row.id), 4);
+      if (id.empty()) continue;
+      ASSERT_TRUE(g.profile().equip_item(id, 0)) << row.id << " " << g.profile().find_item(id).dump();
+    }
+    std::string compared;
+    for (int i = 0; i < 26; ++i) {
+      const std::string id = g.add_item(i % 3 == 2 ? "rivuvovu" : "revorad", i % 2 ? "weapon" : "", 2 + i % 3);
+      if (i == 1) compared = id;
+    }
+    ASSERT_FALSE(compared.empty());
+    g.open();
+    ASSERT_TRUE(g.main->armory_layer->visible());
+    g.frame();
+    g.tap(g.centre(g.bag(compared)));  // a tap pins the panel
+    g.frames_for(0.5);
+    EXPECT_TRUE(g.armory().comparison_open());
+    canvas.set_target(nullptr);
+    canvas.clear(Color(0, 0, 0, 1));
+    SceneRenderer scene;
+    scene.draw(g.tree.root(), canvas);
+    canvas.flush();
+    const std::string out = std::string(VG_BINARY_DIR) + "/armory_" + shot.name + ".png";
+    EXPECT_EQ(IMG_SavePNG(target.surface, out.c_str()), 0) << IMG_GetError();
+    if (std::filesystem::is_directory("/work/wt/shots"))
+      IMG_SavePNG(target.surface, (std::string("/work/wt/shots/x1_armory_") + shot.name + ".png").c_str());
+    ASSERT_TRUE(g.armory().comparison_open());
+
+    // The panel is drawn over the bag: many colours inside it.
+    const Rect2 r = g.armory().armory_comparison_panel.get()->global_rect();
+    std::set<std::uint32_t> colours;
+    for (int y = static_cast<int>(r.position.y) + 4; y < static_cast<int>(r.position.y + r.size.y) - 4; y += 3)
+      for (int x = static_cast<int>(r.position.x) + 4; x < static_cast<int>(r.position.x + r.size.x) - 4; x += 3) {
+        const test::Pixel p = target.at(x, y);
+        colours.insert(static_cast<std::uint32_t>((p.r << 16) | (p.g << 8) | p.b));
+      }
+    EXPECT_GT(colours.size(), 40u);
+    EXPECT_GE(r.position.x, 0);
+    EXPECT_LE(r.position.x + r.size.x, static_cast<float>(shot.width));
+
+  }
+  SpriteTextures::install(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ArmoryScreenshot,
+                         ::testing::Values(Shot{"landscape", 1280, 720}, Shot{"portrait", 720, 1280}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vg
