@@ -43,6 +43,9 @@ class VornHero;
 class VornEnemy;
 class CampScreen;
 class MenuScreens;
+class SettingsScreenFlow;
+class TutorialFlow;
+class DebugSandbox;
 class ArenaEnvironment;
 class BoxContainer;
 class Label;
@@ -162,7 +165,12 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _open_build_menu();
   void _close_build_menu();
   void _open_settings();
+  void _open_account_settings();
   void _close_settings();
+  bool _start_tutorial();
+  std::string _tutorial_identity() const;
+  void _open_debug_setup();
+  void _open_debug_controls();
   void _close_version_gate();
   void _close_debug_controls();
   void _disable_touch_movement();
@@ -369,6 +377,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   TeammateIndicator* teammate_indicator = nullptr;
   CampScreen* camp_screen = nullptr;
   std::unique_ptr<MenuScreens> menus;
+  // Settings overlay, tutorial and debug sandbox operations.
+  std::unique_ptr<SettingsScreenFlow> settings_flow;
+  std::unique_ptr<TutorialFlow> tutorial_flow;
+  std::unique_ptr<DebugSandbox> debug_sandbox;
   bool tutorial_pending = true;
   bool tutorial_was_paused = false;
   int selected_hero_kind = 0;
@@ -515,6 +527,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
 
  private:
   friend class TeamProgression;
+  friend class DebugSandbox;
   friend class LevelUpRound;
   // The performance line's measurements.
   PerformanceSample _performance_sample() const;
@@ -583,7 +596,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _set_party_menu_available(bool) {}
   void _tick_armory_comparison_tooltip(double) {}
   void _tick_boss_network(double) {}
-  void _offer_tutorial_if_ready() {}
+  void _offer_tutorial_if_ready();
   void _trap_overlay_focus();
   void _update_post_boss_movement(double) {}
   // The local hero's input message of the fixed tick (online; nothing without a local hero).
@@ -618,8 +631,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   bool _armory_comparison_open() const { return false; }
   void _dismiss_armory_comparison() {}
   void _close_tutorial(bool completed);
-  // The tutorial's dismissed notification; its follow-up belongs to the tutorial itself.
-  void _on_tutorial_dismissed(bool) {}
+  // The tutorial's dismissed notification.
+  void _on_tutorial_dismissed(bool completed);
 
   // Handlers of the online client's notifications. Those whose behaviour
   // belongs to the online and economy systems are empty until they land.
@@ -648,7 +661,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_gear_sale_preview_received(const Record&) {}
   void _on_gear_sale_completed(const Record&) {}
   void _on_version_status_changed(const Record& status);
-  void _on_main_auth_state_changed(const Record&) { tutorial_pending = true; }
+  void _on_main_auth_state_changed(const Record& account);
   void _on_party_state_changed(const Record&) {}
   void _on_party_action_completed(const std::string&, const std::string&, bool) {}
   void checkpoint_on_stage_ack(const Record& accepted_event_ids, const Record& statuses);
@@ -686,8 +699,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::vector<VornEnemy*> mob_snapshot_;
   Vec2 camera_followed_;
   bool camera_following_ = false;
-  bool settings_paused_run_ = false;
-  ControlRef settings_focus_return_;
   bool tutorial_back_pressed_ = false;
   std::string online_status_message_;
 };
