@@ -1,5 +1,7 @@
 #include "shell/tutorial_flow.h"
 
+#include <filesystem>
+
 #include "platform/scene/canvas_layer.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/storage/storage_paths.h"
@@ -14,8 +16,12 @@
 namespace vg {
 
 TutorialFlow::TutorialFlow(RunController& controller)
-    : rc_(controller),
-      progress_(std::make_unique<TutorialProgress>(StoragePaths::user_file(TutorialProgress::FILE_NAME).string())) {}
+    : rc_(controller) {
+  const std::string& folder = controller.services().user_dir;
+  const std::filesystem::path file = folder.empty() ? StoragePaths::user_file(TutorialProgress::FILE_NAME)
+                                                    : std::filesystem::path(folder) / TutorialProgress::FILE_NAME;
+  progress_ = std::make_unique<TutorialProgress>(file.string());
+}
 
 TutorialFlow::~TutorialFlow() = default;
 
