@@ -15,6 +15,7 @@
 #include "run/run_controller.h"
 #include "run/team_progression.h"
 #include "run/vorn_hero.h"
+#include "shell/debug_sandbox.h"
 #include "shell/start_screen.h"
 
 namespace vg {
@@ -50,6 +51,11 @@ void RunController::_show_run_result(bool victory) {
   _clear_result_layer();
   StartScreen::build_result_panel(*result_layer, [this] { show_menu(); });
   StartScreen::show_result(result_layer, victory, ExpeditionChapters::definition(selected_dungeon), elapsed);
+  if (debug_mode) {
+    // A sandbox run saves nothing, and its result says so.
+    if (auto* title = result_layer->find<Label>("ResultTitle")) title->set_text(DebugSandbox::RESULT_TITLE);
+    if (auto* line = result_layer->find<Label>("ResultLine")) line->set_text(DebugSandbox::RESULT_NOTE);
+  }
   result_layer->show();
 }
 
