@@ -255,6 +255,46 @@ class ProfileStore {
   // durable write; an item already owned is accepted without a change.
   bool add_loot_item_durably(const Record& item);
 
+  // ---- boss receipts and the post-boss gold outbox (profile_boss_receipts.cpp) ----
+  // The receipt ledger is kept per economy owner and never pruned.
+  bool require_boss_receipt(const std::string& owner_id, const std::string& receipt_id, const std::string& match_id);
+  bool note_boss_receipt(const std::string& owner_id, const std::string& receipt_id, const std::string& match_id) {
+    return require_boss_receipt(owner_id, receipt_id, match_id);
+  }
+  // The awaited service receipt ({} when none is armed, or it was armed under
+  // an earlier identity generation).
+  Record boss_receipt_guard() const;
+  // Disarms the guard: the run that armed it is over.
+  void _clear_boss_receipt_guard();
+  bool has_boss_reward_receipt(const std::string& receipt_id, const std::string& match_id = "",
+                               const std::string& owner_id = "") const;
+  Record boss_receipt(const std::string& receipt_id) const;
+  // A solo reward: items and gold added once, the receipt filed, saved in one transaction.
+  bool apply_local_boss_reward(const Record& receipt);
+  // The solo boss settlement in one transactional save: the run's staged loot
+  // banked by its boss checkpoint, the reward of `receipt` and the chapter's
+  // clear. Idempotent by the receipt's id; false leaves the profile as it was.
+  bool settle_local_boss_reward(const std::string& checkpoint_match_id, const Record& receipt,
+                                std::int64_t chapter_index);
+  bool queue_boss_loot_gold(const Record& receipt, const std::string& event_id, std::int64_t amount,
+                            std::int64_t collected_at);
+  bool enqueue_postboss_gold(const Record& intent);
+  Record pending_postboss_gold(const std::string& owner = "") const;
+  Record pending_boss_loot_batches() const;
+  bool mark_boss_loot_finished(const std::string& match_id);
+  bool acknowledge_boss_loot_sync(const std::string& match_id, const Record& accepted_event_ids, bool finished);
+  bool acknowledge_postboss_gold(const std::string& match_id, const Record& event_ids) {
+    return acknowledge_boss_loot_sync(match_id, event_ids, false);
+  }
+  // The service refused an intent for good: it leaves the outbox (with a log line).
+  bool drop_rejected_postboss_gold(const std::string& match_id, const std::string& event_id);
+  bool boss_loot_journal_pending() const { return false; }  // no browser journal on desktop
+
+ private:
+  Record boss_receipt_guard_ = Record::object();
+  Record _boss_receipts_for_owner(const Record& data, const std::string& owner) const;
+  void _remember_boss_receipts(Record& data, const Record& receipts, const std::string& owner) const;
+
  private:
   // Check, then apply, made durable; false leaves everything as it was.
   bool _commit_checkpoint_op(const Record& op);

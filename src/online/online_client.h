@@ -160,6 +160,24 @@ class OnlineClient {
   // Queues a post-boss gold pickup against the service's boss receipt; true once durably queued.
   virtual bool send_boss_loot_gold(const std::string& event_id, std::int64_t amount);
 
+  // The boss of the current match: the host announces it ("boss_begin" with the
+  // run clock), each device sends its own hero's hits ("boss_hit"), the host
+  // sends the pattern snapshot ("boss_motion"), and any device may ask for the
+  // service's boss state ("boss_sync").
+  virtual bool send_boss_begin(double run_elapsed);
+  virtual bool send_boss_hit(double amount);
+  virtual bool send_boss_motion(const Record& pattern_snapshot);
+  virtual bool request_boss_sync();
+  // The boss reward: profile answers without the reward are held back from here
+  // on (the match's barrier); the service's receipt is awaited in the profile
+  // store and a profile sync asked for; the player's loot window is finished.
+  virtual void begin_boss_reward_barrier(const std::string& match_id);
+  virtual bool request_boss_reward_sync(const Record& receipt);
+  virtual bool finish_boss_loot(const std::string& match_id);
+  virtual bool boss_loot_save_pending() const;
+  // Asks the service for a profile sync when an online identity exists.
+  virtual bool queue_profile_sync();
+
   // ---- notifications ----
   Signal<Record> lobby_list_received;
   Signal<Record> lobby_changed;

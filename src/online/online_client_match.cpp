@@ -14,4 +14,14 @@ bool OnlineClient::send_boss_loot_gold(const std::string&, std::int64_t) { retur
 
 void OnlineClient::send_input(Vec2, Vec2, double, Vec2, Vec2) {}
 
+bool OnlineClient::send_boss_begin(double) { return false; }
+bool OnlineClient::send_boss_hit(double) { return false; }
+bool OnlineClient::send_boss_motion(const Record&) { return false; }
+bool OnlineClient::request_boss_sync() { return false; }
+void OnlineClient::begin_boss_reward_barrier(const std::string&) {}
+bool OnlineClient::request_boss_reward_sync(const Record&) { return false; }
+bool OnlineClient::finish_boss_loot(const std::string&) { return false; }
+bool OnlineClient::boss_loot_save_pending() const { return false; }
+bool OnlineClient::queue_profile_sync() { return false; }
+
 }  // namespace vg

@@ -40,6 +40,8 @@ class ActorOwner {
   virtual float party_xp_multiplier() = 0;
   // The run clock in seconds (pickups stamp their first touch with it); 0 without a run.
   virtual double run_elapsed_seconds() { return 0.0; }
+  // True while an online match runs (a teammate's copy then shows its effects without dealing damage).
+  virtual bool online_mode_active() { return false; }
 
   // Authority hooks.
   virtual bool submit_world_enemy_damage(VornEnemy& enemy, float amount, VornHero* source) = 0;

@@ -1,6 +1,9 @@
 #include "run/run_controller.h"
 #include "run/run_checkpoint_driver.h"
 #include "run/run_loot.h"
+#include "run/run_end.h"
+#include "run/boss_encounter.h"
+#include "run/boss_settlement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +23,7 @@
 #include "platform/ui/option_list.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/style_box.h"
+#include "presentation/ability_vfx.h"
 #include "presentation/missing_art.h"
 #include "run/arena_environment.h"
 #include "run/canvas_decision.h"
@@ -105,7 +109,10 @@ RunController::RunController(Services& services)
       run_loot_(std::make_unique<RunLoot>(*this, services)),
       checkpoint_driver_(std::make_unique<RunCheckpointDriver>(*this, services)),
       team_progression_(std::make_unique<TeamProgression>(*this)),
-      level_up_round_(std::make_unique<LevelUpRound>(*this)) {}
+      level_up_round_(std::make_unique<LevelUpRound>(*this)),
+      run_end_(std::make_unique<RunEnd>(*this, services)),
+      boss_encounter_(std::make_unique<BossEncounter>(*this, services)),
+      boss_settlement_(std::make_unique<BossSettlement>(*this, services)) {}
 
 RunController::~RunController() = default;
 
@@ -270,6 +277,7 @@ void RunController::_build_world() {
   combat_feedback->set_pause_mode(PauseMode::Stop);
   combat_feedback->rng = &services_.random;
   combat_feedback->set_reduced_visuals_source(&SettingsStore::reduced_visuals);
+  AbilityVfx::set_reduced_visuals_source(&SettingsStore::reduced_visuals);
 
   world_background = emplace_child<Node2D>("WorldBackground");
   world_background->z_index = -100;
@@ -791,6 +799,7 @@ void RunController::_clear_run() {
   boss_loot_flushed = false;
   boss_local_reward_effects = false;
   boss_damage_credited = 0.0;
+  boss_chapter_cleared = false;
   boss_network_timer = boss_motion_timer = boss_settlement_retry = 0.0;
   world_enemy_by_id.clear();
   world_pickup_by_id.clear();
@@ -873,6 +882,11 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   kind = std::clamp(kind, 0, std::max(0, hero_count - 1));
   _set_game_state("playing");
   _reset_run_counters(true);
+  // Whose rewards this run earns: the owner and identity generation at its start.
+  if (services_.profile) {
+    boss_owner_generation = services_.profile->economy_identity_generation();
+    boss_owner_id = services_.profile->economy_owner();
+  }
   const std::uint64_t us = services_.clock ? static_cast<std::uint64_t>(services_.clock->unix_ms()) * 1000 : 0;
   _reset_run_loot(us ^ string_hash(_device_id()));
   if (sandbox) {
@@ -895,18 +909,9 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
 }
 
 void RunController::_end_run(bool victory) {
-  if (game_state == "result") return;  // a run ends once
-  // A solo loss loses what was staged since the last checkpoint.
-  if (!victory && !online_mode && !debug_mode) checkpoint_finalize_loss(Record::object(), "defeat");
-  build_menu_open = false;
-  if (build_layer) build_layer->hide();
-  if (settings_layer) settings_layer->hide();
-  _disable_touch_movement();
-  _set_game_state("result");
-  if (hud_layer) hud_layer->hide();
-  _show_run_result(victory);
-  _focus_primary_control(result_layer, result_layer ? result_layer->find<Button>("ReturnButton") : nullptr);
-  _replay_pending_version_status();
+  run_end_->end_run(victory);
+  if (game_state != "result") return;
+  _focus_primary_control(result_layer, result_return_button.get());
   _update_performance_overlay();
 }
 

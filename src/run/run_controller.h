@@ -51,6 +51,10 @@ class BoxContainer;
 class Label;
 class TeamProgression;
 class LevelUpRound;
+class RunEnd;
+class BossEncounter;
+class BossSettlement;
+class Button;
 
 class RunController : public Node2D, public ActorOwner, public MobRoster, public IndicatorWorld {
  public:
@@ -162,6 +166,23 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _start_game(int player_count, int first_hero_kind = -1, bool sandbox = false,
                    const std::string& starter_ability_id = "");
   void _end_run(bool victory);
+  RunEnd& run_end() { return *run_end_; }
+  BossEncounter& boss_encounter() { return *boss_encounter_; }
+  BossSettlement& boss_settlement() { return *boss_settlement_; }
+  // ---- the boss flow (run_controller_boss.cpp; the work is BossEncounter's and BossSettlement's) ----
+  // Enters or stays in "boss_settling" with a status message.
+  void _enter_boss_settlement(const std::string& message, bool show_retry = false);
+  void _begin_solo_boss_victory(VornEnemy* boss);
+  void _retry_boss_settlement();
+  void _complete_boss_settlement(const Record& receipt);
+  bool _is_post_boss_phase() const { return game_state == "post_boss_loot" || game_state == "post_boss_saving"; }
+  void _tick_post_boss_phase(double delta);
+  void _request_post_boss_exit();
+  void _retry_post_boss_exit();
+  void _apply_online_clock(const Record& raw_elapsed);
+  Record _latest_server_checkpoint_summary(const std::string& match_id) const;
+  // The boss line under the HUD clock.
+  NodeRef<Node> boss_label;
   void _open_build_menu();
   void _close_build_menu();
   void _open_settings();
@@ -307,6 +328,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   bool boss_loot_flushed = false;
   bool boss_local_reward_effects = false;
   double boss_damage_credited = 0.0;
+  // The solo settlement cleared the chapter in the same save as its reward.
+  bool boss_chapter_cleared = false;
+  // The result screen's way back (relabelled by a party abandon).
+  NodeRef<Button> result_return_button;
   // post-boss
   double post_boss_remaining = POST_BOSS_LOOT_SECONDS;
   bool post_boss_server_time_known = false;
@@ -421,6 +446,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void show_combat_hit(Vec2 at, float amount, bool hurt = false) override;
   float party_xp_multiplier() override;
   double run_elapsed_seconds() override { return elapsed; }
+  bool online_mode_active() override { return online_mode; }
   bool submit_world_enemy_damage(VornEnemy& enemy, float amount, VornHero* source) override;
   bool submit_world_enemy_attack(VornEnemy& enemy, VornHero& target, float damage,
                                  const std::string& attack_kind) override;
@@ -529,6 +555,9 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   friend class TeamProgression;
   friend class DebugSandbox;
   friend class LevelUpRound;
+  friend class RunEnd;
+  friend class BossEncounter;
+  friend class BossSettlement;
   // The performance line's measurements.
   PerformanceSample _performance_sample() const;
   bool _world_spawning_blocked();
@@ -538,8 +567,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _connect_run_handlers();
   void _build_loot_toast();
   void _begin_sandbox_run(const std::string& starter_ability_id);
-  // The offline boss victory's settlement; arrives with the boss encounter.
-  void _start_solo_boss_victory(VornEnemy*) {}
   void _build_arena_environment();
   void _reset_run_world();
   void _sync_spatial_views();
@@ -566,8 +593,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _build_result_panel();
   // Removes whatever a previous filling left in the result layer.
   void _clear_result_layer();
-  // The end of a run's result card, in the emptied result layer.
-  void _show_run_result(bool victory);
   void _build_performance_overlay();
   void _build_settings_panel();
   void _build_armory_panel();
@@ -595,10 +620,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _retry_pending_world_collections() {}
   void _set_party_menu_available(bool) {}
   void _tick_armory_comparison_tooltip(double) {}
-  void _tick_boss_network(double) {}
+  void _tick_boss_network(double delta);
   void _offer_tutorial_if_ready();
   void _trap_overlay_focus();
-  void _update_post_boss_movement(double) {}
+  void _update_post_boss_movement(double delta);
   // The local hero's input message of the fixed tick (online; nothing without a local hero).
   void _send_online_input();
   void _expire_pending_world_spawns() {}
@@ -640,13 +665,13 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_online_lobby_changed(const Record&) {}
   void _on_online_status_changed(const std::string& message, bool is_error);
   void _on_online_match_started(const Record& players, std::int64_t seed_value, const std::string& host_device_id);
-  void _on_online_match_resumed(const Record&) {}
-  void _on_boss_state_received(const Record&) {}
-  void _on_boss_victory_received(const Record&) {}
-  void _on_boss_defeat_received(const Record&) {}
-  void _on_match_connection_changed(bool) {}
-  void _on_boss_profile_received(const Record&) {}
-  void _on_post_boss_loot_state(const Record&) {}
+  void _on_online_match_resumed(const Record& value);
+  void _on_boss_state_received(const Record& value);
+  void _on_boss_victory_received(const Record& value);
+  void _on_boss_defeat_received(const Record& value);
+  void _on_match_connection_changed(bool value);
+  void _on_boss_profile_received(const Record& value);
+  void _on_post_boss_loot_state(const Record& value);
   void _on_remote_input_received(const std::string&, Vec2, Vec2, double) {}
   void _on_remote_view_received(const std::string&, Vec2, Vec2) {}
   void _on_local_position_corrected(Vec2) {}
@@ -687,6 +712,9 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::unique_ptr<RunCheckpointDriver> checkpoint_driver_;
   std::unique_ptr<TeamProgression> team_progression_;
   std::unique_ptr<LevelUpRound> level_up_round_;
+  std::unique_ptr<RunEnd> run_end_;
+  std::unique_ptr<BossEncounter> boss_encounter_;
+  std::unique_ptr<BossSettlement> boss_settlement_;
   ConnectionSet connections_;
   std::vector<std::string> connected_notifications_;
   std::vector<std::string> data_problems_;

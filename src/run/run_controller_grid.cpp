@@ -177,8 +177,5 @@ float RunController::party_xp_multiplier() { return enemy_grid.party_xp_multipli
 bool RunController::submit_world_enemy_damage(VornEnemy&, float, VornHero*) { return false; }
 bool RunController::submit_world_enemy_attack(VornEnemy&, VornHero&, float, const std::string&) { return false; }
 bool RunController::submit_world_enemy_slow(VornEnemy&, float, float, VornHero*) { return false; }
-bool RunController::submit_boss_damage(VornEnemy&, float, VornHero*) { return false; }
-bool RunController::boss_is_replica() { return false; }
-bool RunController::boss_attacks_allowed() { return true; }
 
 }  // namespace vg

@@ -97,7 +97,7 @@ void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int es
       boss_defeated = true;
       _end_run(true);
     } else if (!online_mode) {
-      _start_solo_boss_victory(enemy);
+      _begin_solo_boss_victory(enemy);
     }
     return;
   }

@@ -15,7 +15,6 @@
 #include "run/run_controller.h"
 #include "run/team_progression.h"
 #include "run/vorn_hero.h"
-#include "shell/debug_sandbox.h"
 #include "shell/start_screen.h"
 
 namespace vg {
@@ -44,19 +43,6 @@ void RunController::_clear_result_layer() {
   if (!result_layer) return;
   // Taken out at once, so a lookup by name never finds the old content.
   while (result_layer->child_count() > 0) result_layer->remove_child(result_layer->child(0));
-}
-
-void RunController::_show_run_result(bool victory) {
-  if (!result_layer) return;
-  _clear_result_layer();
-  StartScreen::build_result_panel(*result_layer, [this] { show_menu(); });
-  StartScreen::show_result(result_layer, victory, ExpeditionChapters::definition(selected_dungeon), elapsed);
-  if (debug_mode) {
-    // A sandbox run saves nothing, and its result says so.
-    if (auto* title = result_layer->find<Label>("ResultTitle")) title->set_text(DebugSandbox::RESULT_TITLE);
-    if (auto* line = result_layer->find<Label>("ResultLine")) line->set_text(DebugSandbox::RESULT_NOTE);
-  }
-  result_layer->show();
 }
 
 void RunController::_build_performance_overlay() {

@@ -122,11 +122,6 @@ void RunController::_update_director_phase() {
   if (!name.empty()) toast_requested.emit(name, MINT);
 }
 
-bool RunController::_spawn_boss() {
-  if (!boss_spawned) boss_spawn_due.emit();
-  return boss_spawned;
-}
-
 void RunController::_start_debug_scenario() {
   // 1. The full ten minutes of chapter 0: the last phase, so no phase toast follows.
   selected_dungeon = 0;

@@ -153,7 +153,10 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
   online_match_id = services_.online ? services_.online->current_match_id() : "";
   checkpoint_begin_run(online_match_id);
   online_host_device_id = host_device_id;
-  if (services_.profile) boss_owner_generation = services_.profile->economy_identity_generation();
+  if (services_.profile) {
+    boss_owner_generation = services_.profile->economy_identity_generation();
+    boss_owner_id = services_.profile->economy_owner();
+  }
   online_local_device_id = own_device;
   _set_game_state("playing");
   if (version_gate_layer) version_gate_layer->hide();

@@ -8,6 +8,7 @@
 #include "platform/scene/scene_tree.h"
 #include "presentation/enemy_animation_sprite.h"
 #include "run/actor_owner.h"
+#include "run/boss_patterns.h"
 #include "run/run_director.h"
 #include "run/vorn_hero.h"
 #include "shell/settings_store.h"
@@ -116,9 +117,9 @@ void VornEnemy::physics_process(double delta) { tick(static_cast<float>(delta));
 void VornEnemy::tick(float delta) {
   if (dead || !tick_enabled_) return;
   if (!(delta > 0.0f) || !std::isfinite(delta)) return;
-  // The boss body's own update belongs to the boss patterns; its look follows them.
+  // The boss body runs its patterns instead of the mob update.
   if (boss) {
-    sync_visual();
+    boss_update(delta);
     return;
   }
   if (world_replica) {
@@ -413,7 +414,10 @@ void VornEnemy::draw(Canvas& canvas) {
     canvas.fill_rect({back.position, {width * fill, back.height()}}, HEALTH_BAR_COLOR);
   }
   if (_slow_timer > 0.0f) canvas.stroke_circle(at, 24.0f, SLOW_RING_COLOR, 2.0f);
-  if (boss) canvas.stroke_circle(at, 61.0f, BOSS_RING_COLOR, 3.0f);
+  if (boss) {
+    canvas.stroke_circle(at, 61.0f, BOSS_RING_COLOR, 3.0f);
+    draw_boss_telegraph(canvas);
+  }
 }
 
 }  // namespace vg

@@ -17,16 +17,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "platform/core/math.h"
+#include "platform/core/record.h"
 #include "platform/core/signal.h"
 #include "platform/scene/node_2d.h"
 
 namespace vg {
 
 class ActorOwner;
+class BossPatterns;
 class EnemyAnimationSprite;
 class Pcg32;
 class VornHero;
@@ -88,6 +92,8 @@ class VornEnemy : public Node2D {
   bool elite = false;
   bool boss = false;
   std::string boss_name;
+  // The boss's attack rotation (none for mobs); made by setup_boss.
+  std::unique_ptr<BossPatterns> boss_patterns;
   // Set on death, or by the run controller when it removes the enemy; a dead
   // enemy does nothing more and every query skips it.
   bool dead = false;
@@ -117,6 +123,17 @@ class VornEnemy : public Node2D {
   void setup(int kind, double elapsed_seconds, bool is_elite = false, int chapter = 0);
   // The vanguard's reinforcement, applied by its spawner after setup.
   void make_vanguard();
+  // ---- the boss (vorn_boss.cpp) ----
+  // Turns a fresh enemy into the chapter's boss.
+  void setup_boss(int kind, double elapsed_seconds, int dungeon_index, const std::string& title);
+  // The pattern snapshot at the current position; empty without a pattern.
+  Record boss_snapshot() const;
+  // A device that does not run the pattern takes the runner's state over.
+  void apply_boss_snapshot(const Record& snapshot);
+  // The fixed-rate boss update, in place of the mob update.
+  void boss_update(float delta);
+  Color boss_accent() const { return _boss_accent; }
+  void draw_boss_telegraph(Canvas& canvas) const;
   // Damage intake; the damage applied here, 0 when dead, refused or handed over.
   float take_damage(float amount, VornHero* source = nullptr);
   void apply_slow(float strength, float duration, VornHero* source = nullptr);
@@ -217,6 +234,8 @@ class VornEnemy : public Node2D {
   bool _steering_ready = false;
   Vec2 _batch_position = INFINITE_POINT;
   bool tick_enabled_ = true;
+  Color _boss_accent = BOSS_RING_COLOR;
+  std::vector<VornHero*> boss_heroes() const;
 };
 
 }  // namespace vg

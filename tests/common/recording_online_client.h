@@ -72,6 +72,26 @@ class RecordingOnlineClient : public OnlineClient {
   bool send_boss_loot_gold(const std::string& event_id, std::int64_t amount) override {
     return record({{"call", "send_boss_loot_gold"}, {"event_id", event_id}, {"amount", amount}});
   }
+  bool send_boss_begin(double run_elapsed) override {
+    return record({{"call", "send_boss_begin"}, {"elapsed", run_elapsed}});
+  }
+  bool send_boss_hit(double amount) override { return record({{"call", "send_boss_hit"}, {"amount", amount}}); }
+  bool send_boss_motion(const Record& snapshot) override {
+    return record({{"call", "send_boss_motion"}, {"pattern", snapshot}});
+  }
+  bool request_boss_sync() override { return record({{"call", "request_boss_sync"}}); }
+  void begin_boss_reward_barrier(const std::string& match) override {
+    sent.push_back({{"call", "begin_boss_reward_barrier"}, {"match_id", match}});
+  }
+  bool request_boss_reward_sync(const Record& receipt) override {
+    return record({{"call", "request_boss_reward_sync"}, {"receipt", receipt}});
+  }
+  bool finish_boss_loot(const std::string& match) override {
+    return record({{"call", "finish_boss_loot"}, {"match_id", match}});
+  }
+  bool loot_save_pending = false;
+  bool boss_loot_save_pending() const override { return loot_save_pending; }
+  bool queue_profile_sync() override { return record({{"call", "queue_profile_sync"}}); }
 
  private:
   bool record(Record call) {

@@ -329,7 +329,7 @@ TEST(RunStates, AnOfflineRunFromCampToResultAndBack) {
   EXPECT_EQ(h.web->gameplay_words.back(), "result");
   EXPECT_TRUE(h.main->result_layer->visible());
   EXPECT_FALSE(h.main->hud_layer->visible());
-  EXPECT_EQ(h.main->result_layer->find<Label>("ResultTitle")->text(), "EXPEDITION LOST");
+  EXPECT_EQ(h.main->result_layer->find<Label>("ResultTitle")->text(), "THE VORN PREVAILS");
   const double ended_at = h.main->elapsed;
   h.frames_for(1.0);
   EXPECT_DOUBLE_EQ(h.main->elapsed, ended_at);  // the result holds the clock
@@ -346,7 +346,7 @@ TEST(RunStates, AnOfflineRunFromCampToResultAndBack) {
   EXPECT_DOUBLE_EQ(h.main->elapsed, 0.0);
   h.main->boss_defeated = true;
   h.main->fixed_tick(1.0 / 60.0);
-  EXPECT_EQ(h.main->result_layer->find<Label>("ResultTitle")->text(), "VICTORY");
+  EXPECT_EQ(h.main->result_layer->find<Label>("ResultTitle")->text(), "THE BLOOM ENDURES");
 }
 
 TEST(RunStates, TwoStartsInARowMakeDifferentRunIds) {

@@ -146,7 +146,7 @@ TEST(OfflineRunEnd, AFallenHeroEndsTheRunAndTheReturnButtonLeadsToTheCamp) {
   EXPECT_FALSE(c.layer_shows(c.hud_layer));
   auto* title = c.result_layer->find<Label>("ResultTitle");
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->text(), "EXPEDITION LOST");
+  EXPECT_EQ(title->text(), "THE VORN PREVAILS");
 
   // The result holds: nothing moves and a second end changes nothing.
   const double ended_at = c.elapsed;
@@ -179,7 +179,7 @@ TEST(OfflineRunEnd, AFallenHeroEndsTheRunAndTheReturnButtonLeadsToTheCamp) {
   EXPECT_TRUE(c.heroes[0]->active);
 }
 
-TEST(OfflineRunEnd, WithoutABossTheRunEndsAsALossNinetySecondsAfterTheChapterTime) {
+TEST(OfflineRunEnd, AnUnbeatenBossEndsTheRunAsALossNinetySecondsAfterTheChapterTime) {
   E2eGame g;
   g.boot();
   RunController& c = *g.main;
@@ -193,14 +193,9 @@ TEST(OfflineRunEnd, WithoutABossTheRunEndsAsALossNinetySecondsAfterTheChapterTim
   c.midboss_events[0.45] = c.midboss_events[0.78] = true;
 
   double result_at = -1.0;
-  int spawned_after_due = 0;
-  std::set<ObjectId> before;
   g.frames_for(2.0);
-  for (VornEnemy* e : c.enemy_registry.enemies()) before.insert(e->object_id());
   for (int i = 0; i < 60 * 95 && c.game_state == "playing"; ++i) {
     g.frame();
-    for (VornEnemy* e : c.enemy_registry.enemies())
-      if (before.insert(e->object_id()).second) ++spawned_after_due;
     expect_registry_clean(c);
     if (c.game_state == "result") result_at = c.elapsed;
   }
@@ -208,12 +203,12 @@ TEST(OfflineRunEnd, WithoutABossTheRunEndsAsALossNinetySecondsAfterTheChapterTim
   EXPECT_TRUE(hero->active);
   EXPECT_GE(result_at, duration + RunController::FINALE_GRACE);
   EXPECT_LT(result_at, duration + RunController::FINALE_GRACE + 1.5 / 60.0);
-  // The unplaced boss is asked for on every tick, and the waves go on meanwhile.
-  EXPECT_GT(boss_calls, 60 * 85);
-  EXPECT_FALSE(c.boss_spawned);
-  EXPECT_GT(spawned_after_due, 0);
+  // The boss came when the chapter's time was up and was never beaten.
+  EXPECT_GE(boss_calls, 1);
+  EXPECT_TRUE(c.boss_spawned);
+  EXPECT_FALSE(c.boss_defeated);
   ASSERT_NE(c.result_layer->find<Label>("ResultTitle"), nullptr);
-  EXPECT_EQ(c.result_layer->find<Label>("ResultTitle")->text(), "EXPEDITION LOST");
+  EXPECT_EQ(c.result_layer->find<Label>("ResultTitle")->text(), "THE VORN PREVAILS");
 
   // Back at the camp the finished run's actors are still in the world. The
   // hero falling to them and its last arrows end nothing and count nothing.

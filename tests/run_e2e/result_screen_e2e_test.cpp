@@ -26,10 +26,10 @@ TEST(ResultScreen, ASoloDefeatCoversTheWorld) {
   c._on_camp_play_pressed();
   for (int i = 0; i < 120; ++i) g.frame();
   g.draw();
-  // Where the indicator will be: above the hero, on the screen's centre line.
-  const int cx = 640;
+  // Beside the result panel (1000 wide in landscape).
+  const int side = 40;
   float world_light = 0.0f;
-  for (int y = 200; y < 520; y += 8) world_light = std::max(world_light, luminance(g.target, cx - 420, y));
+  for (int y = 200; y < 520; y += 8) world_light = std::max(world_light, luminance(g.target, side, y));
 
   ASSERT_FALSE(c.heroes.empty());
   c.heroes[0]->take_damage(1.0e6f);
@@ -46,7 +46,7 @@ TEST(ResultScreen, ASoloDefeatCoversTheWorld) {
   EXPECT_EQ(c.result_layer->child(0), backdrop);
   // Beside the panel the world is dimmed to a tenth of its light or less.
   float covered = 0.0f;
-  for (int y = 200; y < 520; y += 8) covered = std::max(covered, luminance(g.target, cx - 420, y));
+  for (int y = 200; y < 520; y += 8) covered = std::max(covered, luminance(g.target, side, y));
   EXPECT_LT(covered, 0.1f * std::max(world_light, 0.3f) + 0.08f);
 }
 

@@ -156,7 +156,9 @@ TEST(ControllerSpawning, SandboxScenarioPlacesItsRingAndCallsForTheBoss) {
   EXPECT_DOUBLE_EQ(s.c->spawn_timer, 9999.0);
   EXPECT_TRUE(std::isinf(s.c->next_elite_at));
   const auto enemies = registered(*s.c);
-  ASSERT_EQ(enemies.size(), 10u);
+  ASSERT_EQ(enemies.size(), 11u);  // the ring, then the boss placed at once
+  EXPECT_TRUE(enemies.back()->boss);
+  EXPECT_TRUE(s.c->boss_spawned);
   const Rect2 inner = RunController::ARENA_BOUNDS.grow(-35.0f);
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
@@ -170,11 +172,9 @@ TEST(ControllerSpawning, SandboxScenarioPlacesItsRingAndCallsForTheBoss) {
   ASSERT_FALSE(s.toasts.empty());
   EXPECT_EQ(s.toasts.back().first, "DEBUG SANDBOX \u2022 10-MINUTE THREAT \u2022 NO REWARDS");
   EXPECT_EQ(s.toasts.back().second, RunController::VIOLET);
-  // No boss stands yet: the trigger is retried, and both milestones come due at once.
+  // The boss stands: nobody calls for another.
   s.c->fixed_tick(TICK);
-  EXPECT_EQ(s.boss_calls, 2);
-  EXPECT_EQ(s.c->midboss_events.size(), 2u);
-  EXPECT_EQ(registered(*s.c).size(), 10u + (s.toasts.size() - 1));  // each placed vanguard showed its toast
+  EXPECT_EQ(s.boss_calls, 1);
 }
 
 TEST(ControllerSpawning, BossListenerEndsTheDirectorsWork) {
