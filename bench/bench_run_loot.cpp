@@ -3,6 +3,8 @@
 //   run's checkpoint journal, on the disk before it answers, with a profile of
 //   2,000 items and 20 closed runs in its journal. Counters p50_ms, p99_ms and
 //   max_ms are per pickup (the time a frame would wait).
+//   BM_LootRunSaveFrameShare: what an in-run save costs the frame (a whole
+//   save made into text there, against the fold made on the writer thread).
 //   BM_LootingRunFrame: a solo run of two heroes with 200 kills a minute and
 //   every drop flying in and being collected (gold and items staged durably);
 //   p50_ms and p99_ms of one whole frame, the controller's fixed tick and every
@@ -157,6 +159,35 @@ void BM_LootStageItemDurably(benchmark::State& state) {
   percentiles(state, std::move(samples));
 }
 BENCHMARK(BM_LootStageItemDurably)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+// What one in-run save costs the frame on the profile above, with a staged
+// pickup to fold in: fold 0 is a whole save turned into text on the frame (how
+// the run used to save), fold 1 the fold the writer thread makes.
+void BM_LootRunSaveFrameShare(benchmark::State& state) {
+  BigProfile p;
+  const bool fold = state.range(0) == 1;
+  std::vector<double> samples;
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.store->wait_for_writes();
+    const Record event{{"event_id", "save:" + std::to_string(++n)}, {"kind", "gold"}, {"amount", 2}, {"chapter_tier", 1}};
+    const bool staged = p.store->checkpoint_stage_event(p.match, event, 10.0 + static_cast<double>(n) * 0.01);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (fold) p.store->fold_journal_in_background();
+    else p.store->save_in_background();
+    samples.push_back(Ms(std::chrono::steady_clock::now() - t0).count());
+    if (!staged) {
+      state.SkipWithError("staging refused");
+      break;
+    }
+  }
+  p.store->wait_for_writes();
+  if (p.store->save_status().failing || p.store->journal_entries() != 0) state.SkipWithError("the saves did not fold");
+  percentiles(state, std::move(samples));
+}
+BENCHMARK(BM_LootRunSaveFrameShare)->ArgName("fold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // Two heroes in chapter 0, two minutes in, enemies at the director's limit;
 // a kill every 18 ticks (200 a minute) with its drops, collected by heroes

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -98,11 +99,59 @@ bool is_hex_device_id(const std::string& id) {
 
 }  // namespace
 
+// What the main thread hands the writer for folds, and the writer's own copy
+// of the last whole save with the journal entries applied to it so far.
+struct ProfileStore::FoldState {
+  struct Entry {
+    std::uint64_t seq;
+    JournalOp op;
+    Record args;
+  };
+  std::mutex mutex;
+  // Under mutex: the text of the newest whole save handed to the writer (it
+  // holds every journal entry up to next_base_seq), and the entries after it.
+  std::shared_ptr<const std::string> next_base;
+  std::uint64_t next_base_seq = 0;
+  std::deque<Entry> entries;
+  // Writer thread only (or while the writer is idle).
+  std::shared_ptr<const std::string> base_text;  // parsed at the first fold
+  std::optional<Record> copy;
+  std::uint64_t copy_seq = 0;
+  bool have_base = false;
+
+  void reset() {
+    std::lock_guard lock(mutex);
+    next_base.reset();
+    next_base_seq = 0;
+    entries.clear();
+    base_text.reset();
+    copy.reset();
+    copy_seq = 0;
+    have_base = false;
+  }
+  // Main thread: a whole save of `text`, holding the journal through `seq`.
+  void new_base(std::shared_ptr<const std::string> text, std::uint64_t seq) {
+    std::lock_guard lock(mutex);
+    next_base = std::move(text);
+    next_base_seq = seq;
+    while (!entries.empty() && entries.front().seq <= seq) entries.pop_front();
+  }
+  void add(std::uint64_t seq, const JournalOp& op, const Record& args) {
+    std::lock_guard lock(mutex);
+    entries.push_back(Entry{seq, op, args});
+  }
+};
+
+namespace {
+constexpr const char* FOLD_NEEDS_WHOLE_SAVE = "the journal could not be folded onto the last whole save";
+}
+
 ProfileStore::ProfileStore(const Clock& clock, const std::filesystem::path& storage_dir,
                            std::function<std::string()> new_device_id)
     : clock_(clock),
       file_(storage_dir / PROFILE_FILE),
       journal_(storage_dir / (std::string(PROFILE_FILE) + JOURNAL_SUFFIX)),
+      fold_(std::make_shared<FoldState>()),
       new_device_id_(std::move(new_device_id)) {
   if (!new_device_id_) new_device_id_ = [] { return secure_hex(16); };
   file_.set_clock(&clock_);
@@ -179,11 +228,14 @@ void ProfileStore::load() {
   // are set aside. The check parses each file once; the accepted parse is kept.
   writer_->wait_idle();
   take(writer_->take_results());
+  fold_->reset();
   Record accepted;
-  file_.set_validator([&accepted](std::string_view text) {
+  std::string accepted_text;
+  file_.set_validator([&accepted, &accepted_text](std::string_view text) {
     auto parsed = parse_object(text);
     if (!parsed || !valid_profile_snapshot(*parsed)) return false;
     accepted = std::move(*parsed);
+    accepted_text.assign(text);
     return true;
   });
   const LoadResult loaded = file_.load();
@@ -230,7 +282,12 @@ void ProfileStore::load() {
   build_load_notice(loaded, fresh);
   // A profile from the backup or the temporary file puts a valid main file back.
   if (fresh || loaded.source != LoadSource::Main) needs_save = true;
-  if (needs_save && !read_only_) save();
+  if (needs_save && !read_only_) {
+    save();
+  } else if (!fresh && loaded.source == LoadSource::Main) {
+    // Folds start from the main file as it is on the disk, until a whole save.
+    fold_->new_base(std::make_shared<const std::string>(std::move(accepted_text)), 0);
+  }
 }
 
 void ProfileStore::build_load_notice(const LoadResult& loaded, bool fresh) {
@@ -468,8 +525,60 @@ std::uint64_t ProfileStore::submit_save() {
   }
   // Everything the write-ahead file holds so far is in this text.
   const std::uint64_t through = journal_.last_seq();
-  last_ticket_ = writer_->submit(dump_record(data_), through);
+  auto text = std::make_shared<const std::string>(dump_record(data_));
+  fold_->new_base(text, through);
+  whole_save_wanted_ = false;
+  last_ticket_ = writer_->submit(std::move(text), through);
   return last_ticket_;
+}
+
+void ProfileStore::fold_journal_in_background() {
+  if (!can_write() || journal_.size() == 0 || status_.failing) return;
+  // A waiting whole save holds everything so far.
+  if (writer_->complete_save_waiting()) return;
+  const std::uint64_t through = journal_.last_seq();
+  last_ticket_ = writer_->submit_produced(fold_producer(through), through);
+}
+
+AtomicFileWriter::Producer ProfileStore::fold_producer(std::uint64_t through) {
+  return [fold = fold_, through]() -> AtomicFileWriter::Produced {
+    std::vector<FoldState::Entry> batch;
+    {
+      std::lock_guard lock(fold->mutex);
+      if (fold->next_base) {
+        fold->base_text = std::move(fold->next_base);
+        fold->copy.reset();
+        fold->copy_seq = fold->next_base_seq;
+        fold->have_base = true;
+      }
+      while (!fold->entries.empty() && fold->entries.front().seq <= through) {
+        batch.push_back(std::move(fold->entries.front()));
+        fold->entries.pop_front();
+      }
+    }
+    auto refuse = [&] {
+      fold->copy.reset();
+      fold->base_text.reset();
+      fold->have_base = false;
+      return AtomicFileWriter::Produced{false, {}, FOLD_NEEDS_WHOLE_SAVE};
+    };
+    if (!fold->have_base) return refuse();
+    if (!fold->copy) {
+      auto parsed = fold->base_text ? parse_object(*fold->base_text) : std::nullopt;
+      if (!parsed) return refuse();
+      fold->copy = std::move(*parsed);
+      fold->base_text.reset();
+    }
+    for (auto& e : batch) {
+      if (e.seq <= fold->copy_seq) continue;
+      // A change the copy refuses depended on something only memory holds.
+      if (!e.op.apply || (e.op.check && !e.op.check(*fold->copy, e.args))) return refuse();
+      e.op.apply(*fold->copy, e.args);
+      fold->copy_seq = e.seq;
+    }
+    if (!valid_profile_snapshot(*fold->copy)) return refuse();
+    return AtomicFileWriter::Produced{true, dump_record(*fold->copy), {}};
+  };
 }
 
 bool ProfileStore::save() {
@@ -487,6 +596,10 @@ void ProfileStore::save_in_background() {
 
 void ProfileStore::pump() {
   take(writer_->take_results());
+  if (whole_save_wanted_ && can_write() && !status_.failing && last_result_ >= last_ticket_) {
+    submit_save();
+    return;
+  }
   if (!status_.failing || !can_write() || last_result_ < last_ticket_) return;
   if (clock_.monotonic_ms() >= next_retry_ms_) submit_save();
 }
@@ -502,6 +615,12 @@ ProfileStore::WriteOutcome ProfileStore::take(std::deque<AtomicFileWriter::Resul
     last_result_ = std::max(last_result_, r.ticket);
     outcome.committed = r.committed;
     outcome.error = r.error;
+    if (!r.committed && r.produced && r.error == FOLD_NEEDS_WHOLE_SAVE) {
+      // Nothing was written and the disk is fine: a whole save from memory folds instead.
+      log_info("Profile: " + r.error + "; saving whole.");
+      whole_save_wanted_ = true;
+      continue;
+    }
     if (!r.committed) {
       on_save_failed(r.error);
       continue;
@@ -596,9 +715,10 @@ bool ProfileStore::commit_journal_op(const std::string& name, const Record& args
     return false;
   }
   op->second.apply(data_, args);
-  // Keep the journal short: a whole save folds it in, off the main thread.
+  fold_->add(journal_.last_seq(), op->second, args);
+  // Keep the journal short: the writer folds it in, off the main thread.
   if (journal_.size() >= JOURNAL_FOLD_ENTRIES && !status_.failing && last_result_ >= last_ticket_)
-    save_in_background();
+    fold_journal_in_background();
   return true;
 }
 

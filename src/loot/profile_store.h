@@ -44,6 +44,8 @@ struct JournalOp {
   // Pure: would this change be accepted on `profile`? Changes nothing. Also
   // asked before each replay at load; a refusal there skips the entry.
   std::function<bool(const Record& profile, const Record& args)> check;
+  // Both may also run on the store's writer thread, over its own copy of the
+  // last whole save: they must touch nothing but their arguments.
   // Applies a change that check() accepted. Cannot fail. Idempotent: applying
   // a change whose effect the document already holds changes nothing (a
   // crash between a whole save and the emptying of the write-ahead file
@@ -132,6 +134,13 @@ class ProfileStore {
   // The same save, written by the background thread: the document is turned
   // into text now, the result arrives through pump().
   void save_in_background();
+  // Folds the write-ahead file into the main file without turning the
+  // document into text on this thread: the writer applies the entries
+  // written since the last whole save to its own copy of that save and
+  // writes the result (what a restart would rebuild from the disk). Changes
+  // made outside the write-ahead file since the last whole save are not in
+  // it; their own save writes them. Nothing when the write-ahead file is empty.
+  void fold_journal_in_background();
   // Every frame: takes the background results and retries a failed save when its time has come.
   void pump();
   // Blocks until the background writer is idle and takes its results (tests, exit).
@@ -303,6 +312,9 @@ class ProfileStore {
   std::string checkpoint_stage_refusal_;
 
  private:
+  struct FoldState;  // shared with the writer thread
+  // The writer's task for a fold through journal entry `through`.
+  AtomicFileWriter::Producer fold_producer(std::uint64_t through);
   struct WriteOutcome {
     bool committed = false;
     std::string error;
@@ -328,6 +340,7 @@ class ProfileStore {
   const Clock& clock_;
   AtomicFile file_;
   AppendLog journal_;
+  std::shared_ptr<FoldState> fold_;
   std::unique_ptr<AtomicFileWriter> writer_;
   std::function<std::string()> new_device_id_;
   Record data_ = Record::object();
@@ -339,6 +352,7 @@ class ProfileStore {
   std::int64_t next_retry_ms_ = 0;  // monotonic
   std::uint64_t last_ticket_ = 0;    // the newest save handed to the writer
   std::uint64_t last_result_ = 0;    // the newest save whose result was taken
+  bool whole_save_wanted_ = false;    // a fold could not be made: the next pump saves whole
   std::string journal_error_;
   LoadNotice notice_;
 };

@@ -1169,8 +1169,9 @@ void RunController::_advance_run(double delta) {
   if (profile_save_timer <= COUNTDOWN_EPSILON && !debug_mode) {
     profile_save_timer = PROFILE_SAVE_PERIOD;
     trace("profile_save");
-    // Written off the frame; the result reaches the store through its pump.
-    if (services_.profile) services_.profile->save_in_background();
+    // Everything a run changes in the profile is in its write-ahead file: the
+    // writer folds it in off the frame; the result reaches the store through its pump.
+    if (services_.profile) services_.profile->fold_journal_in_background();
   }
   trace("camera");
   _update_camera();

@@ -10,6 +10,7 @@
 #include "run/expedition_chapters.h"
 #include "run/run_controller.h"
 #include "run/debug_companion.h"
+#include "run/spore_bloom_effects.h"
 #include "run/vorn_hero.h"
 
 namespace vg {
@@ -79,6 +80,7 @@ VornHero* RunController::_create_hero(int player_id, int kind, Vec2 at) {
     hero->sfx_player = [audio](std::string_view key) { audio->play_sfx(key); };
     hero->world_sound_player = [audio](std::string_view key, Vec2 p) { audio->play_world(key, {p.x, p.y}); };
   }
+  SporeBloomEffects::attach(*hero);
   hero->position = at;
   return hero;
 }

@@ -29,6 +29,7 @@ SporeBloomEffects* SporeBloomEffects::attach(VornHero& hero) {
   if (auto* existing = dynamic_cast<SporeBloomEffects*>(hero.find_child(NODE_NAME, false))) return existing;
   auto* layer = static_cast<SporeBloomEffects*>(hero.add_child(std::make_unique<SporeBloomEffects>()));
   layer->configure(&hero);
+  hero.spore_bloom = NodeRef<SporeBloomEffects>(layer);
   return layer;
 }
 

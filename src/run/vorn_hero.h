@@ -31,6 +31,7 @@ class HeroAnimationSprite;
 class PhysicsSpace;
 class VornEnemy;
 class HeroAbilityHooks;
+class SporeBloomEffects;
 
 class VornHero : public Node2D, public AbilityHero {
  public:
@@ -176,6 +177,9 @@ class VornHero : public Node2D, public AbilityHero {
   Pcg32* combat_rng = nullptr;
   // The ability controller and spore bloom layer; none skips their calls.
   HeroAbilityHooks* ability_hooks = nullptr;
+  // The spore caster's lingering effects (its "SporeBloomEffects" child); the hero
+  // hands it every signature impact and clears it when the attack is cancelled.
+  NodeRef<SporeBloomEffects> spore_bloom;
 
   // --- operations ---
   // Builds the hero; works outside any world.

@@ -7,6 +7,7 @@
 #include "platform/scene/scene_tree.h"
 #include "run/actor_owner.h"
 #include "run/hero_ability_hooks.h"
+#include "run/spore_bloom_effects.h"
 #include "run/shot_style.h"
 #include "run/timer_allowance.h"
 #include "run/vorn_enemy.h"
@@ -203,7 +204,10 @@ void VornHero::_reset_attack_cycle() {
   _rapid_arrows_remaining = 0;
   _rapid_arrow_timer = 0.0f;
   projectile_attack_style = 0;
-  if (is_rivuvovu_signature() && ability_hooks) ability_hooks->clear_effects();
+  if (is_rivuvovu_signature()) {
+    if (SporeBloomEffects* layer = spore_bloom.get()) layer->clear_effects();
+    if (ability_hooks) ability_hooks->clear_effects();
+  }
   _current_target.reset();
   _reset_attack_pose();
   _attack_stage = 0;
@@ -211,8 +215,9 @@ void VornHero::_reset_attack_cycle() {
 }
 
 void VornHero::spore_bloom_impact(VornEnemy* enemy, int attack_style, int cast_id, Vec2 impact) {
-  if (!is_rivuvovu_signature() || !ability_hooks) return;
-  ability_hooks->on_projectile_hit(enemy, attack_style, cast_id, impact);
+  if (!is_rivuvovu_signature()) return;
+  if (SporeBloomEffects* layer = spore_bloom.get()) layer->on_projectile_hit(enemy, attack_style, cast_id, impact);
+  if (ability_hooks) ability_hooks->on_projectile_hit(enemy, attack_style, cast_id, impact);
 }
 
 }  // namespace vg

@@ -69,7 +69,8 @@ constexpr int SESSIONS = 10;
         ++saved;
         tell("R " + match + " " + receipt.value("id", ""));
       }
-      if (k % 10 == 9) store.save_in_background();  // the run's periodic save
+      if (k % 10 == 9) store.fold_journal_in_background();  // the run's periodic save
+      if (k % 20 == 19) store.save_in_background();
       store.pump();
     }
     store.checkpoint_finish_loss(match, "defeat");

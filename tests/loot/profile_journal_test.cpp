@@ -195,3 +195,96 @@ TEST_F(ProfileJournalTest, OpsDuringAnIdentityInstallAreWrittenByItsFinalSave) {
   ASSERT_TRUE(store->save());
   EXPECT_EQ(main_on_disk()["tally"], 4);
 }
+
+// A fold writes the last whole save with the journal applied, made on the
+// writer thread; it is exactly what a restart would rebuild from the disk.
+TEST_F(ProfileJournalTest, AFoldWritesWhatARestartWouldRebuildAndEmptiesTheJournal) {
+  enum class Base { LoadedMainFile, WholeSaveThisSession, WholeSaveStillWaiting };
+  for (const Base base : {Base::LoadedMainFile, Base::WholeSaveThisSession, Base::WholeSaveStillWaiting}) {
+    SCOPED_TRACE(static_cast<int>(base));
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directories(dir_.path());
+    { auto first = open_store(); }  // a main file, no journal: the next load saves nothing
+    auto store = open_store();
+    ASSERT_TRUE(store->commit_journal_op("tally", tally("a", 2)));
+    if (base == Base::WholeSaveThisSession) {
+      ASSERT_TRUE(store->save());
+    }
+    ASSERT_TRUE(store->commit_journal_op("tally", tally("b", 5)));
+    if (base == Base::WholeSaveStillWaiting) store->save_in_background();
+    // A change made only in memory (as a rollback does) is not the fold's to write.
+    Record memory = store->snapshot();
+    memory["selected_hero"] = 1;
+    store->restore(memory);
+    store->fold_journal_in_background();
+    ASSERT_TRUE(store->commit_journal_op("tally", tally("c", 100)));  // after the fold was asked for
+    store->wait_for_writes();
+    store->pump();
+    store->wait_for_writes();
+
+    const Record disk = main_on_disk();
+    EXPECT_EQ(disk["tally"], 7);
+    EXPECT_EQ(disk["selected_hero"], 0);
+    EXPECT_EQ(store->journal_entries(), 1u) << "only the entry after the fold stays";
+    EXPECT_FALSE(store->save_status().failing);
+    EXPECT_EQ(store->data()["selected_hero"], 1) << "memory keeps its change";
+    store.reset();
+    auto reloaded = open_store();
+    EXPECT_EQ(reloaded->data()["tally"], 107);
+  }
+}
+
+TEST_F(ProfileJournalTest, AFoldTheLastSaveCannotTakeBecomesAWholeSaveFromMemory) {
+  auto store = open_store();
+  ASSERT_TRUE(store->commit_journal_op("tally", tally("a", 2)));
+  ASSERT_TRUE(store->save());
+  // Memory goes back to before "a" while the disk holds it: "a" again passes
+  // in memory but not on the writer's copy of the disk.
+  Record memory = store->snapshot();
+  memory["tally_seen"].erase("a");
+  memory["tally"] = 0;
+  store->restore(memory);
+  ASSERT_TRUE(store->commit_journal_op("tally", tally("a", 3)));
+  store->fold_journal_in_background();
+  store->wait_for_writes();
+  EXPECT_EQ(main_on_disk()["tally"], 2) << "the refused fold wrote nothing";
+  store->pump();  // the whole save from memory
+  store->wait_for_writes();
+  EXPECT_EQ(main_on_disk()["tally"], 3);
+  EXPECT_EQ(store->journal_entries(), 0u);
+  EXPECT_FALSE(store->save_status().failing);
+}
+
+TEST_F(ProfileJournalTest, AFailedFoldKeepsTheJournalAndIsRetriedAsAWholeSave) {
+  auto store = open_store();
+  for (const Step step : {Step::OpenTemp, Step::WriteTemp, Step::SyncTemp, Step::VerifyTemp, Step::Replace}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    const std::string id = "s" + std::to_string(static_cast<int>(step));
+    ASSERT_TRUE(store->commit_journal_op("tally", tally(id, 1)));
+    const std::string disk_before = read_file(main_file());
+    store->set_fault_hook([step](Step s) { return s == step; });
+    store->fold_journal_in_background();
+    store->wait_for_writes();
+    EXPECT_TRUE(store->save_status().failing);
+    EXPECT_EQ(read_file(main_file()), disk_before);
+    EXPECT_EQ(store->journal_entries(), 1u);
+    store->set_fault_hook({});
+    clock_.advance_ms(ProfileStore::SAVE_RETRY_MAX_MS);
+    store->pump();
+    store->wait_for_writes();
+    EXPECT_FALSE(store->save_status().failing);
+    EXPECT_EQ(main_on_disk()["tally"], store->data()["tally"]);
+    EXPECT_EQ(store->journal_entries(), 0u);
+  }
+}
+
+TEST_F(ProfileJournalTest, TheJournalIsFoldedOffTheMainThreadOnceItGrowsLong) {
+  auto store = open_store();
+  const std::string main_before = read_file(main_file());
+  for (std::size_t i = 0; i < ProfileStore::JOURNAL_FOLD_ENTRIES; ++i)
+    ASSERT_TRUE(store->commit_journal_op("tally", tally("t" + std::to_string(i), 1)));
+  store->wait_for_writes();
+  EXPECT_NE(read_file(main_file()), main_before);
+  EXPECT_EQ(main_on_disk()["tally"], static_cast<int>(ProfileStore::JOURNAL_FOLD_ENTRIES));
+  EXPECT_EQ(store->journal_entries(), 0u);
+}

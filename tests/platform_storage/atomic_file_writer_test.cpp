@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 #include <filesystem>
 #include <string>
 
@@ -76,4 +79,94 @@ TEST(AtomicFileWriter, DestructionFinishesTheWaitingSave) {
     writer.submit("{\"v\":2}", 2);
   }
   EXPECT_EQ(FileSystem::read_text(file.main_path()), "{\"v\":2}");
+}
+
+namespace {
+
+// A producer that holds the writer until released, so that later jobs wait.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool entered = false;
+  bool open = false;
+  AtomicFileWriter::Producer producer(std::string text) {
+    return [this, text] {
+      std::unique_lock lock(mutex);
+      entered = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return open; });
+      return AtomicFileWriter::Produced{true, text, {}};
+    };
+  }
+  void wait_entered() {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return entered; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    cv.notify_all();
+  }
+};
+
+AtomicFileWriter::Producer makes(std::string text) {
+  return [text] { return AtomicFileWriter::Produced{true, text, {}}; };
+}
+
+}  // namespace
+
+TEST(AtomicFileWriter, AProducedSaveNeverReplacesAWaitingCompleteOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<bool, std::string>> queued;  // (complete, text) submitted while the writer is busy
+    std::vector<std::string> ran;                      // the jobs that ran after the busy one
+    std::string last_text;
+  };
+  const std::vector<Case> cases = {
+      {"produced behind complete", {{true, "{\"c\":1}"}, {false, "{\"p\":1}"}}, {"complete", "produced"}, "{\"p\":1}"},
+      {"newer produced replaces produced",
+       {{true, "{\"c\":1}"}, {false, "{\"p\":1}"}, {false, "{\"p\":2}"}},
+       {"complete", "produced"},
+       "{\"p\":2}"},
+      {"complete replaces everything",
+       {{false, "{\"p\":1}"}, {true, "{\"c\":1}"}, {false, "{\"p\":2}"}, {true, "{\"c\":2}"}},
+       {"complete"},
+       "{\"c\":2}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    AtomicFile file(dir.file("p.json"));
+    AtomicFileWriter writer(file);
+    Gate gate;
+    writer.submit_produced(gate.producer("{\"busy\":1}"), 0);
+    gate.wait_entered();
+    std::uint64_t last = 0;
+    std::uint64_t tag = 1;
+    for (const auto& [complete, text] : c.queued)
+      last = complete ? writer.submit(text, tag++) : writer.submit_produced(makes(text), tag++);
+    EXPECT_EQ(writer.complete_save_waiting(), c.ran.front() == "complete");
+    gate.release();
+    std::vector<std::string> ran;
+    for (const auto& r : writer.wait(last)) {
+      EXPECT_TRUE(r.committed) << r.error;
+      if (r.tag != 0) ran.push_back(r.produced ? "produced" : "complete");
+    }
+    EXPECT_EQ(ran, c.ran);
+    EXPECT_EQ(FileSystem::read_text(file.main_path()), c.last_text);
+  }
+}
+
+TEST(AtomicFileWriter, AProducerThatMakesNothingWritesNothingAndSaysWhy) {
+  test::TempDir dir;
+  AtomicFile file(dir.file("p.json"));
+  AtomicFileWriter writer(file);
+  writer.wait(writer.submit("{\"v\":1}", 1));
+  const auto r = writer.wait(
+      writer.submit_produced([] { return AtomicFileWriter::Produced{false, {}, "no base"}; }, 2));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_FALSE(r[0].committed);
+  EXPECT_TRUE(r[0].produced);
+  EXPECT_EQ(r[0].error, "no base");
+  EXPECT_EQ(FileSystem::read_text(file.main_path()), "{\"v\":1}");
 }

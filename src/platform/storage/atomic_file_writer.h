@@ -1,19 +1,23 @@
 #pragma once
-// One background thread that writes an AtomicFile. The caller serialises the
-// document on its own thread and hands the text over; the thread runs the
-// whole save (temporary file, flush, verify, backup, rename, folder flush).
+// One background thread that writes an AtomicFile. The caller either hands
+// over the finished text (a complete save) or a producer that makes the text
+// on this thread (a save that only adds to the last complete one); the thread
+// runs the whole save (temporary file, flush, verify, backup, rename, folder
+// flush).
 //
-// At most one job waits: a newer text replaces a waiting one, which never ran
-// (the newer text holds everything the older one did). Results come back in
-// order, each with the tag of the job that produced it; a caller that waits
-// for a ticket gets the result of that job or of the newer one that replaced
-// it. After construction the file belongs to the thread: touch it only
-// through this object, or while idle() is true.
+// Waiting jobs: a complete save replaces every waiting job (its text holds
+// everything they would write); a produced save replaces a waiting produced
+// one and queues behind a waiting complete one, never replacing it. Results
+// come back in order, each with the tag of the job that produced it; a caller
+// that waits for a ticket gets the result of that job or of the newer one that
+// replaced it. After construction the file belongs to the thread: touch it
+// only through this object, or while idle() is true.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -27,19 +31,31 @@ class AtomicFileWriter {
     std::uint64_t ticket = 0;
     std::uint64_t tag = 0;  // the caller's own number, given with the text
     bool committed = false;
+    bool produced = false;  // the job was a produced save
     std::string error;    // why it failed
     std::string warning;  // what went wrong after the commit
     std::string set_aside;  // a damaged backup the save moved aside, else ""
   };
 
+  // What a producer made: the text to save, or why there is none.
+  struct Produced {
+    bool ok = false;
+    std::string text;
+    std::string error;
+  };
+  using Producer = std::function<Produced()>;
+
   explicit AtomicFileWriter(AtomicFile& file);
-  // Finishes the job under way and the waiting one, then stops.
+  // Finishes the job under way and the waiting ones, then stops.
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  // Queues a save of `text` (built from a checked document); returns its ticket.
+  // Queues a complete save of `text` (built from a checked document); returns its ticket.
   std::uint64_t submit(std::string text, std::uint64_t tag);
+  std::uint64_t submit(std::shared_ptr<const std::string> text, std::uint64_t tag);
+  // Queues a save whose text `produce` makes on the writer thread.
+  std::uint64_t submit_produced(Producer produce, std::uint64_t tag);
   // Blocks until the job of `ticket` (or the one that replaced it) is done;
   // also hands back every earlier result not yet taken, oldest first.
   std::deque<Result> wait(std::uint64_t ticket);
@@ -48,6 +64,8 @@ class AtomicFileWriter {
   // Blocks until nothing runs or waits.
   void wait_idle();
   bool idle() const;
+  // A complete save waits (not yet started).
+  bool complete_save_waiting() const;
 
  private:
   void run();
@@ -59,9 +77,10 @@ class AtomicFileWriter {
   struct Job {
     std::uint64_t ticket;
     std::uint64_t tag;
-    std::string text;
+    std::shared_ptr<const std::string> text;  // a complete save
+    Producer produce;                         // else a produced one
   };
-  std::optional<Job> waiting_;
+  std::deque<Job> waiting_;  // at most a complete save, then a produced one
   bool running_ = false;
   bool stop_ = false;
   std::uint64_t next_ticket_ = 1;
