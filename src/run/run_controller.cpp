@@ -425,6 +425,9 @@ void RunController::_update_hud() {
   auto* clock = dynamic_cast<Label*>(hud_clock_label);
   if (!clock) return;
   double left = ExpeditionChapters::duration(selected_dungeon) + (boss_spawned ? FINALE_GRACE : 0.0) - elapsed;
+  // After the boss the clock counts down the loot window; online, the boss's own time limit.
+  if (_is_post_boss_phase() || boss_defeated) left = post_boss_remaining;
+  else if (online_mode && boss_spawned) left = boss_server_remaining;
   // Checked before it becomes an int: the table bounds the duration, the clock does not.
   const int seconds = static_cast<int>(checked_int(std::ceil(std::max(0.0, left)), 0, 359999).value_or(0));
   char text[16];

@@ -48,6 +48,22 @@ void VornEnemy::setup_boss(int kind_, double elapsed_seconds, int dungeon_index,
   _base_tint = _boss_accent;
   _sprite.tint = _base_tint;
   sync_visual();
+  // A crown over the head: a boss reads as the boss at any size.
+  if (!find_child("BossCrown")) {
+    auto* crown = emplace_child<Node2D>("BossCrown");
+    crown->z_index = 1;
+    const float top = -_sprite.lift - _sprite.display_height * BOSS_SPRITE_SCALE * 0.24f;
+    const Color accent = _boss_accent;
+    crown->set_draw_callback([top, accent](Canvas& canvas) {
+      const Vec2 base(0.0f, top);
+      const Vec2 points[7] = {base + Vec2(-24, 0),  base + Vec2(-28, -24), base + Vec2(-12, -12), base + Vec2(0, -30),
+                              base + Vec2(12, -12), base + Vec2(28, -24),  base + Vec2(24, 0)};
+      canvas.fill_polygon(points, BOSS_RING_COLOR);
+      canvas.polyline(points, Color::from_rgba8(0x2a, 0x1a, 0x08), 2.5f, true);
+      canvas.fill_circle(base + Vec2(0, -8), 5.0f, accent, 12);
+      canvas.stroke_circle(base + Vec2(0, -8), 5.0f, Color::from_rgba8(0x2a, 0x1a, 0x08), 1.5f, 12);
+    });
+  }
   queue_redraw();
 }
 
