@@ -36,6 +36,10 @@ SporeBloomEffects* SporeBloomEffects::attach(VornHero& hero) {
 SporeBloomEffects::SporeBloomEffects(std::string name) : Node2D(std::move(name)) {
   set_pause_mode(PauseMode::Stop);
   z_index = -1;  // behind the hero
+  // The infection markers float over their enemies' heads, so they are drawn above the crowd.
+  markers_ = emplace_child<Node2D>("InfectionMarkers");
+  markers_->z_index = MARKER_Z - z_index;
+  markers_->set_draw_callback([this](Canvas& canvas) { draw_markers(canvas); });
 }
 
 void SporeBloomEffects::configure(VornHero* hero) {
@@ -161,6 +165,7 @@ bool SporeBloomEffects::anything_shown() const { return !clouds_.empty() || !puf
 void SporeBloomEffects::redraw() {
   ++redraws;
   queue_redraw();
+  if (markers_) markers_->queue_redraw();
 }
 
 void SporeBloomEffects::step(float delta) {
@@ -233,6 +238,31 @@ void SporeBloomEffects::damage_tick(double t) {
   }
 }
 
+void SporeBloomEffects::draw_markers(Canvas& canvas) const {
+  if (infections_.empty()) return;
+  const bool reduced = reduced_visuals();
+  const float clock = static_cast<float>(time_);
+  canvas.push_transform(markers_->global_transform().inverse());
+  int markers = 0;
+  for (const auto& [id, inf] : infections_) {
+    if (markers >= MAX_MARKERS) break;
+    const VornEnemy* e = inf.enemy.get();
+    if (!standing(e)) continue;
+    const float left = static_cast<float>(inf.expires - time_);
+    const float fade = clampf(left / MARKER_FADE_SECONDS, 0.0f, 1.0f);
+    if (!(fade > 0.0f)) continue;
+    ++markers;
+    const Vec2 mark = e->position + Vec2{0.0f, -33.0f};
+    const int dots = reduced ? 1 : 3;
+    for (int d = 0; d < dots; ++d) {
+      const float a = clock * 1.7f + TAU * static_cast<float>(d) / 3.0f;
+      canvas.fill_circle(mark + Vec2::from_angle(a) * 9.0f, 2.6f, Color(0.55f, 0.95f, 0.45f, 0.8f * fade), 10);
+    }
+  }
+
+  canvas.pop_transform();
+}
+
 void SporeBloomEffects::draw(Canvas& canvas) {
   if (!anything_shown()) return;
   const bool reduced = reduced_visuals();
@@ -253,23 +283,6 @@ void SporeBloomEffects::draw(Canvas& canvas) {
       const float bob = 5.0f * std::sin(clock * 2.2f + static_cast<float>(i) * 1.7f);
       const Vec2 at = c.center + Vec2::from_angle(angle) * orbit + Vec2{0.0f, bob};
       canvas.fill_circle(at, i % 3 == 0 ? 3.5f : 2.3f, Color(0.78f, 0.96f, 0.72f, 0.58f * fade), 10);
-    }
-  }
-
-  int markers = 0;
-  for (const auto& [id, inf] : infections_) {
-    if (markers >= MAX_MARKERS) break;
-    const VornEnemy* e = inf.enemy.get();
-    if (!standing(e)) continue;
-    const float left = static_cast<float>(inf.expires - time_);
-    const float fade = clampf(left / MARKER_FADE_SECONDS, 0.0f, 1.0f);
-    if (!(fade > 0.0f)) continue;
-    ++markers;
-    const Vec2 mark = e->position + Vec2{0.0f, -33.0f};
-    const int dots = reduced ? 1 : 3;
-    for (int d = 0; d < dots; ++d) {
-      const float a = clock * 1.7f + TAU * static_cast<float>(d) / 3.0f;
-      canvas.fill_circle(mark + Vec2::from_angle(a) * 9.0f, 2.6f, Color(0.55f, 0.95f, 0.45f, 0.8f * fade), 10);
     }
   }
 

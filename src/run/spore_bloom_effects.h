@@ -38,6 +38,8 @@ class SporeBloomEffects : public Node2D {
   static constexpr int MAX_AOE_TARGETS = 800;
   static constexpr int MAX_MARKERS = 32;
   static constexpr float PUFF_SECONDS = 0.34f;
+  // Drawing depth of the infection markers: over the enemies, under the combat numbers.
+  static constexpr int MARKER_Z = 10;
   // Attack styles of the three signature casts.
   static constexpr int STYLE_INFECT = 5;
   static constexpr int STYLE_BURST = 6;
@@ -89,6 +91,7 @@ class SporeBloomEffects : public Node2D {
   // One fixed-rate step (physics_process calls it; tests may call it directly).
   void step(float delta);
   void physics_process(double delta) override { step(static_cast<float>(delta)); }
+  // Clouds and puff rings; the infection markers are drawn by the "InfectionMarkers" child.
   void draw(Canvas& canvas) override;
 
   // Where the reduced-visuals flag is read; nullptr reads the settings' flag.
@@ -114,8 +117,10 @@ class SporeBloomEffects : public Node2D {
   bool anything_shown() const;
   void redraw();
   const Infection* find_live(const VornEnemy* enemy) const;
+  void draw_markers(Canvas& canvas) const;
 
   VornHero* hero_ = nullptr;
+  Node2D* markers_ = nullptr;
   ActorOwner* world_ = nullptr;
   double time_ = 0.0;
   double next_damage_tick_ = TICK_SECONDS;

@@ -332,5 +332,31 @@ TEST_F(SporeFixture, AnEnemyRemovedByAnotherDeathInTheSameTickIsNotStruck) {
   EXPECT_EQ(second->health, 1000.0f);
 }
 
+TEST_F(SporeFixture, RedrawsArePacedToTwentyASecondWithReducedVisuals) {
+  struct Case {
+    bool reduced;
+    int low, high;  // redraws over the cloud's 3 s life
+  };
+  for (const Case c : {Case{false, 180, 181}, Case{true, 58, 62}}) {
+    SCOPED_TRACE(c.reduced);
+    bool reduced = c.reduced;
+    spores->reduced_visuals_source = &reduced;
+    spores->on_projectile_hit(nullptr, SporeBloomEffects::STYLE_CAPSULE, 1, {0, 0});
+    const int start = spores->redraws;
+    int steps = 0;
+    while (spores->cloud_count() > 0) {
+      spores->step(STEP);
+      ++steps;
+    }
+    const int during = spores->redraws - start;
+    EXPECT_GE(during, c.low) << steps;
+    EXPECT_LE(during, c.high) << steps;
+    // Nothing left to show: no more redraws.
+    const int after = spores->redraws;
+    for (int i = 0; i < 60; ++i) spores->step(STEP);
+    EXPECT_EQ(spores->redraws, after);
+  }
+}
+
 }  // namespace
 }  // namespace vg

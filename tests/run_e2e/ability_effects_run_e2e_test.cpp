@@ -3,6 +3,7 @@
 // several ability effects on screen is drawn the way the window draws it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ TEST(SporeBloomRun, TheSporeCastersLingeringEffectsKillLikeAnyShot) {
   ASSERT_NE(spores, nullptr);
   EXPECT_EQ(spores->parent(), hero);
 
+  // This run is about the spores, not about surviving a tougher crowd.
+  hero->max_health = hero->health = 100000.0f;
   int most_infected = 0;
   int most_clouds = 0;
   g.frames_for(75.0, [&] {
@@ -87,6 +90,9 @@ TEST(SporeBloomRun, TheSporeCastersLingeringEffectsKillLikeAnyShot) {
 void spawn_fight_effects(RunController& c, VornHero& hero) {
   const Vec2 h = hero.position;
   std::vector<VornEnemy*> foes = c.enemy_registry.enemies();
+  std::sort(foes.begin(), foes.end(), [h](VornEnemy* a, VornEnemy* b) {
+    return a->position.distance_squared_to(h) < b->position.distance_squared_to(h);
+  });
   const Vec2 aim = foes.empty() ? h + Vec2{200, 0} : foes.front()->position;
   const float dir = std::atan2(aim.y - h.y, aim.x - h.x);
   AbilityVfx::spawn(&c, "thorn_halo", h, 2 * 120.0f, 3.0f);
@@ -102,7 +108,7 @@ void spawn_fight_effects(RunController& c, VornHero& hero) {
   AbilityVfx::spawn(&c, "spore_field", h + Vec2{140, 230}, 2 * 90.0f, 3.0f);
   AbilityVfx::spawn_shape(&c, "chain_bolt", h + Vec2{-120, -40},
                           AbilityShape::line(220, 4, -2.6f), 3.0f);
-  for (std::size_t i = 0; i < foes.size() && i < 4; ++i) {
+  for (std::size_t i = 0; i < foes.size() && i < 6; ++i) {
     AbilityVfx::spawn(&c, "fireflies", foes[i]->position, 36.0f, 3.0f);
     if (SporeBloomEffects* s = hero.spore_bloom.get()) {
       s->on_projectile_hit(foes[i], SporeBloomEffects::STYLE_INFECT, 900, foes[i]->position);
@@ -125,7 +131,7 @@ TEST(AbilityEffectsPicture, AFightWithSeveralEffectsOnScreen) {
     c._on_camp_play_pressed();
     ASSERT_EQ(c.game_state, "playing");
     VornHero& hero = *c.heroes.at(0);
-    g.frames_for(12.0, [&] { g.kite(hero.position, enemy_positions(c)); });
+    g.frames_for(25.0, [&] { g.kite(hero.position, enemy_positions(c)); });
     g.steer({});
     SettingsStore::reduced_visuals = reduced;
     const int before = AbilityVfx::live_count();
