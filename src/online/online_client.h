@@ -102,7 +102,7 @@ class OnlineClient {
   bool is_signed_in() const;
   virtual bool has_online_identity() const;
   bool is_guest_identity() const;
-  Record account_metadata() const;
+  virtual Record account_metadata() const;
   Record request_state() const;
   VornAccountStore& account_store() { return *account_store_; }
   const VornAccountStore& account_store() const { return *account_store_; }
@@ -160,6 +160,13 @@ class OnlineClient {
   // Queues a post-boss gold pickup against the service's boss receipt; true once durably queued.
   virtual bool send_boss_loot_gold(const std::string& event_id, std::int64_t amount);
 
+  // ---- leaving a game ----
+  // Leaves the current lobby and its match socket (nothing without one).
+  virtual void leave_lobby();
+  // Asks the service to end the persistent party's expedition ("/party/abandon");
+  // true when the request is on its way, and the answer arrives as
+  // `party_action_completed` with the action "abandon". Refused while offline.
+  virtual bool abandon_party_expedition();
   // The boss of the current match: the host announces it ("boss_begin" with the
   // run clock), each device sends its own hero's hits ("boss_hit"), the host
   // sends the pattern snapshot ("boss_motion"), and any device may ask for the

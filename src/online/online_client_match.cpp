@@ -14,6 +14,14 @@ bool OnlineClient::send_boss_loot_gold(const std::string&, std::int64_t) { retur
 
 void OnlineClient::send_input(Vec2, Vec2, double, Vec2, Vec2) {}
 
+// The lobby and party channels arrive with their features; until then there
+// is no lobby to leave and no party expedition to abandon.
+void OnlineClient::leave_lobby() {
+  current_lobby_ = Record::object();
+  current_match_id_.clear();
+  current_match_metadata_ = Record::object();
+}
+bool OnlineClient::abandon_party_expedition() { return false; }
 bool OnlineClient::send_boss_begin(double) { return false; }
 bool OnlineClient::send_boss_hit(double) { return false; }
 bool OnlineClient::send_boss_motion(const Record&) { return false; }

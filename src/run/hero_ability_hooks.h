@@ -24,6 +24,10 @@ class HeroAbilityHooks {
   // where it stops) and the clearing of every effect when the attack is cancelled.
   virtual void on_projectile_hit(VornEnemy* /*enemy*/, int /*attack_style*/, int /*cast_id*/, Vec2 /*impact*/) {}
   virtual void clear_effects() {}
+
+  // HUD: the share of the ability's cooldown still to run, 0 (ready, or an id
+  // without a timer) to 1 (just fired).
+  virtual double cooldown_fraction(const std::string& /*ability_id*/) const { return 0.0; }
 };
 
 }  // namespace vg

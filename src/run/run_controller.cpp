@@ -1,6 +1,11 @@
 #include "run/run_controller.h"
+#include "run/run_build_menu.h"
 #include "run/run_checkpoint_driver.h"
 #include "run/run_loot.h"
+#include "run/run_director.h"
+#include "run/hero_ability_hooks.h"
+#include "run/vorn_hero.h"
+#include "run/vorn_touch_movement_controller.h"
 #include "run/run_end.h"
 #include "run/boss_encounter.h"
 #include "run/boss_settlement.h"
@@ -23,8 +28,10 @@
 #include "platform/ui/option_list.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/style_box.h"
+#include "presentation/menu_ui_kit.h"
 #include "presentation/ability_vfx.h"
 #include "presentation/missing_art.h"
+#include "presentation/run_hud.h"
 #include "run/arena_environment.h"
 #include "run/canvas_decision.h"
 #include "run/expedition_chapters.h"
@@ -112,7 +119,8 @@ RunController::RunController(Services& services)
       level_up_round_(std::make_unique<LevelUpRound>(*this)),
       run_end_(std::make_unique<RunEnd>(*this, services)),
       boss_encounter_(std::make_unique<BossEncounter>(*this, services)),
-      boss_settlement_(std::make_unique<BossSettlement>(*this, services)) {}
+      boss_settlement_(std::make_unique<BossSettlement>(*this, services)),
+      build_menu_(std::make_unique<RunBuildMenu>(*this)) {}
 
 RunController::~RunController() = default;
 
@@ -400,39 +408,92 @@ void RunController::_build_online_lobby() { online_layer = _add_layer("OnlineLay
 void RunController::_build_hud() {
   hud_layer = _add_layer("HudLayer");
   hud_layer->set_pointer_filter(PointerFilter::Ignore);
-  // Until the full HUD exists: the time left before the guardian arrives.
-  auto* clock = hud_layer->add_named<Label>("HudClock", "");
-  clock->set_anchors_preset(AnchorPreset::TopWide);
-  clock->set_offsets(0, 18, 0, 70);
-  clock->set_align(HAlign::Center);
-  clock->set_font_size(34);
-  clock->set_color(CREAM);
-  clock->set_outline(6, INK);
-  hud_clock_label = clock;
-  _build_loot_toast();
+  hud = std::make_unique<RunHud>();
+  hud->build(*hud_layer, portrait_phone_layout);
+  loot_toast_label = hud->loot_toast;
+  boss_label = hud->boss_label;  // the boss flow writes its line here
+  connections_ += hud->settings_requested.connect([this] { _open_settings(); });
+  // The dock's sweeps: each hero's ability controller knows its timers.
+  hud->cooldown_of = [this](const std::string& id) {
+    const auto dock = _hud_build_heroes();
+    return !dock.empty() && dock.front()->ability_hooks ? dock.front()->ability_hooks->cooldown_fraction(id) : 0.0;
+  };
 }
-void RunController::_build_build_menu() {
-  build_layer = _add_layer("BuildLayer");
-  auto* paused = build_layer->add_named<Label>("PausedLabel", "PAUSED  \u2022  ESC TO RESUME");
-  paused->set_anchors_preset(AnchorPreset::FullRect);
-  paused->set_align(HAlign::Center, VAlign::Center);
-  paused->set_font_size(30);
-  paused->set_color(GOLD);
-  paused->set_outline(6, INK);
+void RunController::_build_build_menu() { build_layer = _add_layer("BuildLayer"); }
+
+std::vector<VornHero*> RunController::_hud_build_heroes() const {
+  if (online_mode) {
+    for (VornHero* hero : heroes)
+      if (hero && hero->locally_controlled) return {hero};
+    return {};
+  }
+  if (!heroes.empty() && heroes.front()) return {heroes.front()};
+  return {};
 }
 
 void RunController::_update_hud() {
-  auto* clock = dynamic_cast<Label*>(hud_clock_label);
-  if (!clock) return;
-  double left = ExpeditionChapters::duration(selected_dungeon) + (boss_spawned ? FINALE_GRACE : 0.0) - elapsed;
-  // After the boss the clock counts down the loot window; online, the boss's own time limit.
-  if (_is_post_boss_phase() || boss_defeated) left = post_boss_remaining;
-  else if (online_mode && boss_spawned) left = boss_server_remaining;
-  // Checked before it becomes an int: the table bounds the duration, the clock does not.
-  const int seconds = static_cast<int>(checked_int(std::ceil(std::max(0.0, left)), 0, 359999).value_or(0));
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
-  clock->set_text(text);
+  if (!hud) return;
+  RunHudState s;
+  s.chapter_duration = RunDirector::duration(selected_dungeon);
+  s.finale_grace = FINALE_GRACE;
+  s.boss_spawned = boss_spawned;
+  s.online = online_mode;
+  s.match_clock = online_authoritative_elapsed;
+  s.boss_remaining = boss_server_remaining;
+  // After the boss the clock counts down the loot window.
+  s.post_boss = _is_post_boss_phase() || boss_defeated;
+  s.post_boss_remaining = post_boss_remaining;
+  s.elapsed = elapsed;
+  s.team_level = team_level;
+  s.threat = RunDirector::phase_index(elapsed, selected_dungeon) + 1;
+  s.gold = run_gold_collected;
+  s.essence = team_essence;
+  s.essence_needed = essence_needed;
+  s.focus = focus_energy;
+  s.xp_multiplier = party_xp_multiplier();
+  s.party_special = active_party_special.is_object() && !active_party_special.empty();
+  const auto active = _active_heroes();
+  s.heroes_touching = active.size() == 2 && active[0]->position.distance_to(active[1]->position) <=
+                                               active[0]->get_hero_hitbox_radius() + active[1]->get_hero_hitbox_radius() + 1.5f;
+  for (const VornHero* hero : heroes)
+    if (hero) s.heroes.push_back({hero->player_id, hero->active, hero->health, hero->max_health});
+  hud->update(s);
+  _update_ability_hud();
+}
+
+void RunController::_update_ability_hud() {
+  if (!hud || !hud->ability_rows) return;
+  const auto dock = _hud_build_heroes();
+  std::string signature;
+  for (const VornHero* hero : dock) {
+    if (!signature.empty()) signature += "|";
+    signature += std::to_string(hero->player_id) + ":";
+    for (const auto& [id, level] : hero->upgrade_levels) signature += id + "=" + std::to_string(level) + ",";
+    signature += ":";
+    for (const auto& [id, level] : hero->fusion_levels) signature += id + "=" + std::to_string(level) + ",";
+  }
+  if (!hud->dock_stale(signature)) return;
+  std::vector<RunHudDockRow> rows;
+  const auto& active_ids = ACTIVE_ABILITY_IDS();
+  for (const VornHero* hero : dock) {
+    RunHudDockRow row;
+    auto badge = [&](const std::string& id, RunHudBadge::Kind kind) {
+      const Record definition = RunHud::ability_definition(id);
+      RunHudBadge b;
+      b.id = id;
+      b.kind = kind;
+      b.icon_id = MenuUiKit::_ability_icon_id(id, hero);
+      b.tooltip = string_or(definition, "name", id) + " \u2014 " + string_or(definition, "description", "");
+      const auto fusion = hero->fusion_levels.find(id);
+      b.level = fusion != hero->fusion_levels.end() ? fusion->second : hero->get_upgrade_level(id);
+      return b;
+    };
+    for (const std::string& id : hero->active_inventory(active_ids))
+      row.actives.push_back(badge(id, hero->has_fusion(id) ? RunHudBadge::Kind::Fusion : RunHudBadge::Kind::Active));
+    for (const std::string& id : hero->passive_inventory(active_ids)) row.passives.push_back(badge(id, RunHudBadge::Kind::Passive));
+    rows.push_back(std::move(row));
+  }
+  hud->rebuild_dock(signature, rows);
 }
 std::unique_ptr<Control> RunController::_make_render_quality_setting() {
   auto block = std::make_unique<VBox>();
@@ -477,14 +538,22 @@ void RunController::_build_persistent_party_panel() {
   persistent_party_panel = _add_layer("PersistentPartyPanel", 450);
 }
 void RunController::_build_party_abandon_dialog() {
-  party_abandon_dialog = _add_layer("PartyAbandonConfirmation");
+  // Over the settings screen, whose LEAVE GAME also asks here.
+  party_abandon_dialog = _add_layer("PartyAbandonConfirmation", 110);
+  build_menu_->build_dialog();
 }
 void RunController::_build_version_gate() { version_gate_layer = menus->build_version_gate(); }
 
 void RunController::_build_touch_movement_controller() {
-  touch_movement_controller_ = emplace_child<CanvasLayer>("TouchMovementController", TOUCH_DRAW_LAYER);
-  touch_movement_controller_->set_pause_mode(PauseMode::Always);
+  touch_movement_controller_ = emplace_child<VornTouchMovementController>(
+      services_.input, [this] { return _touch_input_available(); },
+      [this] { return ui_root_ ? ui_root_->viewport_size() : Vec2(1280, 720); }, TOUCH_DRAW_LAYER);
+  // Every touch reaches the stick before any widget.
+  VornTouchMovementController* stick = touch_movement_controller_;
+  ui_root_->set_pre_handler([stick](const UiEvent& e) { return stick->handle_event(e); });
 }
+
+CanvasLayer* RunController::touch_movement_controller() const { return touch_movement_controller_; }
 
 void RunController::_build_tutorial() {
   if (!tutorial_flow) tutorial_flow = std::make_unique<TutorialFlow>(*this);
@@ -904,6 +973,13 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   for (UiLayer* layer : {menu_layer, hero_select_layer, result_layer, social_layer})
     if (layer) layer->hide();
   if (hud_layer) hud_layer->show();
+  if (hud) {
+    hud->reset_dock_signature();
+    if (hud->boss_label) {
+      hud->boss_label->set_text("");
+      hud->boss_label->show();
+    }
+  }
   _spawn_run_heroes(player_count, kind, sandbox, starter);
   _configure_party_special();
   if (sandbox) _begin_sandbox_run(starter);
@@ -918,18 +994,14 @@ void RunController::_end_run(bool victory) {
   _update_performance_overlay();
 }
 
-void RunController::_open_build_menu() {
-  if (game_state != "playing" || build_menu_open) return;
-  _disable_touch_movement();
-  build_menu_open = true;
-  if (!online_mode && tree()) tree()->set_paused(true);
-  if (build_layer) build_layer->show();
-}
-
-void RunController::_close_build_menu() {
-  build_menu_open = false;
-  if (build_layer) build_layer->hide();
-  if (game_state == "playing" && tree()) tree()->set_paused(_state_pauses_tree());
+void RunController::_open_build_menu() { build_menu_->open(); }
+void RunController::_close_build_menu() { build_menu_->close(); }
+bool RunController::_active_party_match_needs_exit() const { return build_menu_->active_party_match_needs_exit(); }
+bool RunController::_has_active_game_to_leave() const { return build_menu_->has_active_game_to_leave(); }
+void RunController::_request_leave_game_confirmation() { build_menu_->request_leave_confirmation(); }
+void RunController::_confirm_leave_game() { build_menu_->confirm_leave(); }
+void RunController::_on_party_action_completed(const std::string& action, const std::string& message, bool success) {
+  if (action == "abandon") build_menu_->on_abandon_answer(message, success);
 }
 
 void RunController::_open_settings() {
@@ -985,7 +1057,10 @@ void RunController::_close_tutorial(bool completed) {
   if (tutorial_flow && tutorial_flow->overlay) tutorial_flow->overlay->close(completed);
 }
 
-void RunController::_disable_touch_movement() { touch_gameplay_active = false; }
+void RunController::_disable_touch_movement() {
+  touch_gameplay_active = false;
+  if (touch_movement_controller_) touch_movement_controller_->set_gameplay_active(false);
+}
 
 bool RunController::_persistent_party_dismiss() {
   if (!layer_shows(persistent_party_panel)) return false;
@@ -996,9 +1071,11 @@ bool RunController::_persistent_party_dismiss() {
 std::vector<Rect2> RunController::_touch_movement_blocked_rects() const {
   std::vector<Rect2> rects;
   // The post-boss panel, the HUD's top panel, the ability dock and the in-run
-  // buttons join this list as they are built.
+  // settings button; the sandbox's button joins them when it is built.
   if (auto* panel = dynamic_cast<Control*>(post_boss_panel.get()); panel && panel->is_visible_in_tree())
     rects.push_back(panel->global_rect());
+  if (hud)
+    for (const Rect2& r : hud->touch_blocked_rects()) rects.push_back(r);
   return rects;
 }
 
@@ -1038,16 +1115,22 @@ void RunController::frame_update(double delta) {
   touch_gameplay_active = (game_state == "playing" || game_state == "post_boss_loot") && !build_menu_open &&
                           !layer_shows(level_layer) && !layer_shows(settings_layer) &&
                           (!online_mode || !_local_hero_down());
+  if (touch_movement_controller_) {
+    touch_movement_controller_->set_blocked_rects(touch_blocked_rects);
+    touch_movement_controller_->set_gameplay_active(touch_gameplay_active);
+  }
   _update_navigation_focus();
   if (online_mode && game_state == "level_up") {
     trace("online_level_up");
     _update_online_level_up(delta);
   }
   if (game_state == "level_up") _autoplay_level_up();
-  if (fresh("toggle_build_menu")) {
+  // Escape already closed the leave dialog by itself this frame: that was the back press.
+  if (fresh("toggle_build_menu") && !leave_dialog_took_back_) {
     trace("back_action");
     _back_action();
   }
+  leave_dialog_took_back_ = false;
   if (fresh("toggle_performance") && services_.settings) {
     trace("performance_toggle");
     services_.settings->toggle_performance_monitor();
@@ -1057,6 +1140,7 @@ void RunController::frame_update(double delta) {
 }
 
 bool RunController::_back_action() {
+  if (build_menu_->dismiss_dialog()) return true;
   if (_persistent_party_dismiss()) return true;
   if (layer_shows(debug_controls_layer)) {
     _close_debug_controls();

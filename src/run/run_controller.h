@@ -51,6 +51,9 @@ class BoxContainer;
 class Label;
 class TeamProgression;
 class LevelUpRound;
+class RunHud;
+class RunBuildMenu;
+class VornTouchMovementController;
 class RunEnd;
 class BossEncounter;
 class BossSettlement;
@@ -185,6 +188,16 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   NodeRef<Node> boss_label;
   void _open_build_menu();
   void _close_build_menu();
+  // The leave-game flow (run_build_menu.cpp).
+  bool _active_party_match_needs_exit() const;
+  bool _has_active_game_to_leave() const;
+  void _request_leave_game_confirmation();
+  void _confirm_leave_game();
+  RunBuildMenu& build_menu() { return *build_menu_; }
+  // The HUD's refresh and its extra pieces.
+  void _update_hud();
+  void _update_ability_hud();
+  std::vector<VornHero*> _hud_build_heroes() const;
   void _open_settings();
   void _open_account_settings();
   void _close_settings();
@@ -220,7 +233,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   Services& services() { return services_; }
   CanvasLayer* interface_layer() const { return interface_layer_; }
   UiRoot* ui_root() const { return ui_root_; }
-  CanvasLayer* touch_movement_controller() const { return touch_movement_controller_; }
+  CanvasLayer* touch_movement_controller() const;
+  VornTouchMovementController* touch_movement() const { return touch_movement_controller_; }
   bool tree_paused() const;
   bool layer_shows(const Node* layer) const { return layer && layer->visible(); }
   // A layer's own depth over the interface (0 for layers drawn in building order).
@@ -398,7 +412,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   Label* level_title = nullptr;
   Label* level_wait_label = nullptr;
   BoxContainer* choice_box = nullptr;
-  Control* hud_clock_label = nullptr;
+  // The HUD's elements and its refresh (presentation/run_hud.h).
+  std::unique_ptr<RunHud> hud;
   TeammateIndicator* teammate_indicator = nullptr;
   CampScreen* camp_screen = nullptr;
   std::unique_ptr<MenuScreens> menus;
@@ -565,7 +580,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   VornEnemy* _add_enemy(Vec2 at);
   void _register_spawned_enemy(VornEnemy& enemy, bool publish);
   void _connect_run_handlers();
-  void _build_loot_toast();
   void _begin_sandbox_run(const std::string& starter_ability_id);
   void _build_arena_environment();
   void _reset_run_world();
@@ -641,7 +655,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _sync_presentation();
   void _draw_ground(Canvas& canvas);
   void _draw_ground_detail(Canvas& canvas, const Rect2& outer, const SpriteStyle& style);
-  void _update_hud();
   void _reset_run_loot(std::uint64_t seed_value);
   void _reset_online_level_state();
   void _spawn_run_heroes(int player_count, int first_hero_kind, bool sandbox, const std::string& starter);
@@ -688,7 +701,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_version_status_changed(const Record& status);
   void _on_main_auth_state_changed(const Record& account);
   void _on_party_state_changed(const Record&) {}
-  void _on_party_action_completed(const std::string&, const std::string&, bool) {}
+  void _on_party_action_completed(const std::string& action, const std::string& message, bool success);
   void checkpoint_on_stage_ack(const Record& accepted_event_ids, const Record& statuses);
   void checkpoint_on_commit_ack(const Record& receipt, const Record& profile);
   void _on_loot_checkpoint_state_received(const Record& summary, const Record& profile);
@@ -706,6 +719,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
 
   friend class RunLoot;
   friend class RunCheckpointDriver;
+  friend class RunBuildMenu;
 
   Services& services_;
   std::unique_ptr<RunLoot> run_loot_;
@@ -722,7 +736,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::string profile_notice_;
   CanvasLayer* interface_layer_ = nullptr;
   UiRoot* ui_root_ = nullptr;
-  CanvasLayer* touch_movement_controller_ = nullptr;
+  VornTouchMovementController* touch_movement_controller_ = nullptr;
+  std::unique_ptr<RunBuildMenu> build_menu_;
+  // The leave dialog took this frame's back press (Escape closes it by itself).
+  bool leave_dialog_took_back_ = false;
   bool started_ = false;
   std::vector<VornEnemy*> mob_snapshot_;
   Vec2 camera_followed_;

@@ -7,46 +7,12 @@
 #include "abilities/ability_catalog.h"
 #include "platform/ui/label.h"
 #include "presentation/audio_director.h"
+#include "presentation/run_hud.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 
 namespace vg {
-namespace {
-
-// The toast line: shown at full opacity, held, then faded out. It keeps
-// running while the world is paused, like the rest of the interface.
-class RunToastLabel final : public Label {
- public:
-  static constexpr double HOLD_SECONDS = 1.6;
-  static constexpr double FADE_SECONDS = 0.45;
-
-  void show_toast(const std::string& message, Color color, bool sticky) {
-    set_text(message);
-    set_color(color);
-    set_modulate(Color(1, 1, 1, 1));
-    age_ = 0.0;
-    sticky_ = sticky;
-    show();
-  }
-
-  void process(double delta) override {
-    if (!visible() || sticky_) return;
-    age_ += std::max(0.0, delta);
-    if (age_ >= HOLD_SECONDS + FADE_SECONDS) {
-      hide();
-      return;
-    }
-    const double fade = age_ <= HOLD_SECONDS ? 1.0 : 1.0 - (age_ - HOLD_SECONDS) / FADE_SECONDS;
-    set_modulate(Color(1, 1, 1, static_cast<float>(std::clamp(fade, 0.0, 1.0))));
-  }
-
- private:
-  double age_ = 0.0;
-  bool sticky_ = false;
-};
-
-}  // namespace
 
 void RunController::_connect_run_handlers() {
   connections_ += enemy_died.connect([this](VornEnemy* enemy, Vec2 at, int essence, bool was_elite) {
@@ -55,25 +21,11 @@ void RunController::_connect_run_handlers() {
   connections_ += toast_requested.connect([this](std::string message, Color color) { _show_loot_toast(message, color); });
 }
 
-void RunController::_build_loot_toast() {
-  if (!hud_layer) return;
-  auto toast = std::make_unique<RunToastLabel>();
-  toast->set_name("LootToast");
-  toast->set_anchors_preset(AnchorPreset::TopWide);
-  toast->set_offsets(0, 78, 0, 118);
-  toast->set_align(HAlign::Center);
-  toast->set_font_size(21);
-  toast->set_outline(8, INK);
-  toast->set_pointer_filter(PointerFilter::Ignore);
-  toast->hide();
-  loot_toast_label = static_cast<Control*>(hud_layer->add_child(std::move(toast)));
-}
-
 void RunController::_show_loot_toast(const std::string& message, Color color, bool sticky) {
-  if (auto* toast = dynamic_cast<RunToastLabel*>(loot_toast_label)) toast->show_toast(message, color, sticky);
+  if (hud) hud->show_toast(message, color, sticky);
 }
 
-bool RunController::_loot_toast_visible() const { return loot_toast_label && loot_toast_label->visible(); }
+bool RunController::_loot_toast_visible() const { return hud && hud->toast_visible(); }
 
 void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int essence, bool was_elite) {
   // 1. The post-boss phases have their own arena clear.

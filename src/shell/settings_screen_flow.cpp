@@ -88,14 +88,8 @@ void SettingsScreenFlow::on_performance_setting_changed(bool enabled) {
 }
 
 void SettingsScreenFlow::on_leave_pressed() {
-  if (leave_requested.listener_count() > 0) {
-    leave_requested.emit();
-    return;
-  }
-  if (rc_.online_mode || rc_.game_leave_pending) return;
-  if (rc_.game_state != "playing" && rc_.game_state != "level_up" && rc_.game_state != "post_boss_loot") return;
-  close();
-  rc_._end_run(false);
+  // The run's leave confirmation takes it from here (it draws over the overlay).
+  rc_._request_leave_game_confirmation();
 }
 
 }  // namespace vg

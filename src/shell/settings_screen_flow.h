@@ -22,10 +22,6 @@ class SettingsScreenFlow {
   bool is_open() const;
   void on_performance_setting_changed(bool enabled);
 
-  // The leave confirmation of the run's build menu, when it exists; without
-  // one "LEAVE GAME" ends an offline run at once.
-  Signal<> leave_requested;
-
   SettingsScreen* screen = nullptr;
   bool settings_was_gameplay = false;
 

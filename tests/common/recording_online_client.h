@@ -33,6 +33,13 @@ class RecordingOnlineClient : public OnlineClient {
   const Record& current_match_metadata() const override { return match_metadata; }
   const Record& persistent_party() const override { return party; }
 
+  Record account = Record::object();
+  Record account_metadata() const override { return account; }
+  // What the abandon request answers when sent; the test plays the service's answer.
+  bool abandon_result = true;
+  void leave_lobby() override { sent.push_back({{"call", "leave_lobby"}}); }
+  bool abandon_party_expedition() override { return record({{"call", "abandon_party_expedition"}}) && abandon_result; }
+
   // Calls recorded under a method name, in order.
   std::vector<Record> calls(const std::string& name) const {
     std::vector<Record> out;

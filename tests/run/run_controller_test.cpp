@@ -55,7 +55,8 @@ TEST(RunControllerStartUp, BuildsTheSceneInItsOrder) {
     }
     order.push_back(layer->name());
     const std::map<std::string, int> depths = {{"SettingsLayer", 100}, {"MenuHelp", 200}, {"HeroDetails", 220}, {"PlaceholderPanel", 210},
-                                               {"PersistentPartyPanel", 450}, {"VersionGateLayer", 500},
+                                               {"PersistentPartyPanel", 450}, {"PartyAbandonConfirmation", 110},
+                                               {"VersionGateLayer", 500},
                                                {"Tutorial", 600}};
     auto it = depths.find(layer->name());
     EXPECT_EQ(main->layer_depth(layer), it == depths.end() ? 0 : it->second) << layer->name();
@@ -159,11 +160,11 @@ TEST(RunControllerCanvas, PhoneTextIsEnlargedOnce) {
   CampScreen* screen = h.main->camp_screen;
   auto* title = screen->find<Label>("CampHeadline");
   auto* tagline = screen->find<Label>("CampLine");
-  auto* clock = h.main->hud_layer->find<Label>("HudClock");
+  auto* clock = h.main->hud_layer->find<Label>("TimeLabel");
   auto* perf = dynamic_cast<Label*>(h.main->performance_label);
   EXPECT_EQ(title->font_size(), 54);    // 45 × 1.18 = 53.1
   EXPECT_EQ(tagline->font_size(), 24);  // 21.24 → the limit
-  EXPECT_EQ(clock->font_size(), 41);    // in the HUD: 34 × 1.18 = 40.12
+  EXPECT_EQ(clock->font_size(), 31);    // in the HUD: 26 × 1.18 = 30.68
   EXPECT_EQ(perf->font_size(), 24);     // 14 → the limit
   EXPECT_TRUE(title->has_mark("phone_text_scaled"));
   // Selectors and check boxes are buttons too.

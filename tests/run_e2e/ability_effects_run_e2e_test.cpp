@@ -61,8 +61,21 @@ TEST(SporeBloomRun, TheSporeCastersLingeringEffectsKillLikeAnyShot) {
   EXPECT_LE(most_clouds, SporeBloomEffects::MAX_CLOUDS);
   EXPECT_GT(spores->damage_dealt, 0.0f);
   // Kills by infections, clouds and puffs are the hero's kills and the run's.
+  // Which blow lands last in a crowd is chance, so one infection is made to finish an enemy.
+  VornEnemy* victim = nullptr;
+  for (VornEnemy* e : c.enemy_registry.enemies())
+    if (!e->dead && !e->boss) victim = e;
+  ASSERT_NE(victim, nullptr);
+  NodeRef<VornEnemy> victim_ref(victim);
+  const int kills_before = c.total_enemies_defeated;
+  const int infection_kills_before = spores->kills_by_infection;
+  victim->health = 1.0f;
+  spores->on_projectile_hit(victim, SporeBloomEffects::STYLE_INFECT, 0, victim->position);
+  g.frames_for(1.0, [&] { g.kite(hero->position, enemy_positions(c)); });
+  EXPECT_TRUE(!victim_ref.get() || victim_ref.get()->dead);
+  EXPECT_EQ(spores->kills_by_infection, infection_kills_before + 1);
+  EXPECT_GE(c.total_enemies_defeated, kills_before + 1);
   const int spore_kills = spores->kills_by_infection + spores->kills_by_cloud + spores->kills_by_puff;
-  EXPECT_GT(spore_kills, 0);
   EXPECT_EQ(hero->kills, c.total_enemies_defeated);
   EXPECT_GE(c.total_enemies_defeated, spore_kills);
 
