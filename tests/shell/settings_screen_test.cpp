@@ -138,6 +138,19 @@ const OpeningCase OPENING_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(States, SettingsOpening, ::testing::ValuesIn(OPENING_CASES),
                          [](const auto& info) { return std::to_string(info.index); });
 
+TEST(SettingsOverlay, LeaveGameDuringARunAsksTheLeaveConfirmation) {
+  ShellGame g;
+  g.main->_on_camp_play_pressed();
+  g.main->_open_settings();
+  g.frame();
+  ASSERT_TRUE(screen(g).leave_button->visible());
+  EXPECT_FALSE(g.main->party_abandon_dialog->visible());
+  g.press(screen(g).leave_button);
+  g.frame();
+  EXPECT_TRUE(g.main->party_abandon_dialog->visible());
+  EXPECT_EQ(g.main->game_state, "playing") << "nothing ends before the player confirms";
+}
+
 TEST(SettingsOverlay, ThePerformanceKeyFlipsTheCheckBoxWhileOpen) {
   ShellGame g;
   g.main->_open_settings();
