@@ -11,6 +11,11 @@ namespace vg {
 // Action state fed by raw input events and by code (the touch stick presses
 // actions with an analogue strength). An action's strength is the strongest
 // of its sources; it is pressed while that is above 0.
+//
+// Dead zones are applied once, where a strength is made: a pad stick through
+// its action's dead zone (InputMap), the touch stick through its own. A
+// strength pressed from code is taken as given, and get_vector only limits
+// the length, so no strength is cut twice.
 class Input {
  public:
   explicit Input(InputMap map = InputMap::defaults());
