@@ -172,7 +172,11 @@ struct GameCrowd {
     for (int i = 0; i < count; ++i) main->_spawn_enemy(false);
     for (int i = 0; i < 30; ++i) frame();
   }
-  ~GameCrowd() { std::filesystem::remove_all(dir); }
+  // The profile's background writer may still be renaming its temporary file.
+  ~GameCrowd() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
   void frame() {
     clock.advance_us(16667);
     tree.process_frame(1.0 / 60.0 * 1.0001);

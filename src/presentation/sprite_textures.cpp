@@ -21,6 +21,13 @@ std::shared_ptr<Texture> SpriteTextures::get(std::string_view path, TextureFilte
   return g_cache->get(std::string(path), options);
 }
 
+std::shared_ptr<Texture> SpriteTextures::get_washed(std::string_view path, const ColorWash& wash) {
+  if (!g_cache || path.empty()) return nullptr;
+  TextureLoadOptions options;
+  options.wash = wash;
+  return g_cache->get(std::string(path), options);
+}
+
 Vec2 SpriteTextures::sheet_size(std::string_view path) {
   if (const AssetEntry* e = AssetManifest::find(path))
     return {static_cast<float>(e->width), static_cast<float>(e->height)};

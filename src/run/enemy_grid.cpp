@@ -34,7 +34,9 @@ bool EnemyGrid::register_enemy(VornEnemy* enemy) {
   const ObjectId id = enemy->object_id();
   if (index_of_.count(id)) return false;
   index_of_.emplace(id, static_cast<std::uint32_t>(entries_.size()));
-  entries_.push_back({NodeRef<VornEnemy>(enemy), id, true});
+  EnemyHotState& hot = EnemyHotState::shared();
+  entries_.push_back({NodeRef<VornEnemy>(enemy), id, true, enemy, hot.generation_ptr(enemy->hot_slot()),
+                      enemy->hot_generation()});
   return true;
 }
 
@@ -50,7 +52,9 @@ bool EnemyGrid::unregister_enemy(ObjectId id) {
 
 VornEnemy* EnemyGrid::get(ObjectId id) const {
   const auto it = index_of_.find(id);
-  return it == index_of_.end() ? nullptr : entries_[it->second].ref.get();
+  if (it == index_of_.end()) return nullptr;
+  const Entry& e = entries_[it->second];
+  return entry_exists(e) ? e.enemy : nullptr;
 }
 
 std::vector<VornEnemy*> EnemyGrid::enemies() const {
@@ -69,6 +73,7 @@ void EnemyGrid::clear() {
 
 void EnemyGrid::clear_grid() {
   sorted_.clear();
+  sorted_position_.clear();
   sorted_keys_.clear();
   cell_start_.clear();
   occupied_ = false;
@@ -123,8 +128,9 @@ void EnemyGrid::rebuild() {
   int max_x = std::numeric_limits<int>::min(), max_y = std::numeric_limits<int>::min();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
-    const VornEnemy* enemy = e.ref.get();
-    if (!enemy || enemy->dead || enemy->is_queued_for_deletion()) continue;
+    if (!entry_exists(e)) continue;
+    const VornEnemy* enemy = e.enemy;
+    if (enemy->dead || enemy->is_queued_for_deletion()) continue;
     const Vec2 p = enemy->position;
     if (!p.is_finite()) continue;  // never reaches a cell
     const int cx = cell_coord(p.x), cy = cell_coord(p.y);
@@ -138,6 +144,14 @@ void EnemyGrid::rebuild() {
   }
   const std::size_t n = scratch_live_.size();
   sorted_.resize(n);
+  sorted_position_.resize(n);
+  EnemyHotState& hot = EnemyHotState::shared();
+  const auto place = [&](std::size_t at, std::uint32_t entry) {
+    const Entry& e = entries_[entry];
+    const std::uint32_t slot = e.enemy->hot_slot();
+    sorted_position_[at] = &hot.position(slot);
+    sorted_[at] = Hot{e.enemy, &hot.dead(slot), e.slot_generation, e.generation};
+  };
   sorted_keys_.clear();
   occupied_ = n > 0;
   if (!occupied_) {
@@ -171,7 +185,7 @@ void EnemyGrid::rebuild() {
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t idx = static_cast<std::size_t>(scratch_cx_[k] - min_x) * rows_ + (scratch_cy_[k] - min_y);
       // cell_start_[idx] is the next free slot of the cell while placing.
-      sorted_[cell_start_[idx]++] = entries_[scratch_live_[k]].ref;
+      place(cell_start_[idx]++, scratch_live_[k]);
     }
     // Placing moved every start to its cell's end; shift back.
     for (std::size_t c = cell_start_.size() - 1; c > 0; --c) cell_start_[c] = cell_start_[c - 1];
@@ -186,7 +200,7 @@ void EnemyGrid::rebuild() {
     sorted_keys_.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
       sorted_keys_[k] = scratch_pairs_[k].first;
-      sorted_[k] = entries_[scratch_pairs_[k].second].ref;
+      place(k, scratch_pairs_[k].second);
     }
   }
 }
@@ -229,7 +243,28 @@ void EnemyGrid::for_each_cell(const CellRange& range, Fn&& fn) const {
   }
 }
 
-VornEnemy* EnemyGrid::entry_enemy(std::uint32_t sorted_index) const { return sorted_[sorted_index].get(); }
+template <class Fn>
+void EnemyGrid::for_each_run(const CellRange& range, Fn&& fn) const {
+  if (!dense_) {
+    for_each_cell(range, fn);
+    return;
+  }
+  if (!occupied_) return;
+  const int x0 = std::max(range.x0, min_x_), x1 = std::min(range.x1, max_x_);
+  const int y0 = std::max(range.y0, min_y_), y1 = std::min(range.y1, max_y_);
+  if (x0 > x1 || y0 > y1) return;
+  // The cells of one column lie next to each other in scan order: one run each.
+  for (int x = x0; x <= x1; ++x) {
+    const std::uint32_t* start = cell_start_.data() + static_cast<std::size_t>(x - min_x_) * rows_;
+    const Span span{start[y0 - min_y_], start[y1 - min_y_ + 1]};
+    if (span.begin != span.end && !fn(span)) return;
+  }
+}
+
+VornEnemy* EnemyGrid::entry_enemy(std::uint32_t sorted_index) const {
+  const Hot& h = sorted_[sorted_index];
+  return h.exists() ? h.enemy : nullptr;
+}
 
 std::vector<VornEnemy*> EnemyGrid::cell_entries(EnemyCell cell) const {
   std::vector<VornEnemy*> out;
@@ -247,26 +282,29 @@ VornEnemy* EnemyGrid::find_nearest_enemy(Vec2 origin, float radius) const {
   float best = radius * radius;
   VornEnemy* best_enemy = nullptr;
   const Vec2 r{radius, radius};
-  for_each_cell(range_of(origin - r, origin + r), [&](Span s) {
+  const Vec2* const* pos = sorted_position_.data();
+  const Hot* hot = sorted_.data();
+  for_each_run(range_of(origin - r, origin + r), [&](Span s) {
+    float b = best;
     for (std::uint32_t k = s.begin; k < s.end; ++k) {
       // The distance test comes first: it rejects most entries without
-      // touching the rest of the enemy.
-      VornEnemy* e = entry_enemy(k);
-      if (!e) continue;
-      const float d2 = e->position.distance_squared_to(origin);
-      if (d2 < best && !e->dead) {
-        best = d2;
-        best_enemy = e;
+      // touching anything but the dense positions. A released slot's position
+      // stays readable; `live` then turns it down.
+      const float d2 = pos[k]->distance_squared_to(origin);
+      if (d2 < b && hot[k].live()) {
+        b = d2;
+        best_enemy = hot[k].enemy;
       }
     }
+    best = b;
     return true;
   });
   if (best_enemy) return best_enemy;
   // Enemies registered since the last rebuild are only in the registry.
   for (const Entry& entry : entries_) {
-    if (!entry.registered) continue;
-    VornEnemy* e = entry.ref.get();
-    if (!e || e->dead || e->is_queued_for_deletion()) continue;
+    if (!entry.registered || !entry_exists(entry)) continue;
+    VornEnemy* e = entry.enemy;
+    if (e->dead || e->is_queued_for_deletion()) continue;
     const float d2 = e->position.distance_squared_to(origin);
     if (d2 < best) {
       best = d2;
@@ -282,12 +320,12 @@ std::vector<VornEnemy*> EnemyGrid::find_enemies_near(Vec2 origin, float radius, 
   const float r2 = radius * radius;
   const std::size_t cap = static_cast<std::size_t>(limit);
   const Vec2 r{radius, radius};
-  for_each_cell(range_of(origin - r, origin + r), [&](Span s) {
+  const Vec2* const* pos = sorted_position_.data();
+  const Hot* hot = sorted_.data();
+  for_each_run(range_of(origin - r, origin + r), [&](Span s) {
     for (std::uint32_t k = s.begin; k < s.end; ++k) {
-      VornEnemy* e = entry_enemy(k);
-      if (!e) continue;
-      if (e->position.distance_squared_to(origin) <= r2 && !e->dead) {
-        out.push_back(e);
+      if (pos[k]->distance_squared_to(origin) <= r2 && hot[k].live()) {
+        out.push_back(hot[k].enemy);
         if (out.size() >= cap) return false;
       }
     }
@@ -307,17 +345,16 @@ VornEnemy* EnemyGrid::find_projectile_hit(Vec2 origin, float radius, const std::
   const Vec2 hi{std::max(start.x, origin.x) + radius, std::max(start.y, origin.y) + radius};
   float best = std::numeric_limits<float>::infinity();
   VornEnemy* best_enemy = nullptr;
-  for_each_cell(range_of(lo, hi), [&](Span s) {
+  for_each_run(range_of(lo, hi), [&](Span s) {
     for (std::uint32_t k = s.begin; k < s.end; ++k) {
-      VornEnemy* e = entry_enemy(k);
-      if (!e) continue;
-      const Vec2 p = e->position;
+      const Vec2 p = *sorted_position_[k];
       float t = seg2 > 0.0f ? (p - start).dot(seg) / seg2 : 0.0f;
       t = clampf(t, 0.0f, 1.0f);
       const Vec2 closest = start + seg * t;
       if (p.distance_squared_to(closest) >= r2) continue;
       const float key = closest.distance_squared_to(start);
-      if (!(key < best) || e->dead) continue;
+      if (!(key < best) || !sorted_[k].live()) continue;
+      VornEnemy* e = sorted_[k].enemy;
       if (!excluded_ids.empty() && excluded_ids.count(e->object_id())) continue;
       best = key;
       best_enemy = e;
@@ -348,12 +385,12 @@ Vec2 EnemyGrid::enemy_separation_vector(VornEnemy* subject, float radius) const 
     const std::uint32_t stride = (n + k - 1) / k;
     const std::uint64_t offset = rotation % n;
     for (std::uint32_t i = 0; i < k; ++i) {
-      const std::uint32_t at = static_cast<std::uint32_t>((offset + static_cast<std::uint64_t>(i) * stride) % n);
-      VornEnemy* other = entry_enemy(s.begin + at);
-      if (!other || other == subject || other->dead) continue;
-      Vec2 d = p - other->position;
+      const std::uint32_t at = s.begin + static_cast<std::uint32_t>((offset + static_cast<std::uint64_t>(i) * stride) % n);
+      Vec2 d = p - *sorted_position_[at];
       float d2 = d.length_squared();
       if (!(d2 < r2)) continue;
+      const Hot& other = sorted_[at];
+      if (other.enemy == subject || !other.live()) continue;
       float len;
       if (d2 < 0.01f) {
         const float angle = static_cast<float>(subject->object_id() % 628) / 100.0f;

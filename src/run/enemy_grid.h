@@ -11,7 +11,8 @@
 //
 // Built for thousands of enemies: the registry is one contiguous array, the
 // rebuild is a counting sort into reused arrays (no allocation once warmed up)
-// and every query scans only the part of its cell range that holds enemies.
+// and every query scans only the part of its cell range that holds enemies,
+// reading positions from the dense enemy arrays (EnemyHotState).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -93,8 +94,7 @@ class EnemyGrid {
   template <class Fn>
   void for_each_enemy(Fn&& fn) const {
     for (const Entry& e : entries_) {
-      if (!e.registered) continue;
-      if (VornEnemy* enemy = e.ref.get()) fn(*enemy);
+      if (e.registered && entry_exists(e)) fn(*e.enemy);
     }
   }
   // Empties the registry and the grid (run reset).
@@ -143,6 +143,19 @@ class EnemyGrid {
     NodeRef<VornEnemy> ref;
     ObjectId id = 0;
     bool registered = true;
+    VornEnemy* enemy = nullptr;  // read only while `generation` still matches its slot's
+    const std::uint32_t* slot_generation = nullptr;
+    std::uint32_t generation = 0;
+  };
+  // What a query needs of a grid entry besides its position.
+  struct Hot {
+    VornEnemy* enemy = nullptr;
+    const bool* dead = nullptr;
+    const std::uint32_t* slot_generation = nullptr;
+    std::uint32_t generation = 0;
+    // The enemy still exists (its slot was not released since the rebuild).
+    bool exists() const { return *slot_generation == generation; }
+    bool live() const { return exists() && !*dead; }
   };
   struct Span {
     std::uint32_t begin = 0;
@@ -153,11 +166,17 @@ class EnemyGrid {
   };
 
   static int cell_coord(float v);
+  static bool entry_exists(const Entry& e) { return *e.slot_generation == e.generation; }
   CellRange range_of(Vec2 lo, Vec2 hi) const;
   // Calls fn(span) for each occupied cell of the range in scan order (x outer,
   // y inner); fn returns false to stop.
   template <class Fn>
   void for_each_cell(const CellRange& range, Fn&& fn) const;
+  // The same entries in the same order, in as few runs of consecutive entries
+  // as the layout allows (a column of cells at a time); for queries that do
+  // not treat cells apart.
+  template <class Fn>
+  void for_each_run(const CellRange& range, Fn&& fn) const;
   VornEnemy* entry_enemy(std::uint32_t sorted_index) const;
   void compact();
 
@@ -166,7 +185,10 @@ class EnemyGrid {
   std::size_t tombstones_ = 0;
 
   // Last rebuild: the enemies sorted by cell (x, then y, then registry order).
-  std::vector<NodeRef<VornEnemy>> sorted_;
+  // Queries scan the positions (live, in the dense enemy arrays) and touch the
+  // rest only for enemies in range.
+  std::vector<const Vec2*> sorted_position_;
+  std::vector<Hot> sorted_;
   std::vector<std::int64_t> sorted_keys_;  // cell key of each sorted entry (sparse mode)
   std::vector<std::uint32_t> cell_start_;  // dense mode: first sorted index of each cell, plus the end
   std::vector<std::int32_t> scratch_cx_, scratch_cy_;

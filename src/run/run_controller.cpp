@@ -294,12 +294,7 @@ void RunController::_build_world() {
 
   world_veil = emplace_child<Node2D>("Veil");
   world_veil->z_index = -90;
-  world_veil->set_draw_callback([](Canvas& canvas) {
-    const Rect2 a = ARENA_BOUNDS;
-    const Vec2 corners[4] = {a.position, Vec2(a.position.x + a.size.x, a.position.y), a.position + a.size,
-                             Vec2(a.position.x, a.position.y + a.size.y)};
-    canvas.fill_polygon(corners, Color(0.02f, 0.12f, 0.15f, 0.12f));
-  });
+  world_veil->set_draw_callback([this](Canvas& canvas) { _draw_veil(canvas); });
 
   auto* camera = emplace_child<WorldCameraNode>("WorldCamera");
   camera_zoom = portrait_phone_layout ? 1.03 : 1.03 / LANDSCAPE_VIEW_SCALE;

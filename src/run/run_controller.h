@@ -654,7 +654,11 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // After every fixed tick: the enemy batches, and their glide between ticks.
   void _sync_presentation();
   void _draw_ground(Canvas& canvas);
-  void _draw_ground_detail(Canvas& canvas, const Rect2& outer, const SpriteStyle& style);
+  void _draw_ground_detail(Canvas& canvas, const Rect2& area, const Texture& detail, const SpriteStyle& style);
+  void _draw_veil(Canvas& canvas);
+  // The veil over the arena's ground; baked into the ground's pictures when they load.
+  static constexpr Color VEIL_COLOR{0.02f, 0.12f, 0.15f, 0.12f};
+  bool ground_veiled_ = false;
   void _reset_run_loot(std::uint64_t seed_value);
   void _reset_online_level_state();
   void _spawn_run_heroes(int player_count, int first_hero_kind, bool sandbox, const std::string& starter);

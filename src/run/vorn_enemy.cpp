@@ -36,9 +36,13 @@ int walk_frame(float timer, float period) {
 }  // namespace
 
 // An actor pauses with the world from birth, whatever its parent does.
-VornEnemy::VornEnemy() : Node2D("VornEnemy") { set_pause_mode(PauseMode::Stop); }
+VornEnemy::VornEnemy() : Node2D("VornEnemy") {
+  bind_position(&position);
+  health = 42.0f;
+  set_pause_mode(PauseMode::Stop);
+}
 
-VornEnemy::~VornEnemy() = default;
+VornEnemy::~VornEnemy() { EnemyHotState::shared().release(hot_slot_); }
 
 Pcg32& VornEnemy::random() { return rng ? *rng : class_generator(); }
 

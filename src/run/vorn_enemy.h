@@ -26,6 +26,7 @@
 #include "platform/core/record.h"
 #include "platform/core/signal.h"
 #include "platform/scene/node_2d.h"
+#include "run/enemy_hot_state.h"
 
 namespace vg {
 
@@ -50,6 +51,9 @@ struct EnemySpriteState {
 };
 
 class VornEnemy : public Node2D {
+  // Declared first: the fields kept in the dense arrays are bound through it.
+  std::uint32_t hot_slot_ = EnemyHotState::shared().acquire();
+
  public:
   static constexpr float WORLD_TELEPORT_DISTANCE = 300.0f;
   static constexpr float NEAR_STEERING_INTERVAL = 1.0f / 15.0f;
@@ -84,9 +88,11 @@ class VornEnemy : public Node2D {
   Signal<VornEnemy*, Vec2, int, bool> died;
 
   // --- public fields ---
+  // World units; kept in the dense arrays (the scene transform reads it there).
+  Vec2& position = EnemyHotState::shared().position(hot_slot_);
   float speed = 72.0f;
   float max_health = 42.0f;
-  float health = 42.0f;
+  float& health = EnemyHotState::shared().health(hot_slot_);
   float contact_damage = 11.0f;
   int essence = 1;
   bool elite = false;
@@ -96,7 +102,7 @@ class VornEnemy : public Node2D {
   std::unique_ptr<BossPatterns> boss_patterns;
   // Set on death, or by the run controller when it removes the enemy; a dead
   // enemy does nothing more and every query skips it.
-  bool dead = false;
+  bool& dead = EnemyHotState::shared().dead(hot_slot_);
   int enemy_kind = 1;
   // Older name of `enemy_kind`.
   int& kind = enemy_kind;
@@ -185,6 +191,9 @@ class VornEnemy : public Node2D {
   void sync_visual();
   Vec2 previous_position() const { return previous_position_; }
   int steering_invalidations() const { return steering_invalidations_; }
+  // The enemy's slot in the dense arrays, and the slot's generation while this enemy holds it.
+  std::uint32_t hot_slot() const { return hot_slot_; }
+  std::uint32_t hot_generation() const { return EnemyHotState::shared().generation(hot_slot_); }
   int interpolation_resets() const { return interpolation_resets_; }
 
   // Rotates the neighbours the separation push samples (advanced by the grid).

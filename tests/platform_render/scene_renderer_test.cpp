@@ -219,3 +219,81 @@ TEST(InstanceBatchDrawing, CellsTransformsAndVisibleCount) {
 
 }  // namespace
 }  // namespace vg
+
+namespace vg {
+namespace {
+
+// A world view shown pixel for pixel, with a camera, blended and additive
+// shapes, a clipped child and a layer of its own, over a window backdrop.
+struct DirectScene {
+  SceneTree tree;
+  WorldView* view = tree.root()->emplace_child<WorldView>();
+  WorldImage* image = tree.root()->emplace_child<WorldImage>();
+  explicit DirectScene(Vec2 image_at) {
+    view->set_logical_size({48, 40});
+    view->set_pixel_size({48, 40});
+    view->set_clear_color(Color{0.1f, 0.2f, 0.3f, 1});
+    view->camera().set_target({10, -4});
+    box(view, "Ground", {-100, -100, 200, 200}, Color{0.3f, 0.6f, 0.2f, 1}, -10);
+    box(view, "Glass", {0, -10, 20, 30}, Color{1, 0, 0, 0.4f});
+    auto* glow = view->emplace_child<Node2D>("Glow");
+    glow->set_draw_callback([](Canvas& c) {
+      c.set_blend_mode(BlendMode::Additive);
+      c.fill_circle({14, 2}, 9, Color{0.2f, 0.2f, 0.9f, 0.7f});
+      c.set_blend_mode(BlendMode::Normal);
+    });
+    auto* clipper = view->emplace_child<Clipper>();
+    clipper->position = {-20, -20};
+    box(clipper, "Clipped", {0, 0, 40, 40}, Color{1, 1, 0, 1}, 2);
+    auto* ui = view->emplace_child<CanvasLayer>("ViewUI", 3);
+    box(ui, "Badge", {40, 30, 20, 20}, Color{0, 1, 1, 0.8f});  // runs past the view's edge
+    box(tree.root(), "Backdrop", {0, 0, 64, 64}, Color{0.5f, 0.5f, 0.5f, 1}, -1);
+    image->set_view(view);
+    image->size = {48, 40};
+    image->position = image_at;
+  }
+};
+
+TEST(WorldViewDrawing, APixelForPixelViewIsDrawnStraightInWithTheSamePicture) {
+  for (const Vec2 at : {Vec2{0, 0}, Vec2{7, 11}}) {
+    test::SoftwareRenderer through_picture, straight;
+    Canvas a(through_picture.renderer, nullptr), b(straight.renderer, nullptr);
+    a.set_fill_counting(true);
+    b.set_fill_counting(true);
+    DirectScene scene(at);
+    SceneRenderer ra, rb;
+    ra.set_direct_views(false);
+    a.clear(Color{0, 0, 0, 1});
+    ra.draw(scene.tree.root(), a);
+    b.clear(Color{0, 0, 0, 1});
+    rb.draw(scene.tree.root(), b);
+    EXPECT_EQ(ra.direct_views(), 0);
+    EXPECT_EQ(rb.direct_views(), 1);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const test::Pixel p = through_picture.at(x, y);
+        ASSERT_TRUE(near(straight.at(x, y), p.r, p.g, p.b, 1)) << at.x << "," << at.y << " at " << x << "," << y;
+      }
+    }
+    // The picture's blit is the one pass saved.
+    EXPECT_NEAR(a.take_fill_pixels() - b.take_fill_pixels(), 48.0 * 40.0, 1.0);
+  }
+}
+
+TEST(WorldViewDrawing, AScaledViewStillGoesThroughItsPicture) {
+  test::SoftwareRenderer sw;
+  Canvas c(sw.renderer, nullptr);
+  DirectScene scene({0, 0});
+  scene.view->set_pixel_size({24, 20});  // a render scale of one half
+  SceneRenderer r;
+  r.draw(scene.tree.root(), c);
+  EXPECT_EQ(r.direct_views(), 0);
+  ASSERT_NE(scene.view->target(), nullptr);
+  scene.view->set_pixel_size({48, 40});
+  scene.image->position = {0.5f, 0};  // between pixels
+  r.draw(scene.tree.root(), c);
+  EXPECT_EQ(r.direct_views(), 0);
+}
+
+}  // namespace
+}  // namespace vg

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "platform/core/log.h"
 #include "platform/input/sdl_input.h"
@@ -251,10 +253,67 @@ void App::draw(SceneTree& tree) {
   c.flush();
 }
 
+namespace {
+
+// VORNGLADE_FILL_REPORT=1: at exit, the pixels filled per frame (as screens of
+// the window's size) and the nodes that filled the most.
+void report_fill(std::map<std::string, double>& by_node, double screens_px, std::uint64_t frames) {
+  if (frames == 0 || screens_px <= 0) return;
+  double total = 0;
+  std::vector<std::pair<double, std::string>> rows;
+  for (const auto& [name, px] : by_node) {
+    total += px;
+    rows.push_back({px, name});
+  }
+  std::sort(rows.rbegin(), rows.rend());
+  const double per_frame = static_cast<double>(frames) * screens_px;
+  std::fprintf(stderr, "fill: %.2f screens a frame over %llu frames\n", total / per_frame,
+               static_cast<unsigned long long>(frames));
+  for (std::size_t i = 0; i < rows.size() && i < 24; ++i)
+    std::fprintf(stderr, "fill: %8.3f  %s\n", rows[i].first / per_frame, rows[i].second.c_str());
+}
+
+// Resident and peak memory of this process in MiB, from /proc (0 where unknown).
+std::pair<double, double> resident_mib() {
+  double rss = 0, peak = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      long kb = 0;
+      if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) rss = static_cast<double>(kb) / 1024.0;
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) peak = static_cast<double>(kb) / 1024.0;
+    }
+    std::fclose(f);
+  }
+  return {rss, peak};
+}
+
+bool env_on(const char* name) {
+  const char* v = SDL_getenv(name);
+  return v && *v && std::string_view(v) != "0";
+}
+
+}  // namespace
+
 int App::run(SceneTree& tree) {
   if (!window_) return 1;
+  const bool fill_report = env_on("VORNGLADE_FILL_REPORT");
+  std::map<std::string, double> fill_by_node;
+  if (fill_report) {
+    canvas_->set_fill_counting(true);
+    renderer_.set_fill_attribution(true);
+  }
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const bool fixed_frames = options_.frames > 0;  // counted runs step exactly 1/60 s per frame
+  // Frames are paced to the display even where vsync does not wait (a virtual
+  // display, a driver without it): an idle menu then draws 60 frames a second,
+  // not as many as the processor can. Where vsync waits, the wait is already spent.
+  int pace = options_.max_fps;
+  if (pace == 0 && options_.window.vsync) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_->sdl_window());
+    pace = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  }
   Uint64 last = SDL_GetPerformanceCounter();
   while (!quit_) {
     const Uint64 start = SDL_GetPerformanceCounter();
@@ -272,6 +331,11 @@ int App::run(SceneTree& tree) {
     fonts_->trim();
     draw(tree);
     ++frames_;
+    if (fill_report) {
+      for (const auto& [name, px] : renderer_.take_fill_by_node()) fill_by_node[name] += px;
+      // What was drawn outside the scene (the image-scaled canvas's blit, overlays).
+      fill_by_node["(outside the scene)"] += canvas_->take_fill_pixels();
+    }
     if (fixed_frames && frames_ >= static_cast<std::uint64_t>(options_.frames)) {
       if (!options_.screenshot.empty() && !window_->save_png(options_.screenshot)) return 1;
       window_->present();
@@ -279,11 +343,20 @@ int App::run(SceneTree& tree) {
     }
     window_->present();
 
-    if (options_.max_fps > 0 && !fixed_frames) {
-      const double budget = 1.0 / options_.max_fps;
+    if (pace > 0 && !fixed_frames) {
+      const double budget = 1.0 / pace;
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
       if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
     }
+  }
+  if (fill_report) {
+    const Vec2 px = window_pixel_size();
+    report_fill(fill_by_node, static_cast<double>(px.x) * px.y, frames_);
+  }
+  if (env_on("VORNGLADE_MEMORY_REPORT")) {
+    const auto [rss, peak] = resident_mib();
+    std::fprintf(stderr, "memory: resident %.1f MiB, peak %.1f MiB, textures %.1f MiB\n", rss, peak,
+                 static_cast<double>(Texture::bytes_in_use()) / (1024.0 * 1024.0));
   }
   return 0;
 }

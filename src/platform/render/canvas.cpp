@@ -19,7 +19,56 @@ uint8_t to_byte(float v) {
 
 Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-SDL_BlendMode sdl_blend(BlendMode m) { return m == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
+SDL_BlendMode sdl_blend(BlendMode m) {
+  switch (m) {
+    case BlendMode::Additive: return SDL_BLENDMODE_ADD;
+    case BlendMode::Opaque: return SDL_BLENDMODE_NONE;
+    default: return SDL_BLENDMODE_BLEND;
+  }
+}
+
+// Area of the triangle (a, b, c) inside the rectangle [x0, x1) × [y0, y1).
+double clipped_triangle_area(SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, float x0, float y0, float x1, float y1) {
+  float bx0 = std::min({a.x, b.x, c.x}), bx1 = std::max({a.x, b.x, c.x});
+  float by0 = std::min({a.y, b.y, c.y}), by1 = std::max({a.y, b.y, c.y});
+  if (bx1 <= x0 || bx0 >= x1 || by1 <= y0 || by0 >= y1) return 0.0;
+  struct P {
+    double x, y;
+  };
+  P poly[10] = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
+  int n = 3;
+  // Sutherland-Hodgman against the four edges.
+  const auto clip = [&](auto inside, auto cross) {
+    P out[10];
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const P& p = poly[i];
+      const P& q = poly[(i + 1) % n];
+      const bool pin = inside(p), qin = inside(q);
+      if (pin) out[m++] = p;
+      if (pin != qin) out[m++] = cross(p, q);
+    }
+    n = m;
+    for (int i = 0; i < m; ++i) poly[i] = out[i];
+  };
+  const auto at_x = [](double x) {
+    return [x](const P& p, const P& q) { return P{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+  };
+  const auto at_y = [](double y) {
+    return [y](const P& p, const P& q) { return P{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+  };
+  clip([&](const P& p) { return p.x >= x0; }, at_x(x0));
+  clip([&](const P& p) { return p.x <= x1; }, at_x(x1));
+  clip([&](const P& p) { return p.y >= y0; }, at_y(y0));
+  clip([&](const P& p) { return p.y <= y1; }, at_y(y1));
+  double area = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const P& p = poly[i];
+    const P& q = poly[(i + 1) % n];
+    area += p.x * q.y - q.x * p.y;
+  }
+  return std::fabs(area) * 0.5;
+}
 
 }  // namespace
 
@@ -76,6 +125,12 @@ void Canvas::flush() {
   ++batches_;
   vertices_.clear();
   indices_.clear();
+}
+
+double Canvas::take_fill_pixels() {
+  const double n = fill_pixels_;
+  fill_pixels_ = 0.0;
+  return n;
 }
 
 int Canvas::take_batch_count() {
@@ -192,6 +247,22 @@ void Canvas::submit(const ShapeBuilder& mesh, SDL_Texture* texture, float tw, fl
     vertices_.push_back(out);
   }
   for (int i : mesh.indices) indices_.push_back(base + i);
+  if (count_fill_) {
+    const Vec2 size = target_size();
+    float x0 = 0, y0 = 0, x1 = size.x, y1 = size.y;
+    if (const auto& c = clips_.back()) {
+      x0 = std::max(x0, c->position.x);
+      y0 = std::max(y0, c->position.y);
+      x1 = std::min(x1, c->end().x);
+      y1 = std::min(y1, c->end().y);
+    }
+    const std::size_t first = indices_.size() - mesh.indices.size();
+    for (std::size_t k = first; k + 2 < indices_.size(); k += 3) {
+      fill_pixels_ += clipped_triangle_area(vertices_[static_cast<std::size_t>(indices_[k])].position,
+                                            vertices_[static_cast<std::size_t>(indices_[k + 1])].position,
+                                            vertices_[static_cast<std::size_t>(indices_[k + 2])].position, x0, y0, x1, y1);
+    }
+  }
   // Keep batches to a size every backend takes in one call.
   if (vertices_.size() > 60000) flush();
 }

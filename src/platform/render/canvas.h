@@ -17,7 +17,9 @@ namespace vg {
 
 class FontCache;
 
-enum class BlendMode { Normal, Additive };
+// Opaque replaces what is below without reading it (cheaper to fill on a CPU
+// renderer); it looks like Normal wherever the colour drawn is fully opaque.
+enum class BlendMode { Normal, Additive, Opaque };
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
 
@@ -102,6 +104,12 @@ class Canvas {
 
   // Batches sent to the renderer since the last call (diagnostics and tests).
   int take_batch_count();
+  // Pixels covered by the triangles submitted since the last call, each
+  // clipped to the target and the clip (clears excluded): the fill the
+  // renderer must shade. Counted only while counting is on.
+  void set_fill_counting(bool on) { count_fill_ = on; }
+  bool fill_counting() const { return count_fill_; }
+  double take_fill_pixels();
   // The width of one target pixel in the current transform's units: the feather laid
   // along the edges of discs, rings, arcs and lines.
   float pixel_feather() const;
@@ -125,6 +133,8 @@ class Canvas {
   SDL_Texture* batch_texture_ = nullptr;
   BlendMode batch_blend_ = BlendMode::Normal;
   int batches_ = 0;
+  bool count_fill_ = false;
+  double fill_pixels_ = 0.0;
   ShapeBuilder scratch_;
   std::unique_ptr<Texture> white_;  // stands in for "no texture" under additive blending
 };

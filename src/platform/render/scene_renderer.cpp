@@ -1,6 +1,7 @@
 #include "platform/render/scene_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/render/canvas.h"
 #include "platform/render/world_view.h"
@@ -30,19 +31,44 @@ std::optional<Rect2> intersect(std::optional<Rect2> a, std::optional<Rect2> b) {
 
 void SceneRenderer::draw(Node* root, Canvas& canvas, const Transform2D& base) {
   drawn_ = 0;
+  direct_views_ = 0;
+  direct_.clear();
   if (!root) return;
   // Views nested in views are found by the outer view's own walk.
   std::vector<WorldView*> views;
   find_views(root, views, true);
-  RenderTarget* const previous = canvas.target();
-  for (WorldView* v : views) render_view(v, canvas);
-  if (canvas.target() != previous) canvas.set_target(previous);
 
+  // The main canvas's items first: they tell which views are shown pixel for pixel.
   items_.clear();
   order_ = 0;
   view_base_ = base;
-  collect(root, base, Transform2D{}, Color{1, 1, 1, 1}, 0, 0, std::nullopt);
-  draw_items(canvas);
+  collect(items_, root, base, Transform2D{}, Color{1, 1, 1, 1}, 0, 0, std::nullopt);
+  if (allow_direct_) {
+    for (WorldView* v : views) {
+      int shown = 0;
+      bool exact = true;
+      for (const Item& it : items_) {
+        auto* image = dynamic_cast<WorldImage*>(it.node);
+        if (!image || image->view() != v) continue;
+        ++shown;
+        exact = exact && direct_offset(it, canvas).has_value();
+      }
+      if (shown == 1 && exact) direct_.push_back(v);
+    }
+  }
+
+  RenderTarget* const previous = canvas.target();
+  for (WorldView* v : views) {
+    if (std::find(direct_.begin(), direct_.end(), v) == direct_.end()) render_view(v, canvas);
+  }
+  if (canvas.target() != previous) canvas.set_target(previous);
+  draw_items(items_, canvas, std::nullopt);
+}
+
+std::map<std::string, double> SceneRenderer::take_fill_by_node() {
+  std::map<std::string, double> out;
+  out.swap(fill_by_node_);
+  return out;
 }
 
 void SceneRenderer::render_view(WorldView* view, Canvas& canvas) {
@@ -50,19 +76,55 @@ void SceneRenderer::render_view(WorldView* view, Canvas& canvas) {
   if (!target) return;
   canvas.set_target(target);
   canvas.clear(view->clear_color());
-  items_.clear();
+  view_items_.clear();
   order_ = 0;
   // Layers inside the view use the stretch from logical to pixels only; its
   // own layer also follows the camera.
   const Vec2 ls = view->logical_size(), ps = view->pixel_size();
   view_base_ = Transform2D::scaling({ps.x / ls.x, ps.y / ls.y});
   const Transform2D world = view->canvas_transform();
-  for (const auto& c : view->children()) collect(c.get(), world, Transform2D{}, Color{1, 1, 1, 1}, 0, 0, std::nullopt);
-  draw_items(canvas);
+  for (const auto& c : view->children())
+    collect(view_items_, c.get(), world, Transform2D{}, Color{1, 1, 1, 1}, 0, 0, std::nullopt);
+  draw_items(view_items_, canvas, std::nullopt);
 }
 
-void SceneRenderer::collect(Node* node, const Transform2D& space, const Transform2D& parent_xf, Color modulate, int layer,
-                            int parent_z, std::optional<Rect2> clip) {
+std::optional<Vec2> SceneRenderer::direct_offset(const Item& item, const Canvas&) const {
+  auto* image = dynamic_cast<WorldImage*>(item.node);
+  WorldView* view = image ? image->view() : nullptr;
+  if (!view || item.clip || !(item.modulate == Color{1, 1, 1, 1})) return std::nullopt;
+  const Vec2 px = view->pixel_size();
+  if (!(image->size.x > 0.0f && image->size.y > 0.0f)) return std::nullopt;
+  // The picture's pixels → target pixels.
+  const Transform2D m = item.transform * Transform2D::scaling({image->size.x / px.x, image->size.y / px.y});
+  constexpr float eps = 1e-4f;
+  if (std::fabs(m.x.x - 1.0f) > eps || std::fabs(m.y.y - 1.0f) > eps || std::fabs(m.x.y) > eps || std::fabs(m.y.x) > eps)
+    return std::nullopt;
+  const Vec2 o{std::round(m.origin.x), std::round(m.origin.y)};
+  if (std::fabs(o.x - m.origin.x) > 1e-3f || std::fabs(o.y - m.origin.y) > 1e-3f) return std::nullopt;
+  return o;
+}
+
+void SceneRenderer::draw_view_direct(WorldView* view, Vec2 offset, Canvas& canvas) {
+  const Vec2 ls = view->logical_size(), ps = view->pixel_size();
+  const Rect2 area{offset, ps};
+  const Vec2 target = canvas.target_size();
+  const bool covers = offset.x <= 0 && offset.y <= 0 && area.end().x >= target.x && area.end().y >= target.y;
+  const std::optional<Rect2> bounds = covers ? std::nullopt : std::optional<Rect2>(area);
+  canvas.set_clip(bounds);
+  canvas.clear(view->clear_color());
+  view_items_.clear();
+  order_ = 0;
+  const Transform2D shift = Transform2D::translation(offset);
+  view_base_ = shift * Transform2D::scaling({ps.x / ls.x, ps.y / ls.y});
+  const Transform2D world = shift * view->canvas_transform();
+  for (const auto& c : view->children())
+    collect(view_items_, c.get(), world, Transform2D{}, Color{1, 1, 1, 1}, 0, 0, std::nullopt);
+  draw_items(view_items_, canvas, bounds);
+  ++direct_views_;
+}
+
+void SceneRenderer::collect(std::vector<Item>& out, Node* node, const Transform2D& space, const Transform2D& parent_xf,
+                            Color modulate, int layer, int parent_z, std::optional<Rect2> clip) {
   if (!node->visible()) return;
   if (dynamic_cast<WorldView*>(node)) return;  // drawn into its own picture
 
@@ -84,25 +146,40 @@ void SceneRenderer::collect(Node* node, const Transform2D& space, const Transfor
   }
   const Transform2D full = node_space * local_xf;
   if (!node->as_canvas_layer()) {
-    items_.push_back({node, full, modulate, layer, z, order_++, clip});
+    out.push_back({node, full, modulate, layer, z, order_++, clip});
   }
   if (auto* clipper = dynamic_cast<ClipsChildren*>(node)) {
     if (auto r = clipper->child_clip_rect()) clip = intersect(clip, full.apply(*r));
   }
-  for (const auto& c : node->children()) collect(c.get(), node_space, local_xf, modulate, layer, z, clip);
+  for (const auto& c : node->children()) collect(out, c.get(), node_space, local_xf, modulate, layer, z, clip);
 }
 
-void SceneRenderer::draw_items(Canvas& canvas) {
-  std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+void SceneRenderer::draw_items(std::vector<Item>& items, Canvas& canvas, std::optional<Rect2> bounds) {
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.z != b.z) return a.z < b.z;
     return a.order < b.order;
   });
-  std::optional<Rect2> current_clip;
-  for (const Item& it : items_) {
-    if (it.clip != current_clip) {
-      canvas.set_clip(it.clip);
-      current_clip = it.clip;
+  const bool attribute = attribute_fill_ && canvas.fill_counting();
+  std::optional<Rect2> current_clip = bounds;
+  for (const Item& it : items) {
+    const std::optional<Rect2> clip = intersect(it.clip, bounds);
+    if (clip != current_clip) {
+      canvas.set_clip(clip);
+      current_clip = clip;
+    }
+    if (!direct_.empty()) {
+      if (auto* image = dynamic_cast<WorldImage*>(it.node)) {
+        WorldView* v = image->view();
+        if (v && std::find(direct_.begin(), direct_.end(), v) != direct_.end()) {
+          if (const auto offset = direct_offset(it, canvas)) {
+            draw_view_direct(v, *offset, canvas);
+            canvas.set_clip(current_clip);
+            ++drawn_;
+            continue;
+          }
+        }
+      }
     }
     canvas.push_transform(it.transform);
     const bool tinted = !(it.modulate == Color{1, 1, 1, 1});
@@ -110,6 +187,10 @@ void SceneRenderer::draw_items(Canvas& canvas) {
     it.node->draw(canvas);
     if (tinted) canvas.pop_modulate();
     canvas.pop_transform();
+    if (attribute) {
+      canvas.flush();
+      fill_by_node_[it.node->name()] += canvas.take_fill_pixels();
+    }
     if (Node2D* n2 = it.node->as_node_2d()) n2->clear_redraw_queued();
     ++drawn_;
   }

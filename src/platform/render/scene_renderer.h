@@ -1,5 +1,7 @@
 #pragma once
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -8,6 +10,7 @@ namespace vg {
 
 class Canvas;
 class Node;
+class WorldImage;
 class WorldView;
 
 // A node that clips the drawing of its descendants to a rectangle in its own
@@ -25,6 +28,11 @@ class ClipsChildren {
 // the nodes by effective z index, then tree order. A node is drawn with its
 // Node2D transform chain after the layer's transform (or, on a world view's
 // own layer, after its camera); hidden nodes hide their subtree.
+//
+// A world view shown pixel for pixel (its picture's pixels land one to one on
+// whole target pixels, untinted) is drawn straight into the target where its
+// image stands instead of through its own picture: the same pixels without a
+// second full-size pass.
 class SceneRenderer {
  public:
   // Draws everything below `root` into the canvas's current target, with
@@ -33,6 +41,15 @@ class SceneRenderer {
 
   // Nodes drawn by the last draw() (diagnostics, tests).
   int drawn_nodes() const { return drawn_; }
+  // World views the last draw() drew straight into the target.
+  int direct_views() const { return direct_views_; }
+  // Off for tests that compare both ways of showing a view.
+  void set_direct_views(bool on) { allow_direct_ = on; }
+
+  // With the canvas counting fill: the pixels each node filled, summed over
+  // every draw since the last call, by node name (diagnostics).
+  void set_fill_attribution(bool on) { attribute_fill_ = on; }
+  std::map<std::string, double> take_fill_by_node();
 
  private:
   struct Item {
@@ -44,16 +61,24 @@ class SceneRenderer {
     size_t order;
     std::optional<Rect2> clip;  // target pixels
   };
-  void collect(Node* node, const Transform2D& space, const Transform2D& parent_xf, Color modulate, int layer, int parent_z,
-               std::optional<Rect2> clip);
-  void draw_items(Canvas& canvas);
+  void collect(std::vector<Item>& out, Node* node, const Transform2D& space, const Transform2D& parent_xf, Color modulate,
+               int layer, int parent_z, std::optional<Rect2> clip);
+  void draw_items(std::vector<Item>& items, Canvas& canvas, std::optional<Rect2> bounds);
   void render_view(WorldView* view, Canvas& canvas);
+  // The view's picture → target mapping when `item` (a WorldImage) shows it pixel for pixel.
+  std::optional<Vec2> direct_offset(const Item& item, const Canvas& canvas) const;
+  void draw_view_direct(WorldView* view, Vec2 offset, Canvas& canvas);
 
   std::vector<Item> items_;
-  std::vector<WorldView*> views_;
+  std::vector<Item> view_items_;
+  std::vector<WorldView*> direct_;
   Transform2D view_base_;
   size_t order_ = 0;
   int drawn_ = 0;
+  int direct_views_ = 0;
+  bool allow_direct_ = true;
+  bool attribute_fill_ = false;
+  std::map<std::string, double> fill_by_node_;
 };
 
 }  // namespace vg

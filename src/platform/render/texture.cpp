@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/core/log.h"
@@ -63,6 +65,30 @@ void Texture::apply_color_key(SDL_Surface* surface, uint32_t rgb, int tolerance)
   SDL_UnlockSurface(surface);
 }
 
+void Texture::apply_wash(SDL_Surface* surface, const ColorWash& wash) {
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_RGBA32) return;
+  const float keep = 1.0f - std::clamp(wash.amount, 0.0f, 1.0f);
+  const float scale[3] = {wash.multiply.r * keep, wash.multiply.g * keep, wash.multiply.b * keep};
+  const float add[3] = {wash.toward.r * (1.0f - keep) * 255.0f, wash.toward.g * (1.0f - keep) * 255.0f,
+                        wash.toward.b * (1.0f - keep) * 255.0f};
+  // One table per channel: 256 entries instead of arithmetic per texel.
+  uint8_t table[3][256];
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v)
+      table[c][v] = static_cast<uint8_t>(std::clamp(std::lround(static_cast<float>(v) * scale[c] + add[c]), 0L, 255L));
+  SDL_LockSurface(surface);
+  for (int y = 0; y < surface->h; ++y) {
+    uint8_t* row = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+    for (int x = 0; x < surface->w; ++x) {
+      uint8_t* p = row + x * 4;
+      p[0] = table[0][p[0]];
+      p[1] = table[1][p[1]];
+      p[2] = table[2][p[2]];
+    }
+  }
+  SDL_UnlockSurface(surface);
+}
+
 std::unique_ptr<Texture> Texture::from_surface(SDL_Renderer* renderer, SDL_Surface* surface, TextureFilter filter) {
   if (!renderer || !surface) return nullptr;
   SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surface);
@@ -89,6 +115,7 @@ std::unique_ptr<Texture> Texture::load_png(SDL_Renderer* renderer, const std::st
     return nullptr;
   }
   if (options.color_key) apply_color_key(rgba, *options.color_key, options.color_key_tolerance);
+  if (options.wash) apply_wash(rgba, *options.wash);
   auto out = from_surface(renderer, rgba, options.filter);
   SDL_FreeSurface(rgba);
   return out;
@@ -170,6 +197,12 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& path, const Textur
   std::string key = path;
   if (options.color_key) key += "#key=" + std::to_string(*options.color_key) + "/" + std::to_string(options.color_key_tolerance);
   key += options.filter == TextureFilter::Nearest ? "#n" : "#l";
+  if (const auto& w = options.wash) {
+    char text[160];
+    std::snprintf(text, sizeof text, "#wash=%.4f,%.4f,%.4f/%.4f,%.4f,%.4f/%.4f", w->multiply.r, w->multiply.g,
+                  w->multiply.b, w->toward.r, w->toward.g, w->toward.b, w->amount);
+    key += text;
+  }
   if (auto it = entries_.find(key); it != entries_.end()) return it->second;
   std::shared_ptr<Texture> tex = Texture::load_png(renderer_, resolve(path), options);
   entries_.emplace(key, tex);

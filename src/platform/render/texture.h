@@ -16,11 +16,22 @@ namespace vg {
 
 enum class TextureFilter { Nearest, Linear };
 
+// A colour change baked into a picture at load time: every texel's colour
+// becomes colour × multiply × (1 − amount) + toward × amount, its alpha kept.
+// Drawn untinted, such a picture looks like the plain one drawn with the tint
+// `multiply` under a veil of `toward` at opacity `amount`, in one pass.
+struct ColorWash {
+  Color multiply{1, 1, 1, 1};
+  Color toward{0, 0, 0, 1};
+  float amount = 0.0f;
+};
+
 struct TextureLoadOptions {
   // Pixels of this colour (RGB, alpha ignored) become fully transparent at load time.
   std::optional<uint32_t> color_key;
   int color_key_tolerance = 0;  // per channel, 0..255
   TextureFilter filter = TextureFilter::Linear;
+  std::optional<ColorWash> wash;
 };
 
 // A GPU texture owned by the renderer that made it.
@@ -44,6 +55,8 @@ class Texture {
 
   // Makes pixels of `rgb` transparent in a 32-bit RGBA surface.
   static void apply_color_key(SDL_Surface* rgba_surface, uint32_t rgb, int tolerance);
+  // Applies a colour wash to a 32-bit RGBA surface.
+  static void apply_wash(SDL_Surface* rgba_surface, const ColorWash& wash);
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -3,7 +3,7 @@
 namespace vg {
 
 void Node2D::set_transform(const Transform2D& t) {
-  position = t.origin;
+  stored_position() = t.origin;
   rotation = t.get_rotation();
   scale = t.get_scale();
 }
@@ -21,7 +21,7 @@ Transform2D Node2D::global_transform() const {
 
 void Node2D::set_global_position(Vec2 p) {
   const Node2D* parent = parent_2d();
-  position = parent ? parent->global_transform().inverse().apply(p) : p;
+  stored_position() = parent ? parent->global_transform().inverse().apply(p) : p;
 }
 
 int Node2D::effective_z_index() const {

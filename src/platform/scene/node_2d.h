@@ -24,7 +24,7 @@ class Node2D : public Node {
   Node2D* as_node_2d() override { return this; }
   const Node2D* as_node_2d() const override { return this; }
 
-  Transform2D transform() const { return Transform2D::from_parts(position, rotation, scale); }
+  Transform2D transform() const { return Transform2D::from_parts(stored_position(), rotation, scale); }
   void set_transform(const Transform2D& t);
   Transform2D global_transform() const;
   Vec2 global_position() const { return global_transform().origin; }
@@ -50,7 +50,15 @@ class Node2D : public Node {
   bool redraw_queued() const { return redraw_queued_; }
   void clear_redraw_queued() { redraw_queued_ = false; }
 
+ protected:
+  // A subclass that keeps its position elsewhere (a dense array of many
+  // actors) points the transform at it; Node2D's own `position` is then unused.
+  void bind_position(Vec2* source) { position_source_ = source; }
+  Vec2& stored_position() { return position_source_ ? *position_source_ : position; }
+  const Vec2& stored_position() const { return position_source_ ? *position_source_ : position; }
+
  private:
+  Vec2* position_source_ = nullptr;
   std::function<void(Canvas&)> draw_callback_;
   bool redraw_queued_ = true;
 };
