@@ -159,6 +159,9 @@ class OnlineClient {
   virtual bool send_gold_collected(const std::string& event_id, std::int64_t amount);
   // Queues a post-boss gold pickup against the service's boss receipt; true once durably queued.
   virtual bool send_boss_loot_gold(const std::string& event_id, std::int64_t amount);
+  // The shared-world host publishes a death's shared drops ("world_pickup_spawn"
+  // with the match id, the death id and the rows); nothing without a death id.
+  virtual void send_world_pickup_spawn(const std::string& death_id, const Record& pickups);
 
   // ---- leaving a game ----
   // Leaves the current lobby and its match socket (nothing without one).

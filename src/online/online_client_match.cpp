@@ -11,6 +11,7 @@ bool OnlineClient::queue_checkpoint_stage(const std::string&) { return false; }
 bool OnlineClient::request_loot_checkpoint(const std::string&, std::int64_t) { return false; }
 bool OnlineClient::send_gold_collected(const std::string&, std::int64_t) { return false; }
 bool OnlineClient::send_boss_loot_gold(const std::string&, std::int64_t) { return false; }
+void OnlineClient::send_world_pickup_spawn(const std::string&, const Record&) {}
 
 void OnlineClient::send_input(Vec2, Vec2, double, Vec2, Vec2) {}
 

@@ -171,17 +171,32 @@ std::vector<std::string> RunLoot::generate_enemy_loot(int enemy_kind, Vec2 death
   Record shared = Record::array();
   if ((!world_death || host) && run_.item_factory)
     shared = run_.item_factory->roll_shared_drops(family, tier, rank, gold_find, progress, std::max(1, essence));
-  // 4. World deaths publish their rows through the shared-world code.
+  // 4. A local death spawns its shared drops; a world death on the host turns
+  // them into shared pickup rows (gold without an event id: the service names it).
   int j = 0;
+  Record rows = Record::array();
   for (const Record& drop : shared) {
     const std::string kind = string_or(drop, "kind", "");
-    Record payload = drop.contains("payload") ? drop["payload"] : Record::object();
-    if (kind == "gold" && !world_death) payload["event_id"] = next_gold_event_id();
+    Record payload = drop.contains("payload") && drop["payload"].is_object() ? drop["payload"] : Record::object();
+    if (kind == "gold") {
+      if (world_death) payload.erase("event_id");
+      else payload["event_id"] = next_gold_event_id();
+    }
     const double r = static_cast<double>(scatter_rng_.randf());
     const Vec2 at = clamp_to_arena(death_position + unit_at(j * 2.4 + r) * (12.0f + 4.0f * static_cast<float>(j)));
-    if (!world_death) spawn_loot_pickup(kind, payload, at);
+    if (world_death) {
+      rows.push_back(Record{{"pickup_id", world_death_id + ":drop:" + std::to_string(j)},
+                            {"kind", kind},
+                            {"payload", std::move(payload)},
+                            {"x", at.x},
+                            {"y", at.y}});
+    } else {
+      spawn_loot_pickup(kind, payload, at);
+    }
     ++j;
   }
+  // 5. All of a world death's rows in one message, also when there are none.
+  if (world_death && host) services_.online->send_world_pickup_spawn(world_death_id, rows);
   // 6.
   for (VornHero* owner : personal_loot_heroes()) {
     Record drops;

@@ -99,6 +99,9 @@ class RecordingOnlineClient : public OnlineClient {
   bool loot_save_pending = false;
   bool boss_loot_save_pending() const override { return loot_save_pending; }
   bool queue_profile_sync() override { return record({{"call", "queue_profile_sync"}}); }
+  void send_world_pickup_spawn(const std::string& death_id, const Record& pickups) override {
+    sent.push_back({{"call", "send_world_pickup_spawn"}, {"death_id", death_id}, {"pickups", pickups}});
+  }
 
  private:
   bool record(Record call) {

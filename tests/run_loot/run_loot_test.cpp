@@ -1,5 +1,6 @@
 // The loot road of a run: seeds at run start, kill drops and their scatter,
 // targets, collection of every kind, the essence cap and the magnet.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -210,6 +211,81 @@ TEST_F(LootRun, PickupsFlyToTheHeroAndAreCollectedInTheWorld) {
   EXPECT_TRUE(pickups().empty());
   EXPECT_EQ(main->run_gold_collected, 2);
   EXPECT_EQ(main->run_items_collected, 1);
+}
+
+// In the shared world only the host rolls a death's shared drops, and it
+// publishes them as rows in one message instead of spawning them itself;
+// every device still rolls its own hero's items for that death.
+TEST_F(LootRun, TheSharedWorldHostPublishesADeathsSharedDropsAsRows) {
+  start_online("match-w");
+  main->heroes[0]->position = {5000, 5000};  // nobody collects
+  struct Case {
+    const char* name;
+    bool world;
+    std::string host;
+    std::string death;
+    bool publishes;
+    bool spawns_shared;
+  };
+  const Case cases[] = {
+      {"host, world death", true, OWN, "death-7", true, false},
+      {"guest, world death", true, PARTNER, "death-8", false, false},
+      {"host, local death", true, OWN, "", false, true},
+      {"no shared world, local death", false, OWN, "", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    online->world_rules = c.world;
+    main->online_host_device_id = c.host;
+    online->sent.clear();
+    for (LootPickup* p : pickups()) p->queue_free();
+    h.frame();
+    // Elite beetles by the arena's corner: several drops, scattered and clamped.
+    std::vector<std::string> personal;
+    for (int i = 0; i < 12; ++i) {
+      const std::string death = c.death.empty() ? "" : c.death + "-" + std::to_string(i);
+      const auto ids = main->_generate_enemy_loot(1, {1095.0f, -1795.0f}, 4, true, death);
+      personal.insert(personal.end(), ids.begin(), ids.end());
+    }
+    const auto published = online->calls("send_world_pickup_spawn");
+    ASSERT_EQ(published.size(), c.publishes ? 12u : 0u);
+    for (std::size_t i = 0; i < published.size(); ++i) {
+      const std::string death = c.death + "-" + std::to_string(i);
+      EXPECT_EQ(published[i].value("death_id", ""), death);
+      const Record& rows = published[i]["pickups"];
+      ASSERT_FALSE(rows.empty()) << "an elite beetle always drops essence";
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Record& row = rows[k];
+        EXPECT_EQ(row.value("pickup_id", ""), death + ":drop:" + std::to_string(k));
+        const std::string kind = row.value("kind", "");
+        EXPECT_TRUE(kind == "xp" || kind == "gold" || kind == "heart") << kind;
+        EXPECT_LE(row.value("x", 1e9), 1065.0);
+        EXPECT_GE(row.value("y", -1e9), -1765.0);
+        ASSERT_TRUE(row["payload"].is_object());
+        EXPECT_FALSE(row["payload"].contains("event_id")) << "the service names shared gold";
+        if (kind == "gold") {
+          EXPECT_GE(row["payload"].value("amount", 0), 1);
+        }
+      }
+    }
+    std::size_t shared_spawned = 0;
+    for (LootPickup* p : pickups()) {
+      if (p->pickup_kind != "item") {
+        ++shared_spawned;
+        continue;
+      }
+      // A world death's items are this device's own and wait for its collection.
+      if (!c.death.empty()) {
+        EXPECT_EQ(p->payload.value("world_death_id", "").rfind(c.death + "-", 0), 0u);
+        const std::string id = p->payload["item"].value("id", "");
+        EXPECT_NE(std::find(personal.begin(), personal.end(), id), personal.end());
+      }
+    }
+    EXPECT_EQ(shared_spawned > 0, c.spawns_shared);
+    if (c.death.empty()) {
+      EXPECT_TRUE(personal.empty());
+    }
+  }
 }
 
 }  // namespace
