@@ -41,11 +41,17 @@
 #include "run/vorn_class_registry.h"
 #include "run/world_camera_node.h"
 #include "loot/vorn_item_catalog.h"
+#include "presentation/menu_theme.h"
 #include "shell/camp_screen.h"
 #include "shell/hero_details.h"
 #include "shell/menu_help.h"
 #include "shell/armory_screen.h"
 #include "shell/menu_screens.h"
+#include "shell/debug_sandbox.h"
+#include "shell/settings_screen.h"
+#include "shell/settings_screen_flow.h"
+#include "shell/tutorial_flow.h"
+#include "shell/tutorial_overlay.h"
 #include "shell/start_screen.h"
 #include "shell/version_gate.h"
 
@@ -519,30 +525,8 @@ std::unique_ptr<Control> RunController::_make_render_quality_setting() {
 }
 
 void RunController::_build_settings_panel() {
-  settings_layer = _add_layer("SettingsLayer", 100);
-  // Until the full settings screens exist: a card with the graphics block.
-  auto* dim = settings_layer->add_named<Panel>("SettingsBackdrop");
-  dim->set_anchors_preset(AnchorPreset::FullRect);
-  dim->set_style(StyleBox(Color(0.02f, 0.07f, 0.09f, 0.72f)));
-  auto* center = settings_layer->add_named<CenterBox>("SettingsCenter");
-  center->set_anchors_preset(AnchorPreset::FullRect);
-  auto* card = center->add_named<PanelBox>("SettingsCard");
-  StyleBox style(PANEL_DARK);
-  style.set_border(2, MINT).set_corner_radius_all(22).set_content_margin_all(32);
-  card->set_style(style);
-  auto* column = card->add_named<VBox>("SettingsColumn");
-  column->set_separation(18);
-  column->set_custom_minimum_size(Vec2(440, 0));
-  auto* title = column->add_named<Label>("SettingsTitle", "SETTINGS");
-  title->set_font_size(34);
-  title->set_color(CREAM);
-  title->set_align(HAlign::Center);
-  column->add_child(_make_render_quality_setting());
-  auto* close = column->add_named<Button>("CloseSettings", "CLOSE");
-  close->set_custom_minimum_size(Vec2(220, 56));
-  close->set_h_size_flags(kSizeShrinkCenter);
-  close->set_focus_mode(FocusMode::All);
-  connections_ += close->pressed.connect([this] { _close_settings(); });
+  if (!settings_flow) settings_flow = std::make_unique<SettingsScreenFlow>(*this);
+  settings_layer = settings_flow->build();
 }
 void RunController::_build_social_panel() { social_layer = _add_layer("SocialLayer"); }
 void RunController::_build_persistent_party_panel() {
@@ -566,7 +550,10 @@ void RunController::_build_touch_movement_controller() {
 
 CanvasLayer* RunController::touch_movement_controller() const { return touch_movement_controller_; }
 
-void RunController::_build_tutorial() { tutorial_layer = _add_layer("TutorialLayer", 600); }
+void RunController::_build_tutorial() {
+  if (!tutorial_flow) tutorial_flow = std::make_unique<TutorialFlow>(*this);
+  tutorial_layer = tutorial_flow->build();
+}
 void RunController::_build_menu_help() { menu_help = menus->build_help(); }
 void RunController::_build_hero_details() {
   hero_details = menus->build_details();
@@ -702,6 +689,7 @@ void RunController::_on_version_status_changed(const Record& status) {
 
 void RunController::_on_performance_setting_changed(bool enabled) {
   performance_visible = enabled;
+  if (settings_flow) settings_flow->on_performance_setting_changed(enabled);
   _update_performance_overlay();
 }
 
@@ -950,7 +938,8 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   if (version_gate_layer) version_gate_layer->hide();
   _clear_run();
   debug_mode = sandbox;
-  if (debug_controls_layer) debug_controls_layer->set_visible(false);
+  if (!debug_sandbox) debug_sandbox = std::make_unique<DebugSandbox>(*this);
+  debug_sandbox->on_run_start(sandbox);
   abandoned_party_result = false;
   online_mode = false;
   build_menu_open = false;
@@ -1011,36 +1000,56 @@ void RunController::_on_party_action_completed(const std::string& action, const 
 }
 
 void RunController::_open_settings() {
-  if (!settings_layer) return;
-  if (ui_root_) settings_focus_return_ = ControlRef(ui_root_->focus_owner());
-  settings_layer->show();
-  if (settings_render_quality) settings_render_quality->grab_focus();
-  if (game_state == "playing" && !online_mode && tree() && !tree()->paused()) {
-    settings_paused_run_ = true;
-    tree()->set_paused(true);
-  }
+  if (settings_flow) settings_flow->open();
+}
+
+void RunController::_open_account_settings() {
+  if (settings_flow) settings_flow->open_account();
 }
 
 void RunController::_close_settings() {
-  if (settings_layer) settings_layer->hide();
-  if (ui_root_) ui_root_->restore_focus(settings_focus_return_);
-  _refresh_menu_summary();
-  if (settings_paused_run_ && game_state == "playing" && !build_menu_open && tree()) tree()->set_paused(false);
-  settings_paused_run_ = false;
+  if (settings_flow) settings_flow->close();
+}
+
+bool RunController::_start_tutorial() { return tutorial_flow && tutorial_flow->start(); }
+
+std::string RunController::_tutorial_identity() const { return tutorial_flow ? tutorial_flow->identity() : ""; }
+
+void RunController::_offer_tutorial_if_ready() {
+  if (tutorial_flow) tutorial_flow->offer_if_ready();
+}
+
+void RunController::_on_tutorial_dismissed(bool completed) {
+  if (tutorial_flow) tutorial_flow->on_dismissed(completed);
+}
+
+void RunController::_on_main_auth_state_changed(const Record&) {
+  if (tutorial_flow) {
+    tutorial_flow->on_auth_state_changed();
+  } else {
+    tutorial_pending = true;
+  }
 }
 
 void RunController::_close_version_gate() {
   if (menus) menus->close_version_gate();
 }
 
+void RunController::_open_debug_setup() {
+  if (!debug_sandbox) debug_sandbox = std::make_unique<DebugSandbox>(*this);
+  debug_sandbox->open_setup();
+}
+
+void RunController::_open_debug_controls() {
+  if (debug_sandbox) debug_sandbox->open_controls();
+}
+
 void RunController::_close_debug_controls() {
-  if (debug_controls_layer) debug_controls_layer->hide();
-  if (debug_mode && game_state == "playing" && tree()) tree()->set_paused(false);
+  if (debug_sandbox) debug_sandbox->close_controls();
 }
 
 void RunController::_close_tutorial(bool completed) {
-  if (tutorial_layer) tutorial_layer->hide();
-  _on_tutorial_dismissed(completed);
+  if (tutorial_flow && tutorial_flow->overlay) tutorial_flow->overlay->close(completed);
 }
 
 void RunController::_disable_touch_movement() {
@@ -1087,7 +1096,11 @@ void RunController::frame_update(double delta) {
   _offer_tutorial_if_ready();
   if (layer_shows(tutorial_layer)) {
     trace("tutorial_focus");
-    if (fresh("toggle_build_menu")) _close_tutorial(false);
+    if (fresh("toggle_build_menu")) {
+      _close_tutorial(false);
+    } else {
+      MenuTheme::trap_focus(tutorial_layer);
+    }
     return;
   }
   trace("focus_trap");
@@ -1129,7 +1142,7 @@ bool RunController::_back_action() {
     return true;
   }
   if (layer_shows(debug_setup_layer)) {
-    debug_setup_layer->hide();
+    if (debug_sandbox) debug_sandbox->close_setup();
     return true;
   }
   if (layer_shows(version_gate_layer)) {

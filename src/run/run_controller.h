@@ -44,6 +44,9 @@ class VornEnemy;
 class CampScreen;
 class MenuScreens;
 class ArmoryScreen;
+class SettingsScreenFlow;
+class TutorialFlow;
+class DebugSandbox;
 class ArenaEnvironment;
 class BoxContainer;
 class Label;
@@ -199,7 +202,12 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _update_ability_hud();
   std::vector<VornHero*> _hud_build_heroes() const;
   void _open_settings();
+  void _open_account_settings();
   void _close_settings();
+  bool _start_tutorial();
+  std::string _tutorial_identity() const;
+  void _open_debug_setup();
+  void _open_debug_controls();
   void _close_version_gate();
   void _close_debug_controls();
   void _disable_touch_movement();
@@ -416,6 +424,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::unique_ptr<ArmoryScreen> armory;
   // The armory's comparison panel floats in a layer of its own, over the screen.
   static constexpr int ARMORY_COMPARISON_DEPTH = 5;
+  // Settings overlay, tutorial and debug sandbox operations.
+  std::unique_ptr<SettingsScreenFlow> settings_flow;
+  std::unique_ptr<TutorialFlow> tutorial_flow;
+  std::unique_ptr<DebugSandbox> debug_sandbox;
   bool tutorial_pending = true;
   bool tutorial_was_paused = false;
   int selected_hero_kind = 0;
@@ -559,6 +571,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
 
  private:
   friend class TeamProgression;
+  friend class DebugSandbox;
   friend class LevelUpRound;
   friend class RunEnd;
   friend class BossEncounter;
@@ -625,7 +638,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _set_party_menu_available(bool) {}
   void _tick_armory_comparison_tooltip(double delta);
   void _tick_boss_network(double delta);
-  void _offer_tutorial_if_ready() {}
+  void _offer_tutorial_if_ready();
   void _trap_overlay_focus();
   void _update_post_boss_movement(double delta);
   // The local hero's input message of the fixed tick (online; nothing without a local hero).
@@ -663,8 +676,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   bool _armory_comparison_open() const;
   void _dismiss_armory_comparison();
   void _close_tutorial(bool completed);
-  // The tutorial's dismissed notification; its follow-up belongs to the tutorial itself.
-  void _on_tutorial_dismissed(bool) {}
+  // The tutorial's dismissed notification.
+  void _on_tutorial_dismissed(bool completed);
 
   // Handlers of the online client's notifications. Those whose behaviour
   // belongs to the online and economy systems are empty until they land.
@@ -693,7 +706,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_gear_sale_preview_received(const Record& preview);
   void _on_gear_sale_completed(const Record& result);
   void _on_version_status_changed(const Record& status);
-  void _on_main_auth_state_changed(const Record&) { tutorial_pending = true; }
+  void _on_main_auth_state_changed(const Record& account);
   void _on_party_state_changed(const Record&) {}
   void _on_party_action_completed(const std::string& action, const std::string& message, bool success);
   void checkpoint_on_stage_ack(const Record& accepted_event_ids, const Record& statuses);
@@ -738,8 +751,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::vector<VornEnemy*> mob_snapshot_;
   Vec2 camera_followed_;
   bool camera_following_ = false;
-  bool settings_paused_run_ = false;
-  ControlRef settings_focus_return_;
   bool tutorial_back_pressed_ = false;
   std::string online_status_message_;
 };

@@ -11,6 +11,7 @@
 #include "run/arena_environment.h"
 #include "run/expedition_chapters.h"
 #include "run/run_controller.h"
+#include "run/debug_companion.h"
 #include "run/spore_bloom_effects.h"
 #include "run/vorn_hero.h"
 
@@ -124,7 +125,11 @@ void RunController::_spawn_run_heroes(int player_count, int first_hero_kind, boo
   two->position = SOLO_SPAWN + Vec2{55, 0};
   two->reset_physics_interpolation();
   _register_hero(two);
-  if (sandbox) two->configure_debug_ai(true);
+  if (!sandbox) return;
+  two->configure_debug_ai(true);
+  auto* companion = emplace_child<VornDebugCompanionAI>();
+  companion->add_to_group("debug_runtime");
+  companion->configure(two, one, this);
 }
 
 void RunController::_on_online_match_started(const Record& players, std::int64_t seed_value,

@@ -87,9 +87,9 @@ void MenuScreens::build_camp(UiLayer& layer) {
   camp = CampScreen::build(layer, context());
   connections_ += camp->play_pressed.connect([this] { rc_._on_camp_play_pressed(); });
   connections_ += camp->coop_pressed.connect([this] { open_section("online"); });
-  connections_ += camp->debug_pressed.connect([this] { open_placeholder("debug", camp->debug_button); });
+  connections_ += camp->debug_pressed.connect([this] { rc_._open_debug_setup(); });
   connections_ += camp->change_hero_pressed.connect([this] { show_hero_selection(); });
-  connections_ += camp->account_pressed.connect([this] { open_placeholder("account", camp->menu_account_button); });
+  connections_ += camp->account_pressed.connect([this] { rc_._open_account_settings(); });
   connections_ += camp->chapter_chosen.connect([this](int chapter) { select_dungeon(chapter); });
   refresh_menu_summary();
 }

@@ -4,6 +4,7 @@
 // profile (with a fixed device id) in `user_dir`, the offline online client,
 // and optionally the real audio director over the silent backend.
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ struct HeadlessServiceOptions {
   std::string resource_dir;  // empty: leave the services' resource folder unset
   bool audio = false;
   std::uint64_t audio_seed = 0;
+  // A player who has seen the tutorial: the camp does not offer it by itself.
+  bool tutorial_seen = true;
 };
 
 // Returns the recording web page the services now own.
@@ -32,6 +35,10 @@ inline RecordingWebPageBridge* fill_headless_services(Services& services, const 
   RecordingWebPageBridge* web = page.get();
   services.web = std::move(page);
   services.user_dir = user_dir.string();
+  if (options.tutorial_seen) {
+    std::ofstream(user_dir / "vornglade_tutorial.cfg")
+        << "[guest:" << options.device_id << "]\ncompleted=true\nversion=1\n";
+  }
   services.settings = std::make_unique<SettingsStore>((user_dir / SettingsStore::FILE_NAME).string());
   const std::string device_id = options.device_id;
   services.profile = std::make_unique<ProfileStore>(clock, user_dir, [device_id] { return device_id; });

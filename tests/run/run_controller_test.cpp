@@ -18,7 +18,7 @@ const std::vector<std::string> kLayerOrder = {
     "MenuLayer",    "HeroSelectLayer", "OnlineLayer",          "HudLayer",
     "LevelLayer",   "BuildLayer",      "ResultLayer",          "PerformanceLabel",
     "SettingsLayer", "ArmoryLayer",    "SocialLayer",          "PersistentPartyPanel",
-    "PartyAbandonConfirmation",        "VersionGateLayer",     "TutorialLayer",
+    "PartyAbandonConfirmation",        "VersionGateLayer",     "Tutorial",
     "MenuHelp",     "HeroDetails",     "PlaceholderPanel"};
 
 }  // namespace
@@ -57,7 +57,7 @@ TEST(RunControllerStartUp, BuildsTheSceneInItsOrder) {
     const std::map<std::string, int> depths = {{"SettingsLayer", 100}, {"MenuHelp", 200}, {"HeroDetails", 220}, {"PlaceholderPanel", 210},
                                                {"PersistentPartyPanel", 450}, {"PartyAbandonConfirmation", 110},
                                                {"VersionGateLayer", 500},
-                                               {"TutorialLayer", 600}};
+                                               {"Tutorial", 600}};
     auto it = depths.find(layer->name());
     EXPECT_EQ(main->layer_depth(layer), it == depths.end() ? 0 : it->second) << layer->name();
     if (layer->name() == "PerformanceLabel") continue;

@@ -88,13 +88,27 @@ TEST_P(CampWalk, EveryCampScreenWithoutThePointer) {
   EXPECT_EQ(m.camp->menu_hero_name_label->text(), "Rivuvovu");
 
   // Screens of later builds open a card and return focus to their entry.
-  for (const char* entry : {"Nav_social", "CampDebugButton", "CampAccountButton"}) {
+  for (const char* entry : {"Nav_social"}) {
     ASSERT_TRUE(go_to(entry)) << entry;
     c.accept(g);
     ASSERT_TRUE(m.placeholder->is_open()) << entry;
     EXPECT_EQ(g.focus(), "PlaceholderBack") << entry;
     c.back(g);
     EXPECT_FALSE(m.placeholder->is_open()) << entry;
+    EXPECT_EQ(g.focus(), entry);
+    EXPECT_TRUE(g.main->menu_layer->visible());
+  }
+  // The sandbox setup and the settings (through the account entry) open on
+  // their primary control and give focus back to their entry.
+  for (const char* entry : {"CampDebugButton", "CampAccountButton"}) {
+    ASSERT_TRUE(go_to(entry)) << entry;
+    c.accept(g);
+    const bool debug = std::string(entry) == "CampDebugButton";
+    UiLayer* layer = debug ? g.main->debug_setup_layer : g.main->settings_layer;
+    ASSERT_TRUE(layer && layer->visible()) << entry;
+    EXPECT_EQ(g.focus(), debug ? "DebugStarterAbility" : "RenderQuality") << entry;
+    c.back(g);
+    EXPECT_FALSE(layer->visible()) << entry;
     EXPECT_EQ(g.focus(), entry);
     EXPECT_TRUE(g.main->menu_layer->visible());
   }

@@ -15,7 +15,8 @@
 namespace vg {
 
 struct ShellGame : RunHarness {
-  explicit ShellGame(int w = 1280, int h = 720) : RunHarness(w, h) {
+  explicit ShellGame(int w = 1280, int h = 720, const HeadlessServiceOptions& options = {})
+      : RunHarness(w, h, options) {
     boot();
     frame();
   }

@@ -1,0 +1,36 @@
+#pragma once
+// The run controller's settings operations: building the overlay, opening
+// and closing it with the pause and focus rules, and keeping its check box in
+// step with the performance setting.
+#include "platform/core/signal.h"
+#include "platform/ui/control.h"
+
+namespace vg {
+
+class RunController;
+class SettingsScreen;
+
+class SettingsScreenFlow {
+ public:
+  explicit SettingsScreenFlow(RunController& controller);
+
+  SettingsScreen* build();
+  void open();
+  void open_account();
+  // The closing steps; nothing happens while the overlay is hidden.
+  void close();
+  bool is_open() const;
+  void on_performance_setting_changed(bool enabled);
+
+  SettingsScreen* screen = nullptr;
+  bool settings_was_gameplay = false;
+
+ private:
+  void on_leave_pressed();
+
+  RunController& rc_;
+  ControlRef return_focus_;
+  ConnectionSet connections_;
+};
+
+}  // namespace vg
