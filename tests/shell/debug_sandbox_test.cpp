@@ -179,7 +179,9 @@ TEST(SandboxGrant, NewOwnedAndRefusedEvolutions) {
     const std::string status = s.status_label->text();
     const std::size_t owned = hero->fusion_order.size();
     EXPECT_EQ(s.grant_fusion(c.id), c.expected) << c.what;
-    if (c.damage_factor > 0.0) EXPECT_NEAR(hero->damage, damage * c.damage_factor, 1e-3) << c.what;
+    if (c.damage_factor > 0.0) {
+      EXPECT_NEAR(hero->damage, damage * c.damage_factor, 1e-3) << c.what;
+    }
     EXPECT_EQ(s.status_label->text(), c.status.empty() ? status : c.status) << c.what;
     EXPECT_EQ(hero->fusion_order.size(), owned + (c.expected == DebugSandbox::Grant::Granted ? 1 : 0)) << c.what;
   }
