@@ -21,6 +21,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/ui_event.h"
 #include "presentation/menu_ui_kit.h"
+#include "presentation/run_palette.h"
 
 namespace vg {
 
@@ -54,14 +55,14 @@ class ArmoryScreen {
   static constexpr float GAP = 10;
   static constexpr float MARGIN = 12;
 
-  static constexpr Color GOLD = Color::from_rgba8(0xff, 0xcf, 0x5c);
-  static constexpr Color MINT = Color::from_rgba8(0x8f, 0xe1, 0xbd);
-  static constexpr Color CORAL = Color::from_rgba8(0xff, 0x78, 0x95);
-  static constexpr Color VIOLET = Color::from_rgba8(0xbd, 0x8c, 0xff);
-  static constexpr Color CREAM = Color::from_rgba8(0xff, 0xf6, 0xdb);
-  static constexpr Color MUTED = Color::from_rgba8(0xa9, 0xc9, 0xc3);
-  static constexpr Color INK = Color::from_rgba8(0x10, 0x2e, 0x38);
-  static constexpr Color SKY = Color::from_rgba8(0x6d, 0xcd, 0xf4);
+  static constexpr Color GOLD = RunPalette::GOLD;
+  static constexpr Color MINT = RunPalette::MINT;
+  static constexpr Color CORAL = RunPalette::CORAL;
+  static constexpr Color VIOLET = RunPalette::VIOLET;
+  static constexpr Color CREAM = RunPalette::CREAM;
+  static constexpr Color MUTED = RunPalette::MUTED;
+  static constexpr Color INK = RunPalette::INK;
+  static constexpr Color SKY = RunPalette::SKY;
   static constexpr Color EMPTY_SLOT = Color::from_rgba8(0x52, 0x71, 0x6c);
 
   static constexpr const char* LOCKED_EQUIP_TEXT =

@@ -18,11 +18,7 @@ namespace {
 
 using test::RenderedGame;
 
-std::vector<Vec2> enemy_positions(RunController& c) {
-  std::vector<Vec2> out;
-  for (VornEnemy* e : c.enemy_registry.enemies()) out.push_back(e->position);
-  return out;
-}
+using test::enemy_positions;
 
 TEST(AbilityControllerRun, SeveralActivesFightKillAndShowTheirEffects) {
   RenderedGame g;

@@ -18,10 +18,17 @@
 #include "platform/ui/button.h"
 #include "run/game_bootstrap.h"
 #include "run/run_controller.h"
+#include "run/vorn_enemy.h"
 
 namespace vg::test {
 
 constexpr const char* DEVICE_ID = "0123456789abcdef0123456789abcdef";
+
+inline std::vector<Vec2> enemy_positions(RunController& c) {
+  std::vector<Vec2> out;
+  for (VornEnemy* e : c.enemy_registry.enemies()) out.push_back(e->position);
+  return out;
+}
 
 struct E2eGame {
   TempDir user;
