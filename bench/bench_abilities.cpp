@@ -67,7 +67,11 @@ struct AbilityCrowd {
     });
     for (int i = 0; i < 120; ++i) frame();  // every cooldown has come round; fields are at their steady count
   }
-  ~AbilityCrowd() { std::filesystem::remove_all(dir); }
+  // The profile's background writer may still be renaming its temporary file.
+  ~AbilityCrowd() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
   void frame() {
     clock.advance_us(16667);
     tree.process_frame(1.0 / 60.0 * 1.0001);
