@@ -148,14 +148,16 @@ TEST(AbilityVfxPlacement, SpriteSizeAndPlaceFollowTheShape) {
     float size;
     Vec2 offset;
   };
+  // Built outside the table: GCC 12 fails on a lambda inside this aggregate at -O3.
+  AbilityShape widthless = AbilityShape::line(100, 0, 0);
+  widthless.half_width.reset();
   const Case cases[] = {
       {"small circle clamps up", AbilityShape::circle(20), 22.0f, {0, 0}},
       {"big circle clamps down", AbilityShape::circle(300), 100.0f, {0, 0}},
       {"circle", AbilityShape::circle(100), 68.0f, {0, 0}},
       {"cone", AbilityShape::cone(200, 0.5f, 0.0f), 70.0f, {110, 0}},
       {"line", AbilityShape::line(300, 20, PI / 2), 34.0f, {0, 150}},
-      {"line without width", [] { auto s = AbilityShape::line(100, 0, 0); s.half_width.reset(); return s; }(), 20.4f,
-       {50, 0}},
+      {"line without width", widthless, 20.4f, {50, 0}},
       {"thin ring keeps to its band", AbilityShape::ring(150, 140), 10.0f, {145, 0}},
   };
   for (const Case& c : cases) {
