@@ -397,7 +397,10 @@ bool ProfileStore::sanitise_inventory() {
   Record aside = Record::array();
   if (const Record* kept = get_array(data_, SET_ASIDE_ITEMS_KEY)) aside = *kept;
   const std::size_t aside_before = aside.size();
-  std::unordered_set<std::string> ids;
+  // Views into the kept items' own id strings (moving an item keeps its fields where they are).
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(old.size());
+  std::deque<std::string> other_ids;  // ids that are not text, as text
   std::size_t duplicates = 0;
   bool changed = false;
   for (auto& entry : old.get_ref<Record::array_t&>()) {
@@ -411,7 +414,11 @@ bool ProfileStore::sanitise_inventory() {
       changed = true;
       continue;
     }
-    if (!ids.insert(field_text(entry, "id")).second) {
+    const Record* id = find_field(entry, "id");
+    const std::string_view id_text = id && id->is_string()
+                                         ? std::string_view(id->get_ref<const std::string&>())
+                                         : std::string_view(other_ids.emplace_back(id ? text_of(*id) : std::string()));
+    if (!ids.insert(id_text).second) {
       ++duplicates;
       changed = true;
       continue;

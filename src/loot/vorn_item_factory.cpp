@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "loot/vorn_item_catalog.h"
 #include "loot/xp_drop_policy.h"
@@ -363,10 +364,11 @@ Record VornItemFactory::canonicalize_item_rarity(const Record& item) {
 
 bool VornItemFactory::canonicalize_item_rarity_in_place(Record& item) {
   if (!item.is_object()) return false;
-  auto base_id = get_string(item, "base_id");
-  if (!base_id) return false;
-  const std::string canonical = canonical_rarity_for_base(*base_id);
-  if (canonical.empty()) return false;
+  const Record* base_id = find_field(item, "base_id");
+  if (!base_id || !base_id->is_string()) return false;
+  const BaseDef* base = tables().base(base_id->get_ref<const std::string&>());
+  if (!base || base->rarity.empty()) return false;
+  const std::string& canonical = base->rarity;
   const RarityRow& row = rarity_definition(canonical);
   bool changed = false;
   for (auto [key, value] : {std::pair<const char*, std::string_view>{"rarity", canonical},
@@ -448,13 +450,29 @@ bool VornItemFactory::validate_item(const Record& item) {
     SCHEMA, ID, BASE, ICON, NAME, SLOT, HERO, HERO_KIND_REQUIRED, HERO_KIND, BINDING, TIER, DUNGEON, LEVEL, RARITY,
     AFFIXES, FAMILY, SOURCE_NAME, SOURCE_RANK, SOURCE, KEY_COUNT
   };
-  static constexpr std::string_view REQUIRED[KEY_COUNT] = {
-      "schema_version", "id",           "base_id",       "icon_id",      "name",          "slot",     "required_hero",
-      "required_hero_kind", "hero_kind", "binding",      "dungeon_tier", "dungeon_id",    "item_level", "rarity",
-      "affixes",        "mob_family",   "source_name",   "source_rank",  "source"};
+  // In the sorted order of the item's own keys: one walk along them finds all.
+  static constexpr std::pair<std::string_view, Key> REQUIRED[KEY_COUNT] = {
+      {"affixes", AFFIXES},        {"base_id", BASE},
+      {"binding", BINDING},        {"dungeon_id", DUNGEON},
+      {"dungeon_tier", TIER},      {"hero_kind", HERO_KIND},
+      {"icon_id", ICON},           {"id", ID},
+      {"item_level", LEVEL},       {"mob_family", FAMILY},
+      {"name", NAME},              {"rarity", RARITY},
+      {"required_hero", HERO},     {"required_hero_kind", HERO_KIND_REQUIRED},
+      {"schema_version", SCHEMA},  {"slot", SLOT},
+      {"source", SOURCE},          {"source_name", SOURCE_NAME},
+      {"source_rank", SOURCE_RANK}};
+  static_assert(std::is_sorted(std::begin(REQUIRED), std::end(REQUIRED),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
   const Record* f[KEY_COUNT];
-  for (int k = 0; k < KEY_COUNT; ++k)
-    if (!(f[k] = find_field(item, REQUIRED[k]))) return false;
+  const auto& fields = item.get_ref<const Record::object_t&>();
+  auto at = fields.begin();
+  for (const auto& [key, k] : REQUIRED) {
+    while (at != fields.end() && std::string_view(at->first) < key) ++at;
+    if (at == fields.end() || at->first != key) return false;
+    f[k] = &at->second;
+    ++at;
+  }
   const auto text = [&](Key k) -> const std::string* {
     return f[k]->is_string() ? &f[k]->get_ref<const std::string&>() : nullptr;
   };

@@ -147,7 +147,7 @@ class JsonReader {
       ++p_;
       skip_space();
       // Stored files keep their keys sorted: append at the end when the key is the largest.
-      auto at = (members.empty() || members.rbegin()->first < key) ? members.emplace_hint(members.end(), key, nullptr)
+      auto at = (members.empty() || members.rbegin()->first < key) ? members.emplace_hint(members.end(), std::move(key), nullptr)
                                                                    : members.try_emplace(key).first;
       if (!value(at->second, depth)) return false;
       skip_space();
