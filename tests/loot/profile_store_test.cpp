@@ -637,3 +637,27 @@ TEST_F(ProfileStoreTest, FailedSavesAreReportedAndRetriedUntilTheyWork) {
   EXPECT_EQ(on_disk["total_runs"], 1);
   EXPECT_EQ(on_disk["dungeon_progress"]["clears"][0], 1);
 }
+
+TEST_F(ProfileStoreTest, TheFileIsByteForByteWhatTheLibraryWritesAndReadsBackTheSame) {
+  // Profiles written by earlier builds (nlohmann's writer) must load, and
+  // theirs must load ours: the same bytes out, the same document in.
+  {
+    auto store = open_store();
+    for (std::int64_t tier = 1; tier <= 5; ++tier)
+      for (int copy = 0; copy < 2; ++copy) ASSERT_TRUE(store->add_item(item("frostfrog", tier)));
+    ASSERT_TRUE(store->add_gold(1234567));
+    ASSERT_TRUE(store->transact([](Record& d) {
+      d["notes"] = Record{{"text", "caf\xC3\xA9 \"quoted\" back\\slash \x01 tab\t"},
+                          {"broken", std::string("bad \xFF byte")},
+                          {"numbers", Record{0.1, -0.0, 1e21, 1e-7, 9007199254740991, -5, 2.5}}};
+      return true;
+    }));
+  }
+  const std::string text = read_file(main_file());
+  const Record theirs = Record::parse(text);
+  EXPECT_EQ(text, theirs.dump(-1, ' ', false, Record::error_handler_t::replace));
+  auto reloaded = open_store();
+  EXPECT_EQ(reloaded->data(), theirs);
+  EXPECT_EQ(reloaded->data()["inventory"].size(), 10u);
+  EXPECT_EQ(reloaded->data()["notes"]["broken"], "bad \xEF\xBF\xBD byte") << "invalid UTF-8 is replaced when written";
+}
