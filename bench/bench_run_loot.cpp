@@ -135,6 +135,28 @@ void BM_LootStageGoldDurably(benchmark::State& state) {
 }
 BENCHMARK(BM_LootStageGoldDurably)->Unit(benchmark::kMillisecond)->Iterations(2000);
 
+// The frame's whole share of a pickup: staging it, then the frame's pump,
+// which takes the writer's results (the journal folds every 256 stages, and
+// the write-ahead file is emptied after each fold).
+void BM_LootStageAndPumpFrame(benchmark::State& state) {
+  BigProfile p;
+  std::vector<double> samples;
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    const Record event{{"event_id", "frame:" + std::to_string(++n)}, {"kind", "gold"}, {"amount", 2}, {"chapter_tier", 1}};
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = p.store->checkpoint_stage_event(p.match, event, 10.0 + static_cast<double>(n) * 0.01);
+    p.store->pump();
+    samples.push_back(Ms(std::chrono::steady_clock::now() - t0).count());
+    if (!ok) {
+      state.SkipWithError("staging refused");
+      break;
+    }
+  }
+  percentiles(state, std::move(samples));
+}
+BENCHMARK(BM_LootStageAndPumpFrame)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
 void BM_LootStageItemDurably(benchmark::State& state) {
   BigProfile p;
   std::vector<Record> items;
