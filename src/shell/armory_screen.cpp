@@ -1,11 +1,11 @@
 #include "shell/armory_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "loot/profile_store.h"
 #include "online/online_client.h"
 #include "platform/core/clock.h"
-#include "platform/core/hash.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
@@ -70,14 +70,65 @@ Control* ArmoryScreen::primary_control() const {
   return armory_loadout_tab.get();
 }
 
+namespace {
+
+// A 64-bit hash of a record's content, read in place (a text dump of a large
+// bag costs more than a frame).
+void mix(std::uint64_t& h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+}
+
+void mix_text(std::uint64_t& h, std::string_view text) {
+  std::uint64_t x = 1469598103934665603ull;
+  for (char c : text) x = (x ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+  mix(h, x ^ text.size());
+}
+
+void hash_record(std::uint64_t& h, const Record& r) {
+  mix(h, static_cast<std::uint64_t>(r.type()) + 1);
+  switch (r.type()) {
+    case Record::value_t::object:
+      mix(h, r.size());
+      for (const auto& [key, value] : r.items()) {
+        mix_text(h, key);
+        hash_record(h, value);
+      }
+      return;
+    case Record::value_t::array:
+      mix(h, r.size());
+      for (const Record& value : r) hash_record(h, value);
+      return;
+    case Record::value_t::string:
+      return mix_text(h, r.get_ref<const std::string&>());
+    case Record::value_t::boolean:
+      return mix(h, r.get<bool>() ? 1 : 2);
+    case Record::value_t::number_integer:
+      return mix(h, static_cast<std::uint64_t>(r.get<std::int64_t>()));
+    case Record::value_t::number_unsigned:
+      return mix(h, r.get<std::uint64_t>());
+    case Record::value_t::number_float: {
+      const double d = r.get<double>();
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &d, sizeof bits);
+      return mix(h, bits);
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
 std::string ArmoryScreen::profile_fingerprint() const {
   if (!deps_.profile) return "";
   // The parts of the profile the screen shows.
   const Record& d = deps_.profile->data();
-  std::string text;
-  for (const char* key : {"inventory", "equipped", "gold", "economy_item_locks"})
-    text += dump_record(d.value(key, Record())) + "\n";
-  return std::to_string(string_hash(text));
+  std::uint64_t h = 0;
+  for (const char* key : {"inventory", "equipped", "gold", "economy_item_locks"}) {
+    mix_text(h, key);
+    if (const Record* part = find_field(d, key)) hash_record(h, *part);
+  }
+  return std::to_string(h);
 }
 
 // ---------------------------------------------------------------- opening
