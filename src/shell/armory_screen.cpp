@@ -16,6 +16,7 @@
 #include "platform/ui/ui_root.h"
 #include "presentation/menu_theme.h"
 #include "presentation/sprite_textures.h"
+#include "shell/armory_bag_grid.h"
 #include "shell/armory_style.h"
 
 namespace vg {
@@ -65,8 +66,11 @@ Control* ArmoryScreen::primary_control() const {
     if (Control* anchor = _armory_item_anchor(armory_selected_item_id); anchor && anchor->can_take_keyboard_focus())
       return anchor;
   }
-  for (const auto& cell : bag_order)
-    if (ArmoryItemButton* b = cell.get()) return b;
+  if (!bag_items.empty()) {
+    if (ArmoryBagGrid* grid = bag_grid()) {
+      if (Control* first = grid->ensure_cell(0)) return first;
+    }
+  }
   return armory_loadout_tab.get();
 }
 
@@ -210,6 +214,18 @@ void ArmoryScreen::_on_economy_action_completed(const std::string&, const std::s
   set_status(message, success ? MINT : CORAL);
 }
 
+void ArmoryScreen::retire(std::unique_ptr<Node> node) {
+  if (!node) return;
+  retired_.push_back(std::move(node));
+  if (deps_.defer && !retire_queued_) {
+    retire_queued_ = true;
+    deps_.defer([this] {
+      retire_queued_ = false;
+      retired_.clear();
+    });
+  }
+}
+
 void ArmoryScreen::restore_focus_by_name(const std::string& name) {
   if (name.empty() || !deps_.layer) return;
   returning_focus_ = true;
@@ -240,6 +256,11 @@ void ArmoryScreen::_rebuild_armory_panel() {
   // 3. Out with the old build: detached at once, freed after this frame.
   std::string focused_name;
   UiRoot* root = ui();
+  if (root) {
+    if (Control* f = root->focus_owner(); f && deps_.layer->is_ancestor_of(f)) focused_name = f->name();
+  }
+  // The bag's cells first: their handlers go with them.
+  if (ArmoryBagGrid* grid = bag_grid()) grid->reset(0);
   for (Control* holder : {static_cast<Control*>(deps_.layer), static_cast<Control*>(deps_.overlay)}) {
     if (!holder) continue;
     if (root) {
@@ -249,12 +270,11 @@ void ArmoryScreen::_rebuild_armory_panel() {
       std::unique_ptr<Node> old = holder->remove_child(holder->child(holder->child_count() - 1));
       if (old) {
         old->hide();
-        retired_.push_back(std::move(old));
+        retire(std::move(old));
       }
     }
   }
   if (root && !focused_name.empty()) root->set_focus(nullptr);
-  if (deps_.defer && !retired_.empty()) deps_.defer([this] { retired_.clear(); });
   armory_inventory_list = {};
   armory_equipment_list = {};
   armory_comparison_panel = {};
@@ -269,7 +289,9 @@ void ArmoryScreen::_rebuild_armory_panel() {
   armory_selling_item_id.clear();
   sell_retry_tag = false;
   armory_inventory_buttons.clear();
-  bag_order.clear();
+  bag_items.clear();
+  bag_index_.clear();
+  bag_item_slots_.clear();
   live_preview_pending_item_.clear();
   last_fingerprint_ = profile_fingerprint();
   // 4-5.
