@@ -125,10 +125,24 @@ void hash_record(std::uint64_t& h, const Record& r) {
 
 std::string ArmoryScreen::profile_fingerprint() const {
   if (!deps_.profile) return "";
-  // The parts of the profile the screen shows.
+  // The parts of the profile the screen shows. A rolled item never changes
+  // under its id, so the bag is read by its ids (and each item's field
+  // count); walking every roll of a large bag would cost a frame.
   const Record& d = deps_.profile->data();
   std::uint64_t h = 0;
-  for (const char* key : {"inventory", "equipped", "gold", "economy_item_locks"}) {
+  if (const Record* inventory = get_array(d, "inventory")) {
+    mix(h, inventory->size());
+    for (const Record& item : *inventory) {
+      const Record* id = item.is_object() ? find_field(item, "id") : nullptr;
+      if (id && id->is_string()) {
+        mix_text(h, id->get_ref<const std::string&>());
+        mix(h, item.size());
+      } else {
+        hash_record(h, item);
+      }
+    }
+  }
+  for (const char* key : {"equipped", "gold", "economy_item_locks"}) {
     mix_text(h, key);
     if (const Record* part = find_field(d, key)) hash_record(h, *part);
   }
