@@ -129,7 +129,7 @@ TEST_P(ArmoryScreenshot, ALargeBagScrolledHalfway) {
     const Rect2 view = scroll->global_rect();
     for (const std::string& id : g.armory().bag_items) {
       ArmoryItemButton* b = g.bag(id);
-      if (b && b->global_rect().top() > view.top() + 150 && b->global_rect().left() > view.left() + 80) {
+      if (b && b->global_rect().top() > view.top() + 150 && b->global_rect().left() > view.left() + 40) {
         picked = b;
         break;
       }
