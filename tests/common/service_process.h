@@ -3,7 +3,9 @@
 // --port 0, a fresh database in its own temporary folder, and its log in a
 // file there. The constructor waits for the "listening on" line and reads
 // the port the system chose; the destructor kills the process (SIGKILL) and
-// removes the folder.
+// removes the folder. In a sanitizer build the destructor stops it with
+// SIGTERM instead, so that its exit-time leak check runs, and any sanitizer
+// report in its log fails the test.
 //
 //   vg::test::ServiceProcess service;
 //   ASSERT_TRUE(service.running()) << service.log_text();
@@ -20,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +36,17 @@
 
 #ifndef VG_BINARY_DIR
 #error "service_process.h needs VG_BINARY_DIR (set by vg_test_dir)"
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VG_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VG_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef VG_TEST_SANITIZED
+#define VG_TEST_SANITIZED 0
 #endif
 
 namespace vg::test {
@@ -59,7 +74,9 @@ class ServiceProcess {
   }
 
   ~ServiceProcess() {
+    if (VG_TEST_SANITIZED) stop(std::chrono::milliseconds(5'000));
     kill_hard();
+    expect_no_sanitizer_report(log_text());
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
   }
@@ -85,6 +102,15 @@ class ServiceProcess {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+
+  // The service is built with the tests: a report of its sanitizers (which
+  // write to its log) is a fault of the service, whatever the test saw.
+  static void expect_no_sanitizer_report(const std::string& log) {
+    for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "}) {
+      const std::size_t at = log.find(marker);
+      if (at != std::string::npos) ADD_FAILURE() << "vornglade-service: " << log.substr(at, 4000);
+    }
   }
 
   // Replaces the policy file (the service reads it again within about a second).
