@@ -4,8 +4,8 @@
 // file there. The constructor waits for the "listening on" line and reads
 // the port the system chose; the destructor kills the process (SIGKILL) and
 // removes the folder. In a sanitizer build the destructor stops it with
-// SIGTERM instead, so that its exit-time leak check runs, and any sanitizer
-// report in its log fails the test.
+// SIGTERM instead, so that its exit-time leak check runs, and a sanitizer
+// report in its log ends the test process as the sanitizer would have.
 //
 //   vg::test::ServiceProcess service;
 //   ASSERT_TRUE(service.running()) << service.log_text();
@@ -22,9 +22,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,9 +76,10 @@ class ServiceProcess {
   ~ServiceProcess() {
     if (VG_TEST_SANITIZED) stop(std::chrono::milliseconds(5'000));
     kill_hard();
-    expect_no_sanitizer_report(log_text());
+    const std::string log = log_text();
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    expect_no_sanitizer_report(log);
   }
 
   ServiceProcess(const ServiceProcess&) = delete;
@@ -109,7 +110,9 @@ class ServiceProcess {
   static void expect_no_sanitizer_report(const std::string& log) {
     for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "}) {
       const std::size_t at = log.find(marker);
-      if (at != std::string::npos) ADD_FAILURE() << "vornglade-service: " << log.substr(at, 4000);
+      if (at == std::string::npos) continue;
+      std::fprintf(stderr, "vornglade-service reported:\n%s\n", log.substr(at, 8000).c_str());
+      std::abort();
     }
   }
 
