@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/prefetch.h"
 #include "run/arena_environment.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
@@ -36,7 +37,7 @@ bool EnemyGrid::register_enemy(VornEnemy* enemy) {
   index_of_.emplace(id, static_cast<std::uint32_t>(entries_.size()));
   EnemyHotState& hot = EnemyHotState::shared();
   entries_.push_back({NodeRef<VornEnemy>(enemy), id, true, enemy, hot.generation_ptr(enemy->hot_slot()),
-                      enemy->hot_generation()});
+                      enemy->hot_generation(), enemy->hot_slot()});
   return true;
 }
 
@@ -126,12 +127,16 @@ void EnemyGrid::rebuild() {
   scratch_cy_.clear();
   int min_x = std::numeric_limits<int>::max(), min_y = std::numeric_limits<int>::max();
   int max_x = std::numeric_limits<int>::min(), max_y = std::numeric_limits<int>::min();
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
+  EnemyHotState& hot = EnemyHotState::shared();
+  const std::size_t count = entries_.size();
+  constexpr std::size_t AHEAD = 8;  // the enemies lie scattered in memory: ask for them early
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + AHEAD < count) prefetch_read(entries_[i + AHEAD].enemy);
     const Entry& e = entries_[i];
     if (!entry_exists(e)) continue;
-    const VornEnemy* enemy = e.enemy;
-    if (enemy->dead || enemy->is_queued_for_deletion()) continue;
-    const Vec2 p = enemy->position;
+    // Dead flag and position from the dense arrays; the freeing mark from the node.
+    if (hot.dead(e.slot) || e.enemy->is_queued_for_deletion()) continue;
+    const Vec2 p = hot.position(e.slot);
     if (!p.is_finite()) continue;  // never reaches a cell
     const int cx = cell_coord(p.x), cy = cell_coord(p.y);
     scratch_live_.push_back(static_cast<std::uint32_t>(i));
@@ -145,10 +150,9 @@ void EnemyGrid::rebuild() {
   const std::size_t n = scratch_live_.size();
   sorted_.resize(n);
   sorted_position_.resize(n);
-  EnemyHotState& hot = EnemyHotState::shared();
   const auto place = [&](std::size_t at, std::uint32_t entry) {
     const Entry& e = entries_[entry];
-    const std::uint32_t slot = e.enemy->hot_slot();
+    const std::uint32_t slot = e.slot;
     sorted_position_[at] = &hot.position(slot);
     sorted_[at] = Hot{e.enemy, &hot.dead(slot), e.slot_generation, e.generation};
   };
