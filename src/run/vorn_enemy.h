@@ -97,6 +97,10 @@ class VornEnemy : public Node2D {
 
   VornEnemy();
   ~VornEnemy() override;
+  // A crowd's enemies live side by side in one pool; a subclass of another
+  // size (and a build under the address sanitizer) uses the heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
 
   // --- notification: (enemy, death position, essence, was elite); once, at death by damage ---
   Signal<VornEnemy*, Vec2, int, bool> died;
