@@ -101,6 +101,9 @@ class VornEnemy : public Node2D {
   // size (and a build under the address sanitizer) uses the heap.
   static void* operator new(std::size_t size);
   static void operator delete(void* block, std::size_t size);
+  // Building in given memory stays as usual.
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
 
   // --- notification: (enemy, death position, essence, was elite); once, at death by damage ---
   Signal<VornEnemy*, Vec2, int, bool> died;
