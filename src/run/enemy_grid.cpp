@@ -21,6 +21,9 @@ std::int64_t cell_key(int x, int y) {
 int key_x(std::int64_t key) { return static_cast<int>(key >> 32); }
 int key_y(std::int64_t key) { return static_cast<int>((key & 0xffffffffLL) - (std::int64_t{1} << 31)); }
 
+// Entries a query measures at a time before looking at any of them.
+constexpr std::uint32_t SCAN_BLOCK = 64;
+
 bool usable_radius(float radius) { return is_finite(radius) && radius > 0.0f; }
 
 }  // namespace
@@ -288,16 +291,20 @@ VornEnemy* EnemyGrid::find_nearest_enemy(Vec2 origin, float radius) const {
   const Vec2 r{radius, radius};
   const Vec2* const* pos = sorted_position_.data();
   const Hot* hot = sorted_.data();
+  float d2[SCAN_BLOCK];
   for_each_run(range_of(origin - r, origin + r), [&](Span s) {
     float b = best;
-    for (std::uint32_t k = s.begin; k < s.end; ++k) {
-      // The distance test comes first: it rejects most entries without
-      // touching anything but the dense positions. A released slot's position
-      // stays readable; `live` then turns it down.
-      const float d2 = pos[k]->distance_squared_to(origin);
-      if (d2 < b && hot[k].live()) {
-        b = d2;
-        best_enemy = hot[k].enemy;
+    for (std::uint32_t k0 = s.begin; k0 < s.end; k0 += SCAN_BLOCK) {
+      const std::uint32_t n = std::min<std::uint32_t>(SCAN_BLOCK, s.end - k0);
+      // Distances first, a block at a time and without branches; they touch
+      // nothing but the dense positions. A released slot's position stays
+      // readable; `live` then turns it down.
+      for (std::uint32_t i = 0; i < n; ++i) d2[i] = pos[k0 + i]->distance_squared_to(origin);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        if (d2[i] < b && hot[k0 + i].live()) {
+          b = d2[i];
+          best_enemy = hot[k0 + i].enemy;
+        }
       }
     }
     best = b;
@@ -326,9 +333,19 @@ std::vector<VornEnemy*> EnemyGrid::find_enemies_near(Vec2 origin, float radius, 
   const Vec2 r{radius, radius};
   const Vec2* const* pos = sorted_position_.data();
   const Hot* hot = sorted_.data();
+  std::uint32_t inside[SCAN_BLOCK];
   for_each_run(range_of(origin - r, origin + r), [&](Span s) {
-    for (std::uint32_t k = s.begin; k < s.end; ++k) {
-      if (pos[k]->distance_squared_to(origin) <= r2 && hot[k].live()) {
+    for (std::uint32_t k0 = s.begin; k0 < s.end; k0 += SCAN_BLOCK) {
+      const std::uint32_t n = std::min<std::uint32_t>(SCAN_BLOCK, s.end - k0);
+      // The entries in range, in order, picked without branches.
+      std::uint32_t m = 0;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        inside[m] = k0 + i;
+        m += pos[k0 + i]->distance_squared_to(origin) <= r2 ? 1u : 0u;
+      }
+      for (std::uint32_t j = 0; j < m; ++j) {
+        const std::uint32_t k = inside[j];
+        if (!hot[k].live()) continue;
         out.push_back(hot[k].enemy);
         if (out.size() >= cap) return false;
       }

@@ -9,7 +9,7 @@
 using namespace vg;
 
 TEST(ObjectPool, SlotsAreAlignedApartAndTheLowestFreeOneIsReusedFirst) {
-  ObjectPool pool(100, 4);  // slots of 128 bytes, four to a chunk
+  ObjectPool pool(100, 4);  // slots of three lines (two would share cache sets), four to a chunk
   std::vector<void*> blocks;
   for (int i = 0; i < 10; ++i) blocks.push_back(pool.allocate());
   EXPECT_EQ(pool.in_use(), 10u);
@@ -18,11 +18,11 @@ TEST(ObjectPool, SlotsAreAlignedApartAndTheLowestFreeOneIsReusedFirst) {
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const auto at = reinterpret_cast<std::uintptr_t>(blocks[i]);
     EXPECT_EQ(at % ObjectPool::ALIGNMENT, 0u);
-    for (std::uintptr_t other : seen) EXPECT_GE(at > other ? at - other : other - at, 128u);
+    for (std::uintptr_t other : seen) EXPECT_GE(at > other ? at - other : other - at, 192u);
     seen.insert(at);
   }
   // Within a chunk the slots follow each other.
-  EXPECT_EQ(static_cast<char*>(blocks[1]) - static_cast<char*>(blocks[0]), 128);
+  EXPECT_EQ(static_cast<char*>(blocks[1]) - static_cast<char*>(blocks[0]), 192);
 
   for (int i : {7, 2, 5}) pool.release(blocks[static_cast<std::size_t>(i)]);
   EXPECT_EQ(pool.in_use(), 7u);

@@ -6,9 +6,19 @@
 
 namespace vg {
 
+namespace {
+// Whole cache lines, an odd number of them: with an even count the same field
+// of consecutive objects would fall into a fraction of the cache's sets.
+std::size_t stride_for(std::size_t size) {
+  std::size_t lines = (size + ObjectPool::ALIGNMENT - 1) / ObjectPool::ALIGNMENT;
+  if (lines % 2 == 0) ++lines;
+  return lines * ObjectPool::ALIGNMENT;
+}
+}  // namespace
+
 ObjectPool::ObjectPool(std::size_t object_size, std::size_t slots_per_chunk)
     : object_size_(std::max<std::size_t>(1, object_size)),
-      stride_((object_size_ + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT),
+      stride_(stride_for(object_size_)),
       per_chunk_(std::max<std::size_t>(1, slots_per_chunk)) {}
 
 ObjectPool::~ObjectPool() {

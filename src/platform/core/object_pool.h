@@ -2,7 +2,7 @@
 // Storage for many objects of one size that a loop visits together (the
 // enemies of a crowd): slots in large chunks instead of scattered heap blocks,
 // each slot starting on a cache line, the lowest free slot reused first so a
-// crowd stays packed. Chunks are kept until the pool goes. Not thread-safe:
+// crowd stays packed. Slots span an odd number of cache lines. Chunks are kept until the pool goes. Not thread-safe:
 // one thread allocates and frees, like the scene.
 #include <cstddef>
 #include <vector>
