@@ -356,10 +356,14 @@ void ArmoryScreen::_populate_inventory() {
   std::unordered_map<std::string, bool> base_matches;
   int total = 0;
   if (const Record* inventory = get_array(deps_.profile->data(), "inventory")) {
+    bag_items.reserve(inventory->size());
+    bag_item_slots_.reserve(inventory->size());
+    bag_index_.reserve(inventory->size());
     for (std::size_t at = 0; at < inventory->size(); ++at) {
       const Record& item = (*inventory)[at];
-      if (!item.is_object()) continue;
-      std::string id = string_or(item, "id", "");
+      const Record* field = item.is_object() ? find_field(item, "id") : nullptr;
+      if (!field || !field->is_string()) continue;
+      const std::string& id = field->get_ref<const std::string&>();
       if (id.empty() || equipped.count(id)) continue;
       ++total;
       if (armory_class_filter != "all") {
@@ -368,7 +372,7 @@ void ArmoryScreen::_populate_inventory() {
         if (!match->second) continue;
       }
       bag_index_[id] = static_cast<int>(bag_items.size());
-      bag_items.push_back(std::move(id));
+      bag_items.push_back(id);
       bag_item_slots_.push_back(at);
     }
   }
