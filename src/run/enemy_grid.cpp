@@ -509,8 +509,9 @@ bool EnemyGrid::recycle_enemy_if_outside_views(VornEnemy* enemy) {
   if (!enemy || enemy->dead) return false;
   if (active_heroes().empty()) return false;
   // An enemy lost at a non-finite position is unseen and comes back into play.
-  if (inside_any_gameplay_view(enemy->position)) return false;
-  const Vec2 spot = find_hidden_spawn_position(RECYCLE_RADIUS);
+  LocalViewOnce local;
+  if (seen_by_any_player(enemy->position, local)) return false;
+  const Vec2 spot = find_hidden_spawn_position(RECYCLE_RADIUS, local);
   if (!spot.is_finite()) return false;
   enemy->position = spot;
   enemy->reset_motion_interpolation();
@@ -598,18 +599,30 @@ Vec2 EnemyGrid::hidden_spawn_half_size() const {
 }
 
 bool EnemyGrid::inside_any_gameplay_view(Vec2 point) const {
+  LocalViewOnce local;
+  return seen_by_any_player(point, local);
+}
+
+bool EnemyGrid::seen_by_any_player(Vec2 point, LocalViewOnce& local) const {
+  const auto local_view_once = [&]() -> const ViewRecord& {
+    if (!local.known) {
+      local.view = local_world_view();
+      local.known = true;
+    }
+    return local.view;
+  };
   auto holds = [&](Vec2 center, Vec2 half) {
     return std::fabs(point.x - center.x) <= half.x && std::fabs(point.y - center.y) <= half.y;
   };
   const Vec2 margin{ENEMY_SPAWN_MARGIN, ENEMY_SPAWN_MARGIN};
   if (!online_mode) {
-    const ViewRecord v = local_world_view();
+    const ViewRecord& v = local_view_once();
     return holds(v.center, v.half + margin);
   }
   for (const VornHero* hero : active_heroes()) {
     const std::string device = device_id_for_hero(hero);
     if (device == local_device_id) {
-      const ViewRecord v = local_world_view();
+      const ViewRecord& v = local_view_once();
       if (holds(v.center, v.half + margin)) return true;
       continue;
     }
@@ -629,10 +642,15 @@ Vec2 EnemyGrid::resolve_environment_position(Vec2 point, float radius) const {
 bool EnemyGrid::environment_blocks(Vec2 point) const { return environment && environment->blocked(point, 3.0f); }
 
 Vec2 EnemyGrid::find_hidden_spawn_position(float radius) {
+  LocalViewOnce local;
+  return find_hidden_spawn_position(radius, local);
+}
+
+Vec2 EnemyGrid::find_hidden_spawn_position(float radius, LocalViewOnce& local) {
   const auto active = active_heroes();
   if (active.empty() || !is_finite(radius)) return INFINITE_POINT;
   const Rect2 area = arena_bounds.grow(-(radius + 12.0f));
-  auto acceptable = [&](Vec2 candidate) { return area.contains(candidate) && !inside_any_gameplay_view(candidate); };
+  auto acceptable = [&](Vec2 candidate) { return area.contains(candidate) && !seen_by_any_player(candidate, local); };
   if (rng) {
     for (int attempt = 0; attempt < SPAWN_TRIES; ++attempt) {
       const VornHero* anchor = active[rng->bounded(static_cast<std::uint32_t>(active.size()))];

@@ -158,6 +158,14 @@ class EnemyGrid {
     bool exists() const { return *slot_generation == generation; }
     bool live() const { return exists() && !*dead; }
   };
+  // The local view read at most once for a run of visibility tests that
+  // nothing in between can change (one spawn search).
+  struct LocalViewOnce {
+    bool known = false;
+    ViewRecord view;
+  };
+  bool seen_by_any_player(Vec2 point, LocalViewOnce& local) const;
+  Vec2 find_hidden_spawn_position(float radius, LocalViewOnce& local);
   struct Span {
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
