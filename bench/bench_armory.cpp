@@ -3,6 +3,9 @@
 //   first layout.
 //   BM_ArmoryRebuildAfterEquip: the rebuild and layout that follow an equip
 //   (the equip's own transactional save is timed apart, as save_ms).
+// Both time the next frame apart too (next_frame_ms): it frees the last
+// build and runs the camp's scene. The bag builds only the rows in or near
+// its view (bag_cells of bag_items); cells_made counts the ones made new.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -72,15 +75,23 @@ struct ArmoryBench {
 
 void BM_ArmoryOpen(benchmark::State& state) {
   ArmoryBench b(static_cast<int>(state.range(0)));
+  const int made = b.main->armory->bag_cells_made;
+  double next_frame_ms = 0;
   for (auto _ : state) {
     b.main->_show_armory();
     b.main->ui_root()->layout();
     state.PauseTiming();
-    b.main->show_menu();
+    const auto t0 = std::chrono::steady_clock::now();
     b.frame();  // the last build is freed here
+    next_frame_ms += Ms(std::chrono::steady_clock::now() - t0).count();
+    b.main->show_menu();
+    b.frame();
     state.ResumeTiming();
   }
+  state.counters["next_frame_ms"] = next_frame_ms / static_cast<double>(state.iterations());
   state.counters["bag_items"] = static_cast<double>(b.main->armory->bag_items.size());
+  state.counters["cells_made"] =
+      static_cast<double>(b.main->armory->bag_cells_made - made) / static_cast<double>(state.iterations());
   state.counters["bag_cells"] = static_cast<double>(b.main->armory->armory_inventory_buttons.size());
 }
 BENCHMARK(BM_ArmoryOpen)->Arg(2000)->Unit(benchmark::kMillisecond);
@@ -97,6 +108,8 @@ void BM_ArmoryRebuildAfterEquip(benchmark::State& state) {
   if (wearable.empty()) return state.SkipWithError("no wearable item");
   std::size_t next = 0;
   double save_ms = 0;
+  double next_frame_ms = 0;
+  const int made = armory.bag_cells_made;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string id = wearable[next++ % wearable.size()];
@@ -108,11 +121,15 @@ void BM_ArmoryRebuildAfterEquip(benchmark::State& state) {
     armory._rebuild_armory_panel();
     b.main->ui_root()->layout();
     state.PauseTiming();
+    const auto t1 = std::chrono::steady_clock::now();
     b.frame();
+    next_frame_ms += Ms(std::chrono::steady_clock::now() - t1).count();
     state.ResumeTiming();
   }
+  state.counters["next_frame_ms"] = next_frame_ms / static_cast<double>(state.iterations());
   state.counters["save_ms"] = save_ms / static_cast<double>(state.iterations());
   state.counters["bag_items"] = static_cast<double>(armory.bag_items.size());
+  state.counters["cells_made"] = static_cast<double>(armory.bag_cells_made - made) / static_cast<double>(state.iterations());
   state.counters["bag_cells"] = static_cast<double>(armory.armory_inventory_buttons.size());
 }
 BENCHMARK(BM_ArmoryRebuildAfterEquip)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -356,10 +356,14 @@ void ArmoryScreen::_populate_inventory() {
   std::unordered_map<std::string, bool> base_matches;
   int total = 0;
   if (const Record* inventory = get_array(deps_.profile->data(), "inventory")) {
+    bag_items.reserve(inventory->size());
+    bag_item_slots_.reserve(inventory->size());
+    bag_index_.reserve(inventory->size());
     for (std::size_t at = 0; at < inventory->size(); ++at) {
       const Record& item = (*inventory)[at];
-      if (!item.is_object()) continue;
-      std::string id = string_or(item, "id", "");
+      const Record* field = item.is_object() ? find_field(item, "id") : nullptr;
+      if (!field || !field->is_string()) continue;
+      const std::string& id = field->get_ref<const std::string&>();
       if (id.empty() || equipped.count(id)) continue;
       ++total;
       if (armory_class_filter != "all") {
@@ -368,7 +372,7 @@ void ArmoryScreen::_populate_inventory() {
         if (!match->second) continue;
       }
       bag_index_[id] = static_cast<int>(bag_items.size());
-      bag_items.push_back(std::move(id));
+      bag_items.push_back(id);
       bag_item_slots_.push_back(at);
     }
   }
@@ -385,13 +389,26 @@ void ArmoryScreen::_populate_inventory() {
 std::unique_ptr<Control> ArmoryScreen::make_bag_cell(int index) {
   if (const Record* item = bag_item(index)) {
     const std::string& id = bag_items[static_cast<std::size_t>(index)];
-    std::unique_ptr<ArmoryItemButton> b = make_item_button(*item, "ArmoryItem_" + id);
-    b->compatible = VornItemFactory::is_item_compatible_with_hero(*item, armory_hero_kind);
-    b->add_to_group("armory_inventory_item");
+    const bool compatible = VornItemFactory::is_item_compatible_with_hero(*item, armory_hero_kind);
+    std::unique_ptr<ArmoryItemButton> b;
+    // The last build's cell of this item, when there is one (an item never changes under its id).
+    if (auto kept = cell_pool_.find(id); kept != cell_pool_.end()) {
+      b.reset(static_cast<ArmoryItemButton*>(kept->second.release()));
+      cell_pool_.erase(kept);
+      b->clear_focus_neighbors();
+      if (compatible) {
+        if (Node* badge = b->find_child("WrongClassBadge", false)) retire(b->remove_child(badge));
+      }
+    } else {
+      b = make_item_button(*item, "ArmoryItem_" + id);
+      b->add_to_group("armory_inventory_item");
+      ++bag_cells_made;
+    }
+    b->compatible = compatible;
     _style_armory_inventory_icon(*b, id == armory_selected_item_id);
     connect_item_handlers(*b, b->handlers);
     armory_inventory_buttons[id] = NodeRef<ArmoryItemButton>(b.get());
-    if (!b->compatible) {
+    if (!compatible && !b->find_child("WrongClassBadge", false)) {
       auto* badge = b->add_named<Button>("WrongClassBadge", "!");
       badge->set_focus_mode(FocusMode::None);
       badge->set_pointer_filter(PointerFilter::Ignore);
@@ -419,6 +436,10 @@ void ArmoryScreen::drop_bag_cell(std::unique_ptr<Node> cell) {
     b->handlers.clear();
     if (auto it = armory_inventory_buttons.find(b->item_id); it != armory_inventory_buttons.end() && it->second.get() == b)
       armory_inventory_buttons.erase(it);
+    if (pool_cells_) {
+      cell_pool_[b->item_id] = std::move(cell);
+      return;
+    }
   }
   retire(std::move(cell));
 }

@@ -236,6 +236,7 @@ void ArmoryScreen::retire(std::unique_ptr<Node> node) {
     deps_.defer([this] {
       retire_queued_ = false;
       retired_.clear();
+      cell_pool_.clear();
     });
   }
 }
@@ -273,8 +274,12 @@ void ArmoryScreen::_rebuild_armory_panel() {
   if (root) {
     if (Control* f = root->focus_owner(); f && deps_.layer->is_ancestor_of(f)) focused_name = f->name();
   }
-  // The bag's cells first: their handlers go with them.
-  if (ArmoryBagGrid* grid = bag_grid()) grid->reset(0);
+  // The bag's cells first, without their handlers: the new build takes them back.
+  if (ArmoryBagGrid* grid = bag_grid()) {
+    pool_cells_ = true;
+    grid->reset(0);
+    pool_cells_ = false;
+  }
   for (Control* holder : {static_cast<Control*>(deps_.layer), static_cast<Control*>(deps_.overlay)}) {
     if (!holder) continue;
     if (root) {

@@ -231,6 +231,8 @@ class ArmoryScreen {
   // Counts, for tests and the report: rebuilds done, live previews asked for.
   int rebuild_count = 0;
   int live_preview_requests = 0;
+  // Bag cells made new (the others were taken back from the last build).
+  int bag_cells_made = 0;
 
  private:
   // screen
@@ -287,6 +289,10 @@ class ArmoryScreen {
   // Children of the last build, freed after the current frame.
   std::vector<std::unique_ptr<Node>> retired_;
   bool retire_queued_ = false;
+  // Bag cells of the last build, by item id, for the next build to take
+  // back (what it does not take is freed with the retired nodes).
+  std::unordered_map<std::string, std::unique_ptr<Node>> cell_pool_;
+  bool pool_cells_ = false;
   // The control whose coordinates place the comparison panel.
   NodeRef<Control> comparison_frame_;
   Vec2 pointer_position_;

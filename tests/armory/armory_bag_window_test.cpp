@@ -89,7 +89,9 @@ TEST(ArmoryBagWindow, KeyboardAndGamepadWalkTheWholeBagWhileOnlyAWindowIsBuilt) 
     BigBag g(c.w, c.h);
     ASSERT_EQ(g.armory().bag_items.size(), static_cast<std::size_t>(ITEMS));
     ASSERT_EQ(g.columns(), c.columns);
-    if (c.w > c.h) EXPECT_EQ(g.text("ArmoryBagCount"), std::to_string(ITEMS) + " items");
+    if (c.w > c.h) {
+      EXPECT_EQ(g.text("ArmoryBagCount"), std::to_string(ITEMS) + " items");  // the landscape form has a count line
+    }
     // Focus lands on the first item, as with a small bag; a window is built.
     EXPECT_EQ(g.focus(), "ArmoryItem_" + g.item(0));
     EXPECT_TRUE(g.view_is_built());
@@ -205,6 +207,47 @@ TEST(ArmoryBagWindow, AnUnequippedItemLandsAtTheEndOfTheBagWithFocusOnItsCell) {
   EXPECT_EQ(g.focus(), "ArmoryItem_" + bow);
   EXPECT_TRUE(g.in_view(ITEMS));
   EXPECT_TRUE(g.view_is_built());
+}
+
+TEST(ArmoryBagWindow, ARebuildTakesBackTheCellsOfTheItemsThatStayed) {
+  BigBag g(1280, 720);
+  ArmoryScreen& a = g.armory();
+  int wearable = -1, other_class = -1;
+  for (int i = 0; i < 20; ++i) {
+    const bool fits = VornItemFactory::is_item_compatible_with_hero(g.profile().find_item(g.item(i)), 0);
+    if (fits && wearable < 0) wearable = i;
+    if (!fits && other_class < 0 && VornItemFactory::is_item_compatible_with_hero(g.profile().find_item(g.item(i)), 1))
+      other_class = i;
+  }
+  ASSERT_GE(wearable, 0);
+  ASSERT_GE(other_class, 0);
+  const std::string worn = g.item(wearable), stays = g.item(wearable == 0 ? 1 : 0), sporecaller = g.item(other_class);
+  ArmoryItemButton* before = g.bag(stays);
+  ASSERT_NE(g.bag(sporecaller)->find_child("WrongClassBadge"), nullptr);
+  a._select_armory_item(worn);
+  g.find<Button>("ArmoryEquipButton")->pressed.emit();
+  g.frame();
+  ASSERT_EQ(g.slot(g.profile().find_item(worn)["slot"].get<std::string>())->item_id, worn);
+  EXPECT_EQ(g.bag(worn), nullptr);
+  // The same control, answering the pointer with the new build's handlers.
+  EXPECT_EQ(g.bag(stays), before);
+  g.move_pointer(g.centre(g.bag(stays)));
+  g.frame();
+  EXPECT_TRUE(a.comparison_open());
+  EXPECT_EQ(a.armory_selected_item_id, stays);
+  // The other hero's armory: the badges follow the hero, on the cells taken back.
+  ArmoryItemButton* badged = g.bag(sporecaller);
+  ASSERT_TRUE(g.profile().set_selected_hero(1));
+  g.main->show_menu();
+  g.open();
+  ASSERT_EQ(g.bag(sporecaller), badged);
+  EXPECT_TRUE(badged->compatible);
+  EXPECT_EQ(badged->find_child("WrongClassBadge"), nullptr);
+  for (const auto& [id, cell] : a.armory_inventory_buttons) {
+    const bool fits = VornItemFactory::is_item_compatible_with_hero(g.profile().find_item(id), 1);
+    EXPECT_EQ(cell.get()->compatible, fits) << id;
+    EXPECT_EQ(cell.get()->find_child("WrongClassBadge") != nullptr, !fits) << id;
+  }
 }
 
 }  // namespace
