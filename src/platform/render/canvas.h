@@ -110,6 +110,9 @@ class Canvas {
   void set_fill_counting(bool on) { count_fill_ = on; }
   bool fill_counting() const { return count_fill_; }
   double take_fill_pixels();
+  // Upright pictures that reach past the target or the clip are cut to it
+  // (on by default; off for tests that compare both ways).
+  void set_clip_quads(bool on) { clip_quads_ = on; }
   // The width of one target pixel in the current transform's units: the feather laid
   // along the edges of discs, rings, arcs and lines.
   float pixel_feather() const;
@@ -117,6 +120,8 @@ class Canvas {
  private:
   void submit(const ShapeBuilder& mesh, SDL_Texture* texture, float texture_w, float texture_h, BlendMode blend);
   void apply_clip();
+  // The target's rectangle within the current clip, in target pixels.
+  Rect2 visible_bounds() const;
   void quad(SDL_Texture* texture, float tw, float th, Rect2 source, Rect2 dest, const SpriteStyle& style);
   void draw_text_lines(const std::vector<std::string_view>& lines, Rect2 box, const TextStyle& style, HAlign h);
 
@@ -134,6 +139,7 @@ class Canvas {
   BlendMode batch_blend_ = BlendMode::Normal;
   int batches_ = 0;
   bool count_fill_ = false;
+  bool clip_quads_ = true;
   double fill_pixels_ = 0.0;
   ShapeBuilder scratch_;
   std::unique_ptr<Texture> white_;  // stands in for "no texture" under additive blending
