@@ -425,3 +425,143 @@ TEST(Node2D, GlobalTransformChainsThroughNode2DParentsOnly) {
   EXPECT_TRUE(inner->redraw_queued());
   EXPECT_TRUE(inner->has_draw_callback());
 }
+
+namespace {
+
+// Nodes that log "p:<name>" per frame and "t:<name>" per tick, and a few that
+// override only one hook or inherit their hooks; plain Nodes sit between them.
+class Tracer : public Node {
+ public:
+  Tracer(std::string name, std::vector<std::string>* log) : Node(std::move(name)), log_(log) {}
+  void process(double) override {
+    log_->push_back("p:" + name());
+    if (on_process) {
+      auto action = std::move(on_process);
+      on_process = nullptr;
+      action();
+    }
+  }
+  void physics_process(double) override { log_->push_back("t:" + name()); }
+  std::function<void()> on_process;  // runs once
+
+ protected:
+  std::vector<std::string>* log_;
+};
+class InheritsTracer : public Tracer {
+ public:
+  using Tracer::Tracer;
+};
+class FrameOnly : public Node {
+ public:
+  FrameOnly(std::string name, std::vector<std::string>* log) : Node(std::move(name)), log_(log) {}
+  void process(double) override { log_->push_back("p:" + name()); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+class TickOnly : public Node {
+ public:
+  TickOnly(std::string name, std::vector<std::string>* log) : Node(std::move(name)), log_(log) {}
+  void physics_process(double) override { log_->push_back("t:" + name()); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+// root
+//   A (Tracer: runs the case's action in its first process)
+//   box (Node)
+//     B (FrameOnly)
+//     sprite (Node)
+//       C (TickOnly)
+//   D (InheritsTracer)
+//   E (Tracer)
+struct PassScene {
+  std::vector<std::string> log;  // outlives the tree, whose end calls exit_tree
+  SceneTree tree;
+  std::vector<std::unique_ptr<Node>> held;  // nodes taken out and kept alive
+  Tracer* a;
+  Node* box;
+  FrameOnly* b;
+  Node* sprite;
+  TickOnly* c;
+  InheritsTracer* d;
+  Tracer* e;
+  PassScene() {
+    tree.set_physics_rate(60, 1);
+    a = tree.root()->emplace_child<Tracer>("A", &log);
+    box = tree.root()->emplace_child<Node>("box");
+    b = box->emplace_child<FrameOnly>("B", &log);
+    sprite = box->emplace_child<Node>("sprite");
+    c = sprite->emplace_child<TickOnly>("C", &log);
+    d = tree.root()->emplace_child<InheritsTracer>("D", &log);
+    e = tree.root()->emplace_child<Tracer>("E", &log);
+    for (Node* n : std::initializer_list<Node*>{a, b, d, e}) n->add_to_group("actors");
+  }
+  std::vector<std::string> frame() {
+    log.clear();
+    tree.process_frame(1.0 / 60.0);
+    return log;
+  }
+};
+
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+TEST(SceneTree, PassesVisitOverridersInTreeOrderThroughChangesMidPass) {
+  struct Case {
+    const char* label;
+    std::function<void(PassScene&)> action;  // run inside A's first process()
+    Log first;
+    Log second;
+  };
+  const Case cases[] = {
+      {"no change", [](PassScene&) {}, {"p:A", "p:B", "p:D", "p:E", "t:A", "t:C", "t:D", "t:E"},
+       {"p:A", "p:B", "p:D", "p:E", "t:A", "t:C", "t:D", "t:E"}},
+      {"a later node taken out (kept alive) is skipped",
+       [](PassScene& s) { s.held.push_back(s.tree.root()->remove_child(s.d)); },
+       {"p:A", "p:B", "p:E", "t:A", "t:C", "t:E"}, {"p:A", "p:B", "p:E", "t:A", "t:C", "t:E"}},
+      {"a later node destroyed at once is skipped",
+       [](PassScene& s) { s.tree.root()->remove_child(s.e); },
+       {"p:A", "p:B", "p:D", "t:A", "t:C", "t:D"}, {"p:A", "p:B", "p:D", "t:A", "t:C", "t:D"}},
+      {"taken out after a group query rebuilt the order mid-pass",
+       [](PassScene& s) {
+         s.tree.root()->emplace_child<Tracer>("F", &s.log);
+         EXPECT_EQ(s.tree.nodes_in_group("actors").size(), 4u);
+         s.held.push_back(s.tree.root()->remove_child(s.d));
+         s.held.push_back(s.box->remove_child(s.sprite));
+       },
+       {"p:A", "p:B", "p:E", "t:A", "t:E", "t:F"}, {"p:A", "p:B", "p:E", "p:F", "t:A", "t:E", "t:F"}},
+      {"a queued subtree runs no more", [](PassScene& s) { s.box->queue_free(); },
+       {"p:A", "p:D", "p:E", "t:A", "t:D", "t:E"}, {"p:A", "p:D", "p:E", "t:A", "t:D", "t:E"}},
+      {"nodes added mid-pass start with the next pass",
+       [](PassScene& s) {
+         s.sprite->emplace_child<FrameOnly>("G", &s.log);
+         s.tree.root()->add_child(std::make_unique<TickOnly>("H", &s.log));
+       },
+       {"p:A", "p:B", "p:D", "p:E", "t:A", "t:C", "t:D", "t:E", "t:H"},
+       {"p:A", "p:B", "p:G", "p:D", "p:E", "t:A", "t:C", "t:D", "t:E", "t:H"}},
+      {"a move keeps this pass's order and changes the next",
+       [](PassScene& s) { s.tree.root()->move_child(s.e, 1); },
+       {"p:A", "p:B", "p:D", "p:E", "t:A", "t:E", "t:C", "t:D"},
+       {"p:A", "p:E", "p:B", "p:D", "t:A", "t:E", "t:C", "t:D"}},
+      {"a node moved elsewhere mid-pass waits for the next pass",
+       [](PassScene& s) { s.a->add_child(s.box->remove_child(s.b)); },
+       {"p:A", "p:D", "p:E", "t:A", "t:C", "t:D", "t:E"}, {"p:A", "p:B", "p:D", "p:E", "t:A", "t:C", "t:D", "t:E"}},
+      {"pausing mid-pass stops the rest but the always nodes",
+       [](PassScene& s) {
+         s.box->set_pause_mode(PauseMode::Always);
+         s.tree.set_paused(true);
+       },
+       // Pausing counts at once, the pause mode from the next pass (here the ticks).
+       {"p:A", "t:C"}, {"p:B", "t:C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PassScene scene;
+    scene.a->on_process = [&scene, &c] { c.action(scene); };
+    EXPECT_EQ(scene.frame(), c.first);
+    EXPECT_EQ(scene.frame(), c.second);
+  }
+}

@@ -163,7 +163,10 @@ class Node {
   // Tree bookkeeping, valid while the tree's order is fresh.
   bool effective_always_ = false;
   std::size_t order_ = 0;
-  std::size_t iter_slot_ = static_cast<std::size_t>(-1);
+  // Place in the tree's list of nodes that process (per frame) and of nodes
+  // that tick (fixed rate); -1 when not listed.
+  std::size_t process_slot_ = static_cast<std::size_t>(-1);
+  std::size_t physics_slot_ = static_cast<std::size_t>(-1);
 };
 
 // Weak handle: get() is nullptr once the node is destroyed.

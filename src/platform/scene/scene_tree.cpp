@@ -11,6 +11,29 @@ constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 // End-of-frame work that keeps queueing more work stops after this many
 // rounds; the rest waits for the next frame.
 constexpr int kFlushRounds = 16;
+
+// Which of the two per-frame hooks a node's class overrides. g++ can read the
+// final overrider from a bound member pointer; elsewhere every node counts as
+// overriding both, which only costs the calls to the empty defaults.
+constexpr unsigned kProcessHook = 1;
+constexpr unsigned kPhysicsHook = 2;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+using HookAddress = void (*)(Node*, double);
+HookAddress process_address(Node* n) { return (HookAddress)(n->*(&Node::process)); }
+HookAddress physics_address(Node* n) { return (HookAddress)(n->*(&Node::physics_process)); }
+#pragma GCC diagnostic pop
+// `plain` is a node of the base class itself.
+unsigned overridden_hooks(Node* n, Node* plain) {
+  unsigned hooks = 0;
+  if (process_address(n) != process_address(plain)) hooks |= kProcessHook;
+  if (physics_address(n) != physics_address(plain)) hooks |= kPhysicsHook;
+  return hooks;
+}
+#else
+unsigned overridden_hooks(Node*, Node*) { return kProcessHook | kPhysicsHook; }
+#endif
 }  // namespace
 
 SceneTree::SceneTree() : root_(std::make_unique<Node>("root")) {
@@ -70,10 +93,17 @@ void SceneTree::exit_subtree(Node* node) {
   for (auto& entry : node->groups_) {
     if (entry.group) unregister_group(node, entry);
   }
-  if (iterating_ && node->iter_slot_ < iter_.size() && iter_[node->iter_slot_] == node) {
-    iter_[node->iter_slot_] = nullptr;
+  if (iterating_) {
+    // Not processed again in the running pass.
+    const std::size_t slot = iter_physics_ ? node->physics_slot_ : node->process_slot_;
+    if (iter_slots_valid_) {
+      if (slot < iter_.size() && iter_[slot] == node) iter_[slot] = nullptr;
+    } else {
+      std::replace(iter_.begin(), iter_.end(), node, static_cast<Node*>(nullptr));
+    }
   }
-  node->iter_slot_ = kNoSlot;
+  node->process_slot_ = kNoSlot;
+  node->physics_slot_ = kNoSlot;
   node->inside_ = false;
   node->tree_ = nullptr;
   --node_count_;
@@ -114,6 +144,11 @@ void SceneTree::unregister_group(Node* node, Node::GroupEntry& entry) {
 void SceneTree::ensure_order() {
   if (order_version_ == structure_version_) return;
   order_.clear();
+  process_list_.clear();
+  physics_list_.clear();
+  // A pass running now keeps its copy; its slots no longer match the lists.
+  iter_slots_valid_ = false;
+  Node* plain = root_.get();
   // Iterative pre-order walk; `order_` doubles as the output list.
   struct Frame {
     Node* node;
@@ -132,6 +167,17 @@ void SceneTree::ensure_order() {
     n->effective_always_ = always;
     n->order_ = order_.size();
     order_.push_back(n);
+    const unsigned hooks = overridden_hooks(n, plain);
+    n->process_slot_ = kNoSlot;
+    n->physics_slot_ = kNoSlot;
+    if (hooks & kProcessHook) {
+      n->process_slot_ = process_list_.size();
+      process_list_.push_back(n);
+    }
+    if (hooks & kPhysicsHook) {
+      n->physics_slot_ = physics_list_.size();
+      physics_list_.push_back(n);
+    }
     for (std::size_t i = n->children_.size(); i-- > 0;) stack.push_back({n->children_[i].get(), always});
   }
   order_version_ = structure_version_;
@@ -186,8 +232,10 @@ void SceneTree::call_group(std::string_view name, const std::function<void(Node&
 void SceneTree::run_pass(bool physics, double delta) {
   if (iterating_) return;  // no nested passes
   ensure_order();
-  iter_.assign(order_.begin(), order_.end());
-  for (std::size_t i = 0; i < iter_.size(); ++i) iter_[i]->iter_slot_ = i;
+  const std::vector<Node*>& list = physics ? physics_list_ : process_list_;
+  iter_.assign(list.begin(), list.end());
+  iter_physics_ = physics;
+  iter_slots_valid_ = true;
   iterating_ = true;
   for (std::size_t i = 0; i < iter_.size(); ++i) {
     Node* n = iter_[i];

@@ -9,6 +9,10 @@
 // Nodes added during a pass are first processed on the next pass; a node that
 // leaves the tree or is queued for freeing during a pass is not processed
 // again in it.
+//
+// A pass visits only the nodes whose class overrides its hook (a sprite that
+// only draws is never visited), in tree order; the lists are rebuilt when the
+// tree's structure changes.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -110,7 +114,11 @@ class SceneTree {
   std::vector<NodeRef<Node>> free_queue_;
   std::vector<NodeRef<Node>> freeing_;
   std::vector<Node*> order_;
-  std::vector<Node*> iter_;
+  std::vector<Node*> process_list_;  // nodes overriding process(), in tree order
+  std::vector<Node*> physics_list_;  // nodes overriding physics_process(), in tree order
+  std::vector<Node*> iter_;          // the running pass's copy of its list
+  bool iter_physics_ = false;
+  bool iter_slots_valid_ = false;    // the lists were not rebuilt since the pass began
   std::uint64_t structure_version_ = 1;
   std::uint64_t order_version_ = 0;
   std::uint64_t frame_count_ = 0;
