@@ -42,19 +42,37 @@ struct ProfileFolder {
   ~ProfileFolder() { std::filesystem::remove_all(dir); }
 };
 
+// Start-up: a new store reads, checks and cleans the file. Its teardown is
+// not part of the load (BM_ProfileUnload2000Items).
 void BM_ProfileLoad2000Items(benchmark::State& state) {
   ProfileFolder folder;
   std::size_t items = 0;
   for (auto _ : state) {
-    vg::ProfileStore store(folder.clock, folder.dir);
-    store.load();
-    items = store.data()["inventory"].size();
+    auto store = std::make_unique<vg::ProfileStore>(folder.clock, folder.dir);
+    store->load();
+    items = store->data()["inventory"].size();
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
   }
   if (items != ITEMS) state.SkipWithError("items were lost at load");
   state.counters["file_kB"] =
       static_cast<double>(std::filesystem::file_size(folder.dir / vg::ProfileStore::PROFILE_FILE)) / 1024.0;
 }
 BENCHMARK(BM_ProfileLoad2000Items)->Unit(benchmark::kMillisecond);
+
+// Exit: a loaded store is destroyed (its document freed, its writer stopped).
+void BM_ProfileUnload2000Items(benchmark::State& state) {
+  ProfileFolder folder;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<vg::ProfileStore>(folder.clock, folder.dir);
+    store->load();
+    state.ResumeTiming();
+    store.reset();
+  }
+}
+BENCHMARK(BM_ProfileUnload2000Items)->Unit(benchmark::kMillisecond);
 
 // What a save costs the frame: the text is made here, the writer does the rest.
 void BM_ProfileSaveMainThread2000Items(benchmark::State& state) {

@@ -159,7 +159,13 @@ ProfileStore::ProfileStore(const Clock& clock, const std::filesystem::path& stor
   file_.set_validator([](std::string_view text) { return valid_profile_text(text); });
   journal_.set_max_bytes(MAX_FILE_BYTES);
   register_builtin_journal_ops();
-  writer_ = std::make_unique<AtomicFileWriter>(file_);
+  // The writer folds the write-ahead file once a save holding its entries is
+  // on the disk: that rewrite (and its flushes) stays off the main thread.
+  writer_ = std::make_unique<AtomicFileWriter>(file_, [this](std::uint64_t through) {
+    std::string why;
+    journal_.drop_through(through, &why);
+    return why;
+  });
 }
 
 ProfileStore::~ProfileStore() {
@@ -427,8 +433,40 @@ bool ProfileStore::sanitise_inventory() {
 
 void ProfileStore::sanitise_loadouts() {
   if (!data_["equipped"].is_object()) data_["equipped"] = default_loadouts();
-  std::unordered_map<std::string, std::string> slot_of;
-  for (const auto& item : data_["inventory"]) slot_of.emplace(field_text(item, "id"), field_text(item, "slot"));
+  // The slot of each equipped id that the inventory holds (its first copy):
+  // a handful of ids, looked for in one pass over the inventory.
+  struct Equipped {
+    std::string id;
+    std::string slot;
+    bool owned = false;
+  };
+  std::vector<Equipped> equipped;
+  for (const char* hero : {"0", "1"})
+    if (const Record* loadout = get_object(data_["equipped"], hero))
+      for (const auto& id : *loadout) {
+        std::string text = text_of(id);
+        if (std::none_of(equipped.begin(), equipped.end(), [&](const Equipped& e) { return e.id == text; }))
+          equipped.push_back({std::move(text), {}, false});
+      }
+  std::size_t unmatched = equipped.size();
+  std::string scratch;
+  for (const auto& item : data_["inventory"]) {
+    if (unmatched == 0) break;
+    const Record* id = find_field(item, "id");
+    std::string_view id_text;
+    if (id && id->is_string()) {
+      id_text = id->get_ref<const std::string&>();
+    } else {
+      scratch = id ? text_of(*id) : std::string();
+      id_text = scratch;
+    }
+    for (auto& e : equipped)
+      if (!e.owned && e.id == id_text) {
+        e.owned = true;
+        e.slot = field_text(item, "slot");
+        --unmatched;
+      }
+  }
   for (const char* hero : {"0", "1"}) {
     auto it = data_["equipped"].find(hero);
     if (it == data_["equipped"].end()) continue;
@@ -439,8 +477,10 @@ void ProfileStore::sanitise_loadouts() {
     // A slot that names an owned item of another slot is emptied; an id that
     // left the inventory stays (a server profile may bring it back).
     for (auto slot = it->begin(); slot != it->end();) {
-      const auto owned = slot_of.find(text_of(slot.value()));
-      if (owned != slot_of.end() && owned->second != slot.key()) {
+      const std::string id = text_of(slot.value());
+      const auto owned = std::find_if(equipped.begin(), equipped.end(),
+                                      [&](const Equipped& e) { return e.owned && e.id == id; });
+      if (owned != equipped.end() && owned->slot != slot.key()) {
         slot = it->erase(slot);
       } else {
         ++slot;
@@ -456,7 +496,9 @@ void ProfileStore::sanitise_gear_sale_state() {
     if (!data_[key].is_array()) data_[key] = Record::array();
 
   std::unordered_set<std::string> owned;
-  if (const Record* inv = get_array(data_, "inventory"))
+  // Only locks and durable requests name items.
+  const bool names_items = !data_["economy_item_locks"].empty() || !data_["gear_sale_requests"].empty();
+  if (const Record* inv = names_items ? get_array(data_, "inventory") : nullptr)
     for (const auto& item : *inv)
       if (item.is_object()) owned.insert(field_text(item, "id"));
   auto in_inventory = [&](const std::string& id) { return owned.count(id) > 0; };
@@ -631,12 +673,12 @@ ProfileStore::WriteOutcome ProfileStore::take(std::deque<AtomicFileWriter::Resul
     if (status_.failing) log_info("Profile: saved again after " + std::to_string(status_.attempts) + " failed save(s).");
     status_ = SaveStatus{};
     if (!r.warning.empty()) {
-      // The rename may not be on the disk yet: keep the journal entries, which
-      // replay harmlessly over the new file, until a save flushes cleanly.
+      // The rename may not be on the disk yet: the writer kept the journal
+      // entries, which replay harmlessly over the new file, until a save flushes cleanly.
       log_warning("Profile: " + r.warning + ".");
       continue;
     }
-    if (!journal_.drop_through(r.tag)) log_warning("Profile: " + journal_.last_error() + ".");
+    if (!r.after_commit_error.empty()) log_warning("Profile: " + r.after_commit_error + ".");
   }
   return outcome;
 }

@@ -443,64 +443,86 @@ bool VornItemFactory::is_item_from_source_table(const Record& item) {
 
 bool VornItemFactory::validate_item(const Record& item) {
   if (!item.is_object()) return false;
-  // 1. Required keys.
-  static constexpr std::string_view REQUIRED[] = {
+  // 1. Required keys, each looked up once.
+  enum Key {
+    SCHEMA, ID, BASE, ICON, NAME, SLOT, HERO, HERO_KIND_REQUIRED, HERO_KIND, BINDING, TIER, DUNGEON, LEVEL, RARITY,
+    AFFIXES, FAMILY, SOURCE_NAME, SOURCE_RANK, SOURCE, KEY_COUNT
+  };
+  static constexpr std::string_view REQUIRED[KEY_COUNT] = {
       "schema_version", "id",           "base_id",       "icon_id",      "name",          "slot",     "required_hero",
       "required_hero_kind", "hero_kind", "binding",      "dungeon_tier", "dungeon_id",    "item_level", "rarity",
       "affixes",        "mob_family",   "source_name",   "source_rank",  "source"};
-  for (auto key : REQUIRED)
-    if (!item.contains(key)) return false;
+  const Record* f[KEY_COUNT];
+  for (int k = 0; k < KEY_COUNT; ++k)
+    if (!(f[k] = find_field(item, REQUIRED[k]))) return false;
+  const auto text = [&](Key k) -> const std::string* {
+    return f[k]->is_string() ? &f[k]->get_ref<const std::string&>() : nullptr;
+  };
   // 2. Schema.
-  if (whole(find_field(item, "schema_version")) != SCHEMA_VERSION) return false;
+  if (whole(f[SCHEMA]) != SCHEMA_VERSION) return false;
   // 3. Id and slot.
-  auto id = get_string(item, "id");
+  const std::string* id = text(ID);
   if (!id || id->empty()) return false;
-  auto slot = get_string(item, "slot");
+  const std::string* slot = text(SLOT);
   if (!slot || std::find(SLOTS.begin(), SLOTS.end(), *slot) == SLOTS.end()) return false;
   // 4. Icon.
-  if (item["icon_id"] != item["base_id"]) return false;
+  if (*f[ICON] != *f[BASE]) return false;
   // 5, 6. Home hero and kinds.
   const Tables& t = tables();
-  auto hero_id = get_string(item, "required_hero");
+  const std::string* hero_id = text(HERO);
   const HeroDef* hero = hero_id ? t.hero_by_id(*hero_id) : nullptr;
   if (!hero) return false;
-  auto required_kind = whole(find_field(item, "required_hero_kind"));
+  const auto required_kind = whole(f[HERO_KIND_REQUIRED]);
   if (!required_kind || *required_kind != hero->kind) return false;
-  if (whole(find_field(item, "hero_kind")) != required_kind) return false;
+  if (whole(f[HERO_KIND]) != required_kind) return false;
   // 7. Tier and chapter index.
-  auto tier = whole(find_field(item, "dungeon_tier"));
-  auto dungeon_id = whole(find_field(item, "dungeon_id"));
+  const auto tier = whole(f[TIER]);
+  const auto dungeon_id = whole(f[DUNGEON]);
   if (!tier || !dungeon_id || *dungeon_id != std::max<std::int64_t>(0, *tier - 1)) return false;
   // 8. Rarity follows the catalogue.
-  auto rarity = get_string(item, "rarity");
+  const std::string* rarity = text(RARITY);
   if (!rarity) return false;
   const bool known = std::any_of(RARITIES.begin(), RARITIES.end(), [&](const RarityRow& r) { return r.id == *rarity; });
-  auto base_id = get_string(item, "base_id");
-  if (!known || !base_id || *rarity != canonical_rarity_for_base(*base_id)) return false;
-  if (!item["affixes"].is_array()) return false;
+  const std::string* base_id = text(BASE);
+  const BaseDef* base = base_id ? t.base(*base_id) : nullptr;
+  if (!known || !base_id || *rarity != (base ? std::string_view(base->rarity) : std::string_view())) return false;
+  if (!f[AFFIXES]->is_array()) return false;
   // 9. Source.
-  auto rank = get_string(item, "source_rank");
+  const std::string* rank = text(SOURCE_RANK);
   if (!rank || !is_valid_rank(*rank)) return false;
-  const Record& src = item["source"];
+  const Record& src = *f[SOURCE];
   if (!src.is_object()) return false;
-  for (auto [inner, outer] : {std::pair{"mob_family", "mob_family"}, {"name", "source_name"}, {"rank", "source_rank"}}) {
+  for (auto [inner, outer] : {std::pair{"mob_family", FAMILY}, {"name", SOURCE_NAME}, {"rank", SOURCE_RANK}}) {
     const Record* v = find_field(src, inner);
-    if (!v || *v != item[outer]) return false;
+    if (!v || *v != *f[outer]) return false;
   }
-  // 10. From its source table.
-  if (!is_item_from_source_table(item)) return false;
+  // 10. From its source table (as is_item_from_source_table).
+  const std::string* family = text(FAMILY);
+  const SourceDef* source = family ? t.source(*family) : nullptr;
+  if (!source) return false;
+  const std::string* source_name = text(SOURCE_NAME);
+  if (!source_name || *source_name != source->display_name) return false;
+  const std::string* name = text(NAME);
+  if (!name) return false;
+  const bool in_table = std::any_of(source->all_ranks_pool.begin(), source->all_ranks_pool.end(), [&](std::size_t i) {
+    const BaseDef& b = t.bases[i];
+    return b.base_id == *base_id && b.name == *name && b.slot == *slot && b.required_hero == *hero_id;
+  });
+  if (!in_table) return false;
   // 11. Affixes.
+  const auto& affixes = f[AFFIXES]->get_ref<const Record::array_t&>();
   std::vector<std::string> seen;
-  for (const auto& affix : item["affixes"]) {
+  seen.reserve(affixes.size());
+  for (const auto& affix : affixes) {
     if (!affix.is_object()) return false;
     const Record* aid = find_field(affix, "id");
     auto value = get_number(affix, "value");
     auto lo = get_number(affix, "rolled_min");
     auto hi = get_number(affix, "rolled_max");
     if (!aid || !value || !lo || !hi) return false;
-    const std::string key = aid->is_string() ? aid->get<std::string>() : dump_record(*aid);
+    std::string key = aid->is_string() ? aid->get<std::string>() : dump_record(*aid);
     if (contains(seen, key)) return false;
-    seen.push_back(key);
+    seen.push_back(std::move(key));
     if (*value < *lo - 0.001 || *value > *hi + 0.001) return false;
   }
   return true;

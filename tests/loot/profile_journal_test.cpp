@@ -3,7 +3,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "loot/loot_fixture.h"
 #include "loot/profile_fixture.h"
@@ -287,4 +290,35 @@ TEST_F(ProfileJournalTest, TheJournalIsFoldedOffTheMainThreadOnceItGrowsLong) {
   EXPECT_NE(read_file(main_file()), main_before);
   EXPECT_EQ(main_on_disk()["tally"], static_cast<int>(ProfileStore::JOURNAL_FOLD_ENTRIES));
   EXPECT_EQ(store->journal_entries(), 0u);
+}
+
+TEST_F(ProfileJournalTest, TheWriteAheadFileIsFoldedOnTheWritersThread) {
+  // Emptying or rewriting the write-ahead file costs flushes: it is the
+  // writer's work, never the frame's, for whole saves and journal folds alike.
+  for (bool fold : {false, true}) {
+    SCOPED_TRACE(fold ? "journal fold" : "whole save");
+    auto store = open_store();
+    const auto main_thread = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<std::thread::id> compacted_on;
+    store->set_fault_hook([&](Step s) {
+      if (s == Step::LogCompact) {
+        std::lock_guard lock(mutex);
+        compacted_on.push_back(std::this_thread::get_id());
+      }
+      return false;
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(store->commit_journal_op("tally", tally((fold ? "f" : "w") + std::to_string(i), 1)));
+    if (fold) {
+      store->fold_journal_in_background();
+      store->wait_for_writes();
+    } else {
+      ASSERT_TRUE(store->save());
+    }
+    EXPECT_EQ(store->journal_entries(), 0u);
+    EXPECT_EQ(read_file(wal_file()), "");
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(compacted_on.size(), 1u);
+    EXPECT_NE(compacted_on[0], main_thread);
+  }
 }

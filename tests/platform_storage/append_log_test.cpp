@@ -211,3 +211,55 @@ TEST(AppendLog, FilesAboveTheCapAreNotRead) {
   log.set_max_bytes(20);
   EXPECT_EQ(log.open().status, FileRead::Status::TooLarge);
 }
+
+TEST(AppendLog, EntriesAppendedWhileAFoldCopiesAreKeptInOrder) {
+  // The fold copies the entries it keeps without holding up appends; whatever
+  // is appended meanwhile must reach the new file, in order, and a failed
+  // flush of the copy must leave every entry where it was.
+  struct Case {
+    const char* name;
+    int appended_meanwhile;
+    bool flush_fails;
+    std::vector<std::int64_t> after;
+  };
+  const Case cases[] = {
+      {"nothing meanwhile", 0, false, {3}},
+      {"one meanwhile", 1, false, {3, 10}},
+      {"two meanwhile", 2, false, {3, 10, 11}},
+      {"the copy cannot be flushed", 2, true, {1, 2, 3, 10, 11}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path path = three_entries(dir);
+    AppendLog log(path);
+    log.open();
+    int next = 10;
+    log.set_fault_hook([&](AtomicStep s) {
+      if (s != AtomicStep::LogCompactSync) return false;
+      for (int i = 0; i < c.appended_meanwhile; ++i) EXPECT_TRUE(log.append(Record{{"v", next++}}));
+      return c.flush_fails;
+    });
+    std::string why;
+    EXPECT_EQ(log.drop_through(2, &why), !c.flush_fails);
+    EXPECT_EQ(why.empty(), !c.flush_fails) << why;
+    EXPECT_EQ(log.last_error(), "") << "the appending side's error is its own";
+    log.set_fault_hook({});
+    EXPECT_EQ(log.size(), c.after.size());
+    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    {
+      AppendLog reader(path);
+      const auto r = reader.open();
+      EXPECT_EQ(values(r), c.after);
+      EXPECT_EQ(r.torn + r.damaged, 0u);
+    }
+    // Later appends go to the file that is now on the disk.
+    ASSERT_TRUE(log.append(Record{{"v", 99}}));
+    auto expected = c.after;
+    expected.push_back(99);
+    AppendLog reader(path);
+    const auto r = reader.open();
+    EXPECT_EQ(values(r), expected);
+    EXPECT_EQ(reader.last_seq(), 3u + static_cast<std::uint64_t>(c.appended_meanwhile) + 1u);
+  }
+}

@@ -62,13 +62,20 @@ void AppendLog::close_fd() {
   fd_ = -1;
 }
 
+std::string AppendLog::message(AtomicStep step, const std::string& reason) const {
+  std::string text = std::string("could not ") + atomic_step_name(step) + ": " + path_.filename().string();
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text;
+}
+
 bool AppendLog::fail(AtomicStep step, const std::string& reason) {
-  error_ = std::string("could not ") + atomic_step_name(step) + ": " + path_.filename().string();
-  if (!reason.empty()) error_ += " (" + reason + ")";
+  error_ = message(step, reason);
   return false;
 }
 
 AppendLog::ReadResult AppendLog::open() {
+  std::lock_guard lock(mutex_);
+  ++generation_;
   close_fd();
   lines_.clear();
   last_seq_ = 0;
@@ -124,16 +131,23 @@ bool AppendLog::ensure_open() {
   struct stat st {};
   if (::fstat(fd_, &st) == 0 && st.st_size != good_size_) dirty_tail_ = true;
   // A new file's name must reach the disk too, or a crash could lose the whole file.
-  if (!existed && !FileSystem::sync_folder(path_.parent_path())) {
+  if ((!existed || folder_unsynced_) && !FileSystem::sync_folder(path_.parent_path())) {
     close_fd();
     return fail(AtomicStep::LogSync, "folder");
   }
+  folder_unsynced_ = false;
   return true;
 }
 
 bool AppendLog::append(const Record& entry) {
   // Never append blind: the file's whole lines must be known to cut a torn tail safely.
-  if (!opened_) open();
+  bool opened;
+  {
+    std::lock_guard lock(mutex_);
+    opened = opened_;
+  }
+  if (!opened) open();
+  std::lock_guard lock(mutex_);
   error_.clear();
   if (!usable_) return fail(AtomicStep::LogAppend, "the file could not be read");
   if (!ensure_open()) return false;
@@ -174,13 +188,18 @@ bool AppendLog::append(const Record& entry) {
   return true;
 }
 
-bool AppendLog::drop_through(std::uint64_t seq) {
-  error_.clear();
-  if (!usable_) return fail(AtomicStep::LogCompact, "the file could not be read");
+bool AppendLog::drop_through(std::uint64_t seq, std::string* why) {
+  std::unique_lock lock(mutex_);
+  std::string reason;
+  const auto failed = [&](AtomicStep step, const std::string& text) {
+    if (why) *why = message(step, text);
+    return false;
+  };
+  if (!usable_) return failed(AtomicStep::LogCompact, "the file could not be read");
   std::size_t first_kept = 0;
   while (first_kept < lines_.size() && lines_[first_kept].seq <= seq) ++first_kept;
   if (first_kept == 0 && !dirty_tail_) return true;
-  if (fault(AtomicStep::LogCompact)) return fail(AtomicStep::LogCompact);
+  if (fault(AtomicStep::LogCompact)) return failed(AtomicStep::LogCompact, "");
   if (first_kept == lines_.size()) {
     // Nothing left: empty the file in place. A crash half way leaves the old
     // entries, and replaying entries that a saved document already holds is harmless.
@@ -190,35 +209,89 @@ bool AppendLog::drop_through(std::uint64_t seq) {
       dirty_tail_ = false;
       return true;
     }
-    if (!ensure_open()) return false;
-    if (::ftruncate(fd_, 0) != 0 || ::fdatasync(fd_) != 0) return fail(AtomicStep::LogCompact, errno_text(errno));
+    const int fd = fd_ >= 0 ? fd_ : ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return failed(AtomicStep::LogCompact, errno_text(errno));
+    const bool emptied = ::ftruncate(fd, 0) == 0 && ::fdatasync(fd) == 0;
+    const int err = errno;
+    if (fd != fd_) ::close(fd);
+    if (!emptied) return failed(AtomicStep::LogCompact, errno_text(err));
     lines_.clear();
     good_size_ = 0;
     dirty_tail_ = false;
     return true;
   }
-  // Later entries remain: write them to a temporary file and rename it over.
+  if (!rewrite_after(seq, lock, reason)) return failed(AtomicStep::LogCompact, reason);
+  return true;
+}
+
+bool AppendLog::rewrite_after(std::uint64_t seq, std::unique_lock<std::mutex>& lock, std::string& why) {
+  // The entries after the fold go to a temporary file while appends carry on.
+  const std::uint64_t generation = generation_;
+  const std::uint64_t copied_through = lines_.back().seq;
   std::string text;
-  for (std::size_t i = first_kept; i < lines_.size(); ++i) text += lines_[i].text;
+  for (const auto& line : lines_)
+    if (line.seq > seq) text += line.text;
   const std::filesystem::path temp = path_.string() + ".tmp";
-  std::string why;
-  if (!FileSystem::write_synced(temp, text, 0644, std::nullopt, &why)) {
-    FileSystem::remove(temp);
-    return fail(AtomicStep::LogCompact, why);
+  const std::filesystem::path folder = path_.parent_path();
+  const FaultHook hook = fault_;
+  lock.unlock();
+
+  const int temp_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = temp_fd >= 0;
+  if (!ok) why = errno_text(errno);
+  if (ok && !FileSystem::write_all(temp_fd, text, &why)) ok = false;
+  if (ok && ::fdatasync(temp_fd) != 0) {
+    why = errno_text(errno);
+    ok = false;
   }
+
+  // Tests: the hook runs here without the lock, so it may append meanwhile.
+  if (ok && hook && hook(AtomicStep::LogCompactSync)) {
+    why = "flush";
+    ok = false;
+  }
+
+  lock.lock();
+  const auto give_up = [&] {
+    if (temp_fd >= 0) ::close(temp_fd);
+    FileSystem::remove(temp);
+    return false;
+  };
+  if (!ok) return give_up();
+  // The log was opened again or set aside meanwhile: this fold is not its to make.
+  if (generation != generation_) {
+    give_up();
+    return true;
+  }
+  // What was appended while the copy was made.
+  std::string more;
+  std::size_t kept_from = 0;
+  while (kept_from < lines_.size() && lines_[kept_from].seq <= seq) ++kept_from;
+  for (const auto& line : lines_)
+    if (line.seq > copied_through) more += line.text;
+  if (!more.empty() && (!FileSystem::write_all(temp_fd, more, &why) || ::fdatasync(temp_fd) != 0)) {
+    if (why.empty()) why = errno_text(errno);
+    return give_up();
+  }
+  ::close(temp_fd);
   close_fd();
   if (!FileSystem::replace(temp, path_)) {
+    why = errno_text(errno);
     FileSystem::remove(temp);
-    return fail(AtomicStep::LogCompact, errno_text(errno));
+    return false;
   }
-  FileSystem::sync_folder(path_.parent_path());
-  lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(first_kept));
-  good_size_ = static_cast<long long>(text.size());
+  // Appends from here on go to the new file; its name must be on the disk
+  // before any of them is acknowledged.
+  folder_unsynced_ = !FileSystem::sync_folder(folder);
+  lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(kept_from));
+  good_size_ = static_cast<long long>(text.size() + more.size());
   dirty_tail_ = false;
   return true;
 }
 
 std::filesystem::path AppendLog::set_aside(std::int64_t unix_ms) {
+  std::lock_guard lock(mutex_);
+  ++generation_;
   close_fd();
   std::filesystem::path aside = FileSystem::set_aside(path_, unix_ms);
   if (!aside.empty()) {

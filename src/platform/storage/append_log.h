@@ -5,6 +5,13 @@
 // document that is saved whole from time to time; once a whole save that holds
 // the first n entries has committed, drop_through(n) removes them.
 //
+// append() and drop_through() may run on different threads (the game appends
+// on its main thread; the profile's writer folds): the log's own lock orders
+// them. A fold that must keep later entries copies them to a temporary file
+// without holding up appends, then adds what was appended meanwhile, renames
+// and flushes the folder under the lock, so every acknowledged entry is in
+// whichever file a crash leaves behind.
+//
 // A line that does not end in a newline, fails its checksum or does not parse is torn (the process
 // died in the middle of writing it): reading skips it, and the next append
 // cuts it off first. A failed append leaves the file as it was before, as far
@@ -13,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,24 +51,43 @@ class AppendLog {
   AppendLog& operator=(const AppendLog&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  void set_fault_hook(FaultHook hook) { fault_ = std::move(hook); }
+  // The hook may be called on the thread that folds.
+  void set_fault_hook(FaultHook hook) {
+    std::lock_guard lock(mutex_);
+    fault_ = std::move(hook);
+  }
   // Files above this size are not read (TooLarge); unlimited until set.
-  void set_max_bytes(std::size_t max_bytes) { max_bytes_ = max_bytes; }
+  void set_max_bytes(std::size_t max_bytes) {
+    std::lock_guard lock(mutex_);
+    max_bytes_ = max_bytes;
+  }
 
   // Reads the file and takes its whole entries as the log's content.
   ReadResult open();
   // Appends one entry under the next sequence number; true once it is on the disk.
   bool append(const Record& entry);
   // The sequence number of the last entry appended or read (0 for none).
-  std::uint64_t last_seq() const { return last_seq_; }
+  std::uint64_t last_seq() const {
+    std::lock_guard lock(mutex_);
+    return last_seq_;
+  }
   // Entries in the file.
-  std::size_t size() const { return lines_.size(); }
-  std::size_t bytes() const { return static_cast<std::size_t>(good_size_); }
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return lines_.size();
+  }
+  std::size_t bytes() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(good_size_);
+  }
   // Removes every entry up to and including `seq`. The file is emptied in
   // place, or rewritten through a temporary file when later entries remain.
-  bool drop_through(std::uint64_t seq);
+  // Why it failed goes to `why` (never to last_error(), which belongs to the
+  // appending thread).
+  bool drop_through(std::uint64_t seq, std::string* why = nullptr);
   // Renames the file to "<name>.corrupt-<unix ms>" and starts empty; the new path or empty.
   std::filesystem::path set_aside(std::int64_t unix_ms);
+  // Why the last append() or open() failed; read it on the appending thread.
   const std::string& last_error() const { return error_; }
 
  private:
@@ -68,10 +95,17 @@ class AppendLog {
     std::uint64_t seq;
     std::string text;  // with its newline
   };
+  // Under mutex_ unless said otherwise.
   bool fault(AtomicStep step) const { return fault_ && fault_(step); }
   bool fail(AtomicStep step, const std::string& reason = "");
+  std::string message(AtomicStep step, const std::string& reason) const;
   bool ensure_open();
   void close_fd();
+  // The rewrite of drop_through, keeping the entries after `seq` (there are
+  // some): called with `lock` held, returns with it held.
+  bool rewrite_after(std::uint64_t seq, std::unique_lock<std::mutex>& lock, std::string& why);
+
+  mutable std::mutex mutex_;
 
   std::filesystem::path path_;
   FaultHook fault_;
@@ -85,6 +119,10 @@ class AppendLog {
   bool opened_ = false;
   // False while the file exists but could not be read: nothing may be written to it.
   bool usable_ = true;
+  // A rename into the folder may not be on the disk: the next append flushes the folder first.
+  bool folder_unsynced_ = false;
+  // Counts open() and set_aside(): a fold that let go of the lock checks the file is still its own.
+  std::uint64_t generation_ = 0;
   std::string error_;
 };
 

@@ -73,6 +73,7 @@ const char* atomic_step_name(AtomicStep step) {
     case AtomicStep::LogAppend: return "append to the write-ahead file";
     case AtomicStep::LogSync: return "flush the write-ahead file";
     case AtomicStep::LogCompact: return "fold the write-ahead file";
+    case AtomicStep::LogCompactSync: return "flush the folded write-ahead file";
     case AtomicStep::ReadLog: return "read the write-ahead file";
   }
   return "?";

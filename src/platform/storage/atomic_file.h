@@ -32,7 +32,7 @@ class Clock;
 enum class AtomicStep {
   OpenTemp, WriteTemp, SyncTemp, VerifyTemp, Backup, Replace, SyncFolder,
   ReadMain, ReadBackup, ReadTemp,
-  LogAppend, LogSync, LogCompact, ReadLog,
+  LogAppend, LogSync, LogCompact, LogCompactSync, ReadLog,
 };
 const char* atomic_step_name(AtomicStep step);
 

@@ -4,7 +4,8 @@
 
 namespace vg {
 
-AtomicFileWriter::AtomicFileWriter(AtomicFile& file) : file_(file), thread_([this] { run(); }) {}
+AtomicFileWriter::AtomicFileWriter(AtomicFile& file, AfterCommit after_commit)
+    : file_(file), after_commit_(std::move(after_commit)), thread_([this] { run(); }) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
   {
@@ -104,6 +105,7 @@ void AtomicFileWriter::run() {
       result.warning = file_.last_warning();
       result.set_aside = file_.last_set_aside().string();
     }
+    if (result.committed && result.warning.empty() && after_commit_) result.after_commit_error = after_commit_(job.tag);
 
     lock.lock();
     running_ = false;

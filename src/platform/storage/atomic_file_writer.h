@@ -35,6 +35,7 @@ class AtomicFileWriter {
     std::string error;    // why it failed
     std::string warning;  // what went wrong after the commit
     std::string set_aside;  // a damaged backup the save moved aside, else ""
+    std::string after_commit_error;  // what the after-commit step answered, else ""
   };
 
   // What a producer made: the text to save, or why there is none.
@@ -44,8 +45,12 @@ class AtomicFileWriter {
     std::string error;
   };
   using Producer = std::function<Produced()>;
+  // Runs on the writer thread after a save committed with nothing to warn
+  // about (the rename and the folder flush are on the disk), before its result
+  // is handed back; answers "" or why it failed.
+  using AfterCommit = std::function<std::string(std::uint64_t tag)>;
 
-  explicit AtomicFileWriter(AtomicFile& file);
+  explicit AtomicFileWriter(AtomicFile& file, AfterCommit after_commit = {});
   // Finishes the job under way and the waiting ones, then stops.
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -71,6 +76,7 @@ class AtomicFileWriter {
   void run();
 
   AtomicFile& file_;
+  AfterCommit after_commit_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
