@@ -80,6 +80,7 @@ void BM_ArmoryOpen(benchmark::State& state) {
     b.frame();  // the last build is freed here
     state.ResumeTiming();
   }
+  state.counters["bag_items"] = static_cast<double>(b.main->armory->bag_items.size());
   state.counters["bag_cells"] = static_cast<double>(b.main->armory->armory_inventory_buttons.size());
 }
 BENCHMARK(BM_ArmoryOpen)->Arg(2000)->Unit(benchmark::kMillisecond);
@@ -111,6 +112,7 @@ void BM_ArmoryRebuildAfterEquip(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["save_ms"] = save_ms / static_cast<double>(state.iterations());
+  state.counters["bag_items"] = static_cast<double>(armory.bag_items.size());
   state.counters["bag_cells"] = static_cast<double>(armory.armory_inventory_buttons.size());
 }
 BENCHMARK(BM_ArmoryRebuildAfterEquip)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -122,6 +122,12 @@ std::string MenuUiKit::_ability_icon_id(const std::string& ability_id, const Abi
 
 namespace {
 
+// The bag's size, read in place: a copy of a large inventory costs a frame.
+std::size_t inventory_size(const ProfileStore* profile) {
+  const Record* inventory = profile ? get_array(profile->data(), "inventory") : nullptr;
+  return inventory ? inventory->size() : 0;
+}
+
 // Marked controls keep their text size when the portrait layout enlarges text.
 constexpr std::string_view KEEP_TEXT_SIZE = "phone_text_scaled";
 constexpr Color HEADER_EDGE = Color::from_rgba8(0x52, 0x89, 0xac);
@@ -370,7 +376,7 @@ Control* MenuUiKit::_build_menu_header(const MenuContext& context, Control& laye
   gold_label->add_to_group(GOLD_GROUP);
 
   if (!portrait) {
-    const std::size_t items = context.profile ? context.profile->inventory().size() : 0;
+    const std::size_t items = inventory_size(context.profile);
     auto* gear_chip = row->add_named<PanelBox>("GearChip");
     gear_chip->set_style(tinted_surface(RunPalette::VIOLET, 0.17f, 12, 10));
     gear_chip->set_v_size_flags(kSizeShrinkCenter);
@@ -472,7 +478,7 @@ Control* MenuUiKit::_make_bottom_nav(const MenuContext& context, Control& layer,
 void MenuUiKit::_refresh_status_bars(SceneTree* tree, const ProfileStore* profile) {
   if (!tree) return;
   const std::string gold = "G  " + _compact_number(profile ? profile->gold() : 0);
-  const std::string gear = "GEAR  " + std::to_string(profile ? profile->inventory().size() : 0);
+  const std::string gear = "GEAR  " + std::to_string(inventory_size(profile));
   tree->call_group(GOLD_GROUP, [&gold](Node& n) {
     if (auto* label = dynamic_cast<Label*>(&n)) label->set_text(gold);
   });

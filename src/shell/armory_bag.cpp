@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "loot/profile_store.h"
@@ -11,7 +12,6 @@
 #include "online/online_client.h"
 #include "platform/scene/node_2d.h"
 #include "platform/ui/box_container.h"
-#include "platform/ui/grid_container.h"
 #include "platform/ui/image_rect.h"
 #include "platform/ui/label.h"
 #include "platform/ui/option_list.h"
@@ -23,6 +23,7 @@
 #include "presentation/vorn_armory_visual.h"
 #include "presentation/vorn_icon_library.h"
 #include "run/vorn_class_registry.h"
+#include "shell/armory_bag_grid.h"
 #include "shell/armory_screen.h"
 #include "shell/armory_style.h"
 
@@ -212,23 +213,35 @@ void ArmoryScreen::_style_armory_inventory_icon(ArmoryItemButton& b, bool select
   b.set_style_override("focus", focus);
 }
 
-void ArmoryScreen::connect_item_handlers(ArmoryItemButton& b) {
-  const std::string id = b.item_id;
-  connections_ += b.pressed.connect([this, id] { _on_armory_item_pressed(id); });
-  connections_ += b.focus_entered.connect([this, id] { _on_armory_item_focus_entered(id); });
-  connections_ += b.focus_exited.connect([this, id] { _on_armory_item_focus_exited(id); });
-  connections_ += b.pointer_entered.connect([this, id] { _on_armory_item_mouse_entered(id); });
-  connections_ += b.pointer_exited.connect([this, id] { _on_armory_item_mouse_exited(id); });
+std::string ArmoryItemButton::accessible_name() const {
+  if (!fixed_name.empty() || !screen || item_id.empty()) return fixed_name;
+  return screen->item_description(item_id);
 }
 
-ArmoryItemButton* ArmoryScreen::make_item_button(Control& parent, const Record& item, const std::string& name) {
-  auto* b = parent.add_named<ArmoryItemButton>(name);
+std::string ArmoryScreen::item_description(const std::string& item_id) const {
+  if (!deps_.profile) return "";
+  const Record item = deps_.profile->find_item(item_id);
+  return item.empty() ? std::string() : _armory_item_tooltip(item);
+}
+
+void ArmoryScreen::connect_item_handlers(ArmoryItemButton& b, ConnectionSet& into) {
+  const std::string id = b.item_id;
+  into += b.pressed.connect([this, id] { _on_armory_item_pressed(id); });
+  into += b.focus_entered.connect([this, id] { _on_armory_item_focus_entered(id); });
+  into += b.focus_exited.connect([this, id] { _on_armory_item_focus_exited(id); });
+  into += b.pointer_entered.connect([this, id] { _on_armory_item_mouse_entered(id); });
+  into += b.pointer_exited.connect([this, id] { _on_armory_item_mouse_exited(id); });
+}
+
+std::unique_ptr<ArmoryItemButton> ArmoryScreen::make_item_button(const Record& item, const std::string& name) const {
+  auto b = std::make_unique<ArmoryItemButton>();
+  b->set_name(name);
   b->set_focus_mode(FocusMode::All);
   b->set_custom_minimum_size(Vec2(CELL, CELL));
   b->set_cursor_shape(CursorShape::PointingHand);
   b->item_id = string_or(item, "id", "");
   b->rarity_color = _rarity_color(string_or(item, "rarity", ""));
-  b->accessible_name = _armory_item_tooltip(item);
+  b->screen = this;
   auto* icon = b->add_named<ImageRect>("ArmoryItemIcon");
   icon->set_anchors_preset(AnchorPreset::FullRect);
   icon->set_offsets(6, 6, -6, -6);
@@ -263,7 +276,7 @@ void ArmoryScreen::_populate_equipment() {
       b->set_color_override("font_focus_color", MINT);
       const std::string caption = first_capital(std::string(row.caption));
       b->set_tooltip_text(caption + " slot \u2022 Empty");
-      b->accessible_name = caption + " slot, empty";
+      b->fixed_name = caption + " slot, empty";
       const std::string title = "Empty " + slot + " slot";
       connections_ += b->pressed.connect([this, title, b] {
         if (deps_.show_help)
@@ -271,9 +284,9 @@ void ArmoryScreen::_populate_equipment() {
                           "Find equipment on expeditions, then select a compatible item in your bag to equip it here.", b);
       });
     } else {
-      b = make_item_button(*layer, item, "ArmorySlot_" + slot);
+      b = static_cast<ArmoryItemButton*>(layer->add_child(make_item_button(item, "ArmorySlot_" + slot)));
       edge = b->rarity_color;
-      connect_item_handlers(*b);
+      connect_item_handlers(*b, connections_);
     }
     b->slot = true;
     b->slot_id = slot;
@@ -300,79 +313,154 @@ void ArmoryScreen::_populate_equipment() {
 
 // ---------------------------------------------------------------- bag
 
+ArmoryBagGrid* ArmoryScreen::bag_grid() const { return static_cast<ArmoryBagGrid*>(armory_inventory_list.get()); }
+
+const Record* ArmoryScreen::bag_item(int index) const {
+  if (!deps_.profile || index < 0 || index >= static_cast<int>(bag_items.size())) return nullptr;
+  const Record* inventory = get_array(deps_.profile->data(), "inventory");
+  if (!inventory) return nullptr;
+  const std::string& id = bag_items[static_cast<std::size_t>(index)];
+  auto is_it = [&id](const Record& item) {
+    const Record* field = item.is_object() ? find_field(item, "id") : nullptr;
+    return field && field->is_string() && field->get_ref<const std::string&>() == id;
+  };
+  // Where it was when the bag was filled, unless the inventory moved since.
+  const std::size_t at = bag_item_slots_[static_cast<std::size_t>(index)];
+  if (at < inventory->size() && is_it((*inventory)[at])) return &(*inventory)[at];
+  for (const Record& item : *inventory)
+    if (is_it(item)) return &item;
+  return nullptr;
+}
+
+void ArmoryScreen::setup_bag_grid(ArmoryBagGrid& grid) {
+  grid.set_name("ArmoryInventoryGrid");
+  grid.make_cell = [this](int index) { return make_bag_cell(index); };
+  grid.drop_cell = [this](int, std::unique_ptr<Node> cell) { drop_bag_cell(std::move(cell)); };
+  grid.kept_rows = [this] { return kept_bag_rows(); };
+  grid.window_changed = [this] { link_bag_focus(); };
+  armory_inventory_list = NodeRef<Control>(&grid);
+}
+
 void ArmoryScreen::_populate_inventory() {
-  Control* grid = armory_inventory_list.get();
+  ArmoryBagGrid* grid = bag_grid();
   if (!grid || !deps_.profile) return;
-  while (grid->child_count() > 0) {
-    std::unique_ptr<Node> old = grid->remove_child(grid->child(grid->child_count() - 1));
-    if (old) retired_.push_back(std::move(old));
-  }
-  if (deps_.defer && !retired_.empty()) deps_.defer([this] { retired_.clear(); });
+  grid->reset(0);
   armory_inventory_buttons.clear();
-  bag_order.clear();
+  bag_items.clear();
+  bag_index_.clear();
+  bag_item_slots_.clear();
 
   const std::vector<std::string> equipped_list = _armory_equipped_item_ids();
   const std::unordered_set<std::string> equipped(equipped_list.begin(), equipped_list.end());
+  // The class filter reads the item's base only: asked once per base.
+  std::unordered_map<std::string, bool> base_matches;
   int total = 0;
-  int shown = 0;
-  const Record* inventory = get_array(deps_.profile->data(), "inventory");
-  if (inventory) {
-    for (const Record& item : *inventory) {
+  if (const Record* inventory = get_array(deps_.profile->data(), "inventory")) {
+    for (std::size_t at = 0; at < inventory->size(); ++at) {
+      const Record& item = (*inventory)[at];
       if (!item.is_object()) continue;
-      const std::string id = string_or(item, "id", "");
+      std::string id = string_or(item, "id", "");
       if (id.empty() || equipped.count(id)) continue;
       ++total;
-      if (!_armory_item_matches_class(item)) continue;
-      ++shown;
-      ArmoryItemButton* b = make_item_button(*grid, item, "ArmoryItem_" + id);
-      b->compatible = VornItemFactory::is_item_compatible_with_hero(item, armory_hero_kind);
-      b->add_to_group("armory_inventory_item");
-      _style_armory_inventory_icon(*b, id == armory_selected_item_id);
-      connect_item_handlers(*b);
-      armory_inventory_buttons[id] = NodeRef<ArmoryItemButton>(b);
-      bag_order.emplace_back(b);
-      if (!b->compatible) {
-        auto* badge = b->add_named<Button>("WrongClassBadge", "!");
-        badge->set_focus_mode(FocusMode::None);
-        badge->set_pointer_filter(PointerFilter::Ignore);
-        badge->set_font_size(12);
-        badge->set_position(Vec2(46, 2));
-        badge->set_size(Vec2(19, 19));
-        badge->set_custom_minimum_size(Vec2(19, 19));
-        StyleBox disc = ArmoryStyle::_armory_flat_style(CORAL, BADGE_EDGE, 1, 9.5f, 0);
-        for (const char* state : {"normal", "hover", "pressed", "disabled"}) badge->set_style_override(state, disc);
-        badge->set_color_override("font_color", CREAM);
+      if (armory_class_filter != "all") {
+        auto [match, fresh] = base_matches.try_emplace(string_or(item, "base_id", ""), false);
+        if (fresh) match->second = _armory_item_matches_class(item);
+        if (!match->second) continue;
       }
+      bag_index_[id] = static_cast<int>(bag_items.size());
+      bag_items.push_back(std::move(id));
+      bag_item_slots_.push_back(at);
     }
   }
+  const int shown = static_cast<int>(bag_items.size());
   if (Label* count = dynamic_cast<Label*>(deps_.layer->find_control("ArmoryBagCount"))) {
     count->set_text(armory_class_filter == "all"
                         ? std::to_string(total) + " items"
                         : std::to_string(shown) + " shown \u00b7 " + std::to_string(total) + " in bag");
   }
-  const int columns = static_cast<GridContainer*>(grid)->columns();
-  const int fillers = filler_cells(shown, columns);
-  for (int i = 0; i < fillers; ++i) {
-    auto* cell = grid->add_named<PanelBox>("ArmoryEmptyCell");
-    cell->set_style(ArmoryStyle::_armory_flat_style(DARK.with_alpha(0.45f), CREAM.with_alpha(0.08f), 1, 10, 0));
-    cell->set_custom_minimum_size(Vec2(CELL, CELL));
-    cell->set_pointer_filter(PointerFilter::Ignore);
+  grid->reset(shown + filler_cells(shown, grid->columns()));
+  grid->refresh();
+}
+
+std::unique_ptr<Control> ArmoryScreen::make_bag_cell(int index) {
+  if (const Record* item = bag_item(index)) {
+    const std::string& id = bag_items[static_cast<std::size_t>(index)];
+    std::unique_ptr<ArmoryItemButton> b = make_item_button(*item, "ArmoryItem_" + id);
+    b->compatible = VornItemFactory::is_item_compatible_with_hero(*item, armory_hero_kind);
+    b->add_to_group("armory_inventory_item");
+    _style_armory_inventory_icon(*b, id == armory_selected_item_id);
+    connect_item_handlers(*b, b->handlers);
+    armory_inventory_buttons[id] = NodeRef<ArmoryItemButton>(b.get());
+    if (!b->compatible) {
+      auto* badge = b->add_named<Button>("WrongClassBadge", "!");
+      badge->set_focus_mode(FocusMode::None);
+      badge->set_pointer_filter(PointerFilter::Ignore);
+      badge->set_font_size(12);
+      badge->set_position(Vec2(46, 2));
+      badge->set_size(Vec2(19, 19));
+      badge->set_custom_minimum_size(Vec2(19, 19));
+      StyleBox disc = ArmoryStyle::_armory_flat_style(CORAL, BADGE_EDGE, 1, 9.5f, 0);
+      for (const char* state : {"normal", "hover", "pressed", "disabled"}) badge->set_style_override(state, disc);
+      badge->set_color_override("font_color", CREAM);
+    }
+    return b;
   }
-  link_bag_focus();
+  // The empty cells that complete the rows (or an item that left the inventory).
+  auto cell = std::make_unique<PanelBox>();
+  cell->set_name("ArmoryEmptyCell");
+  cell->set_style(ArmoryStyle::_armory_flat_style(DARK.with_alpha(0.45f), CREAM.with_alpha(0.08f), 1, 10, 0));
+  cell->set_custom_minimum_size(Vec2(CELL, CELL));
+  cell->set_pointer_filter(PointerFilter::Ignore);
+  return cell;
+}
+
+void ArmoryScreen::drop_bag_cell(std::unique_ptr<Node> cell) {
+  if (auto* b = dynamic_cast<ArmoryItemButton*>(cell.get())) {
+    b->handlers.clear();
+    if (auto it = armory_inventory_buttons.find(b->item_id); it != armory_inventory_buttons.end() && it->second.get() == b)
+      armory_inventory_buttons.erase(it);
+  }
+  retire(std::move(cell));
+}
+
+std::set<int> ArmoryScreen::kept_bag_rows() const {
+  std::set<int> rows;
+  ArmoryBagGrid* grid = bag_grid();
+  if (!grid) return rows;
+  const int columns = grid->columns();
+  auto row_of = [&](const std::string& id) {
+    auto it = bag_index_.find(id);
+    return it == bag_index_.end() ? -1 : it->second / columns;
+  };
+  // Keyboard focus keeps its neighbours' rows, so arrows always land on a cell.
+  if (UiRoot* root = ui()) {
+    if (auto* f = dynamic_cast<ArmoryItemButton*>(root->focus_owner()); f && grid->is_ancestor_of(f)) {
+      if (const int r = row_of(f->item_id); r >= 0) rows.insert({r - 1, r, r + 1});
+    }
+  }
+  // The comparison's anchor, and the cell under the pointer.
+  for (const std::string* id : {&armory_selected_item_id, &armory_pointer_item_id})
+    if (const int r = row_of(*id); r >= 0) rows.insert(r);
+  return rows;
+}
+
+void ArmoryScreen::refresh_bag_window() {
+  if (ArmoryBagGrid* grid = bag_grid()) grid->refresh();
 }
 
 void ArmoryScreen::link_bag_focus() {
   // Arrows walk the grid; Tab from a cell goes into an open comparison (set on selection).
-  Control* grid = armory_inventory_list.get();
-  const int columns = grid ? static_cast<GridContainer*>(grid)->columns() : 1;
-  const int n = static_cast<int>(bag_order.size());
-  for (int i = 0; i < n; ++i) {
-    ArmoryItemButton* b = bag_order[i].get();
-    if (!b) continue;
-    if (i % columns > 0) b->set_focus_neighbor(FocusDir::Left, bag_order[i - 1].get());
-    if (i % columns < columns - 1 && i + 1 < n) b->set_focus_neighbor(FocusDir::Right, bag_order[i + 1].get());
-    if (i >= columns) b->set_focus_neighbor(FocusDir::Up, bag_order[i - columns].get());
-    if (i + columns < n) b->set_focus_neighbor(FocusDir::Down, bag_order[i + columns].get());
+  ArmoryBagGrid* grid = bag_grid();
+  if (!grid) return;
+  const int columns = grid->columns();
+  const int n = static_cast<int>(bag_items.size());
+  auto at = [&](int i) { return i >= 0 && i < n ? grid->cell(i) : nullptr; };
+  for (const auto& [i, c] : grid->built()) {
+    if (i >= n) continue;
+    c->set_focus_neighbor(FocusDir::Left, i % columns > 0 ? at(i - 1) : nullptr);
+    c->set_focus_neighbor(FocusDir::Right, i % columns < columns - 1 ? at(i + 1) : nullptr);
+    c->set_focus_neighbor(FocusDir::Up, at(i - columns));
+    c->set_focus_neighbor(FocusDir::Down, at(i + columns));
   }
 }
 
@@ -450,9 +538,8 @@ void ArmoryScreen::_build_armory_loadout(Control& content) {
   auto* scroll = bag->add_named<ScrollArea>("ArmoryBagScroll");
   scroll->set_v_size_flags(kSizeExpandFill);
   scroll->set_follow_focus(true);
-  auto* grid = scroll->add_named<GridContainer>("ArmoryInventoryGrid", 10);
-  grid->set_separation(8, 8);
-  armory_inventory_list = NodeRef<Control>(grid);
+  auto* grid = static_cast<ArmoryBagGrid*>(scroll->add_child(std::make_unique<ArmoryBagGrid>(10, CELL, 8)));
+  setup_bag_grid(*grid);
   _populate_inventory();
 }
 
@@ -482,10 +569,9 @@ void ArmoryScreen::_build_portrait_armory_loadout(Control& column) {
   heading->set_color(VIOLET);
   auto* filter = _make_armory_class_filter(*inner, true);
   filter->set_h_size_flags(kSizeShrinkBegin);
-  auto* grid = inner->add_named<GridContainer>("ArmoryInventoryGrid", 8);
-  grid->set_separation(8, 8);
+  auto* grid = static_cast<ArmoryBagGrid*>(inner->add_child(std::make_unique<ArmoryBagGrid>(8, CELL, 8)));
   grid->set_h_size_flags(kSizeShrinkCenter);
-  armory_inventory_list = NodeRef<Control>(grid);
+  setup_bag_grid(*grid);
   _populate_inventory();
 }
 

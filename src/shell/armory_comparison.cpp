@@ -163,6 +163,8 @@ void ArmoryScreen::_on_armory_item_mouse_exited(const std::string& id) {
 }
 
 void ArmoryScreen::_on_armory_item_focus_entered(const std::string& id) {
+  // The rows next to focus are built, for the next arrow.
+  refresh_bag_window();
   if (returning_focus_) return;
   if (armory_input_modality != "keyboard" || left_button_held_) {
     _select_armory_item(id, false);
@@ -240,6 +242,7 @@ void ArmoryScreen::_select_armory_item(const std::string& id, bool pin) {
   armory_selected_item_id = id;
   armory_sell_armed_item_id.clear();
   armory_sell_preview = Record::object();
+  refresh_bag_window();  // the selection's cell anchors the panel
   restyle_bag();
   Control* panel = armory_comparison_panel.get();
   if (panel) {
@@ -468,9 +471,8 @@ void ArmoryScreen::_populate_comparison() {
   if (!list || !deps_.profile) return;
   while (list->child_count() > 0) {
     std::unique_ptr<Node> old = list->remove_child(list->child(list->child_count() - 1));
-    if (old) retired_.push_back(std::move(old));
+    retire(std::move(old));
   }
-  if (deps_.defer && !retired_.empty()) deps_.defer([this] { retired_.clear(); });
   armory_sell_button = {};
   armory_sell_status_label = {};
   const bool tall = portrait();

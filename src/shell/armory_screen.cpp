@@ -1,11 +1,11 @@
 #include "shell/armory_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "loot/profile_store.h"
 #include "online/online_client.h"
 #include "platform/core/clock.h"
-#include "platform/core/hash.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
@@ -16,6 +16,7 @@
 #include "platform/ui/ui_root.h"
 #include "presentation/menu_theme.h"
 #include "presentation/sprite_textures.h"
+#include "shell/armory_bag_grid.h"
 #include "shell/armory_style.h"
 
 namespace vg {
@@ -65,19 +66,87 @@ Control* ArmoryScreen::primary_control() const {
     if (Control* anchor = _armory_item_anchor(armory_selected_item_id); anchor && anchor->can_take_keyboard_focus())
       return anchor;
   }
-  for (const auto& cell : bag_order)
-    if (ArmoryItemButton* b = cell.get()) return b;
+  if (!bag_items.empty()) {
+    if (ArmoryBagGrid* grid = bag_grid()) {
+      if (Control* first = grid->ensure_cell(0)) return first;
+    }
+  }
   return armory_loadout_tab.get();
 }
 
+namespace {
+
+// A 64-bit hash of a record's content, read in place (a text dump of a large
+// bag costs more than a frame).
+void mix(std::uint64_t& h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+}
+
+void mix_text(std::uint64_t& h, std::string_view text) {
+  std::uint64_t x = 1469598103934665603ull;
+  for (char c : text) x = (x ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+  mix(h, x ^ text.size());
+}
+
+void hash_record(std::uint64_t& h, const Record& r) {
+  mix(h, static_cast<std::uint64_t>(r.type()) + 1);
+  switch (r.type()) {
+    case Record::value_t::object:
+      mix(h, r.size());
+      for (const auto& [key, value] : r.items()) {
+        mix_text(h, key);
+        hash_record(h, value);
+      }
+      return;
+    case Record::value_t::array:
+      mix(h, r.size());
+      for (const Record& value : r) hash_record(h, value);
+      return;
+    case Record::value_t::string:
+      return mix_text(h, r.get_ref<const std::string&>());
+    case Record::value_t::boolean:
+      return mix(h, r.get<bool>() ? 1 : 2);
+    case Record::value_t::number_integer:
+      return mix(h, static_cast<std::uint64_t>(r.get<std::int64_t>()));
+    case Record::value_t::number_unsigned:
+      return mix(h, r.get<std::uint64_t>());
+    case Record::value_t::number_float: {
+      const double d = r.get<double>();
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &d, sizeof bits);
+      return mix(h, bits);
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
 std::string ArmoryScreen::profile_fingerprint() const {
   if (!deps_.profile) return "";
-  // The parts of the profile the screen shows.
+  // The parts of the profile the screen shows. A rolled item never changes
+  // under its id, so the bag is read by its ids (and each item's field
+  // count); walking every roll of a large bag would cost a frame.
   const Record& d = deps_.profile->data();
-  std::string text;
-  for (const char* key : {"inventory", "equipped", "gold", "economy_item_locks"})
-    text += dump_record(d.value(key, Record())) + "\n";
-  return std::to_string(string_hash(text));
+  std::uint64_t h = 0;
+  if (const Record* inventory = get_array(d, "inventory")) {
+    mix(h, inventory->size());
+    for (const Record& item : *inventory) {
+      const Record* id = item.is_object() ? find_field(item, "id") : nullptr;
+      if (id && id->is_string()) {
+        mix_text(h, id->get_ref<const std::string&>());
+        mix(h, item.size());
+      } else {
+        hash_record(h, item);
+      }
+    }
+  }
+  for (const char* key : {"equipped", "gold", "economy_item_locks"}) {
+    mix_text(h, key);
+    if (const Record* part = find_field(d, key)) hash_record(h, *part);
+  }
+  return std::to_string(h);
 }
 
 // ---------------------------------------------------------------- opening
@@ -159,6 +228,18 @@ void ArmoryScreen::_on_economy_action_completed(const std::string&, const std::s
   set_status(message, success ? MINT : CORAL);
 }
 
+void ArmoryScreen::retire(std::unique_ptr<Node> node) {
+  if (!node) return;
+  retired_.push_back(std::move(node));
+  if (deps_.defer && !retire_queued_) {
+    retire_queued_ = true;
+    deps_.defer([this] {
+      retire_queued_ = false;
+      retired_.clear();
+    });
+  }
+}
+
 void ArmoryScreen::restore_focus_by_name(const std::string& name) {
   if (name.empty() || !deps_.layer) return;
   returning_focus_ = true;
@@ -189,6 +270,11 @@ void ArmoryScreen::_rebuild_armory_panel() {
   // 3. Out with the old build: detached at once, freed after this frame.
   std::string focused_name;
   UiRoot* root = ui();
+  if (root) {
+    if (Control* f = root->focus_owner(); f && deps_.layer->is_ancestor_of(f)) focused_name = f->name();
+  }
+  // The bag's cells first: their handlers go with them.
+  if (ArmoryBagGrid* grid = bag_grid()) grid->reset(0);
   for (Control* holder : {static_cast<Control*>(deps_.layer), static_cast<Control*>(deps_.overlay)}) {
     if (!holder) continue;
     if (root) {
@@ -198,12 +284,11 @@ void ArmoryScreen::_rebuild_armory_panel() {
       std::unique_ptr<Node> old = holder->remove_child(holder->child(holder->child_count() - 1));
       if (old) {
         old->hide();
-        retired_.push_back(std::move(old));
+        retire(std::move(old));
       }
     }
   }
   if (root && !focused_name.empty()) root->set_focus(nullptr);
-  if (deps_.defer && !retired_.empty()) deps_.defer([this] { retired_.clear(); });
   armory_inventory_list = {};
   armory_equipment_list = {};
   armory_comparison_panel = {};
@@ -218,7 +303,9 @@ void ArmoryScreen::_rebuild_armory_panel() {
   armory_selling_item_id.clear();
   sell_retry_tag = false;
   armory_inventory_buttons.clear();
-  bag_order.clear();
+  bag_items.clear();
+  bag_index_.clear();
+  bag_item_slots_.clear();
   live_preview_pending_item_.clear();
   last_fingerprint_ = profile_fingerprint();
   // 4-5.

@@ -12,8 +12,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/record.h"
@@ -33,6 +35,9 @@ class ProfileStore;
 class UiLayer;
 class UiRoot;
 
+class ArmoryScreen;
+class ArmoryBagGrid;
+
 // A bag cell or an equipment slot, with the tags the armory reads back.
 class ArmoryItemButton : public Button {
  public:
@@ -41,8 +46,12 @@ class ArmoryItemButton : public Button {
   Color rarity_color{1, 1, 1, 1};
   bool compatible = true;
   bool slot = false;
-  // The item description, read out as the button's name.
-  std::string accessible_name;
+  // The description read out as the button's name; an item's is made when asked.
+  std::string accessible_name() const;
+  std::string fixed_name;
+  const ArmoryScreen* screen = nullptr;
+  // The armory's handlers on this cell (they go with it).
+  ConnectionSet handlers;
 };
 
 class ArmoryScreen {
@@ -146,6 +155,8 @@ class ArmoryScreen {
   std::vector<std::string> _armory_equipped_item_ids() const;
   bool _armory_item_matches_class(const Record& item) const;
   std::string _armory_item_tooltip(const Record& item) const;
+  // The description of an item of the profile ("" when there is none).
+  std::string item_description(const std::string& item_id) const;
   static std::string _armory_number(double value);
   static Color _rarity_color(std::string_view rarity);
   // Empty cells that complete the bag's rows (at least two full rows).
@@ -212,9 +223,10 @@ class ArmoryScreen {
   NodeRef<Label> armory_status_label;
   NodeRef<OptionList> armory_class_filter_list;
   NodeRef<Button> armory_loadout_tab;
+  // The bag cells that are built now (the grid builds the rows in or near its view).
   std::map<std::string, NodeRef<ArmoryItemButton>> armory_inventory_buttons;
-  // Bag cells in their shown order (for the keyboard's grid links).
-  std::vector<NodeRef<ArmoryItemButton>> bag_order;
+  // The ids the bag shows, in their order.
+  std::vector<std::string> bag_items;
 
   // Counts, for tests and the report: rebuilds done, live previews asked for.
   int rebuild_count = 0;
@@ -238,8 +250,19 @@ class ArmoryScreen {
   void _populate_inventory();
   OptionList* _make_armory_class_filter(Control& parent, bool portrait);
   void _style_armory_inventory_icon(ArmoryItemButton& button, bool selected) const;
-  ArmoryItemButton* make_item_button(Control& parent, const Record& item, const std::string& name);
-  void connect_item_handlers(ArmoryItemButton& button);
+  std::unique_ptr<ArmoryItemButton> make_item_button(const Record& item, const std::string& name) const;
+  void connect_item_handlers(ArmoryItemButton& button, ConnectionSet& into);
+  std::unique_ptr<Control> make_bag_cell(int index);
+  void drop_bag_cell(std::unique_ptr<Node> cell);
+  std::set<int> kept_bag_rows() const;
+  // Builds and drops bag rows for the view, keyboard focus and the selection.
+  void refresh_bag_window();
+  ArmoryBagGrid* bag_grid() const;
+  void setup_bag_grid(ArmoryBagGrid& grid);
+  // Keeps a detached node alive until the frame ends.
+  void retire(std::unique_ptr<Node> node);
+  // The shown item at `index` of the bag, read in place (null when gone).
+  const Record* bag_item(int index) const;
   void link_bag_focus();
   void restyle_bag();
   // comparison
@@ -263,11 +286,15 @@ class ArmoryScreen {
   ConnectionSet connections_;
   // Children of the last build, freed after the current frame.
   std::vector<std::unique_ptr<Node>> retired_;
+  bool retire_queued_ = false;
   // The control whose coordinates place the comparison panel.
   NodeRef<Control> comparison_frame_;
   Vec2 pointer_position_;
   bool left_button_held_ = false;
   std::string last_fingerprint_;
+  // The bag's shown items: their place in the bag, and in the profile's inventory.
+  std::unordered_map<std::string, int> bag_index_;
+  std::vector<std::size_t> bag_item_slots_;
   // The live preview waiting for its selection to rest.
   std::string live_preview_pending_item_;
   double live_preview_rest_ = 0.0;

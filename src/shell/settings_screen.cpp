@@ -191,7 +191,10 @@ std::unique_ptr<Control> SettingsScreen::make_volume_setting(const std::string& 
   Label* shown = label;
   connections_ += slider->value_changed.connect([this, self, shown, caption, setter](double v) {
     shown->set_text(volume_caption(caption, v));
-    if (options_.settings) (options_.settings->*setter)(self->value());
+    // Through a local: GCC 12's vptr check takes the closure for `this` when a
+    // member function pointer is called on a member inside a lambda.
+    SettingsStore* store = options_.settings;
+    if (store) (store->*setter)(self->value());
   });
   return block;
 }

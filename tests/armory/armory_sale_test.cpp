@@ -67,7 +67,7 @@ TEST(ArmorySale, SellingTheLastBagItemLeavesNothingSelected) {
   ASSERT_EQ(g.profile().sell_gear_local(g.ids[1])["ok"], true);
   ASSERT_EQ(g.profile().sell_gear_local(g.ids[2])["ok"], true);
   g.open();
-  ASSERT_EQ(g.armory().bag_order.size(), 1u);
+  ASSERT_EQ(g.armory().bag_items.size(), 1u);
   g.select(g.ids[0]);
   g.press_sell();
   g.press_sell();

@@ -16,6 +16,7 @@
 #include "platform/render/font_cache.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/texture.h"
+#include "platform/ui/scroll_area.h"
 #include "presentation/sprite_textures.h"
 
 namespace vg {
@@ -27,6 +28,33 @@ struct Shot {
 };
 
 class ArmoryScreenshot : public ::testing::TestWithParam<Shot> {};
+
+// Draws the screen, saves it, and checks the comparison is drawn over the bag.
+void draw_and_check(test::SoftwareRenderer& target, Canvas& canvas, ArmoryGame& g, const Shot& shot,
+                    const std::string& prefix) {
+  canvas.set_target(nullptr);
+  canvas.clear(Color(0, 0, 0, 1));
+  SceneRenderer scene;
+  scene.draw(g.tree.root(), canvas);
+  canvas.flush();
+  const std::string out = std::string(VG_BINARY_DIR) + "/armory_" + prefix + shot.name + ".png";
+  EXPECT_EQ(IMG_SavePNG(target.surface, out.c_str()), 0) << IMG_GetError();
+  if (std::filesystem::is_directory("/work/wt/shots"))
+    IMG_SavePNG(target.surface, (std::string("/work/wt/shots/x1_armory_") + prefix + shot.name + ".png").c_str());
+  ASSERT_TRUE(g.armory().comparison_open());
+
+  // The panel is drawn over the bag: many colours inside it.
+  const Rect2 r = g.armory().armory_comparison_panel.get()->global_rect();
+  std::set<std::uint32_t> colours;
+  for (int y = static_cast<int>(r.position.y) + 4; y < static_cast<int>(r.position.y + r.size.y) - 4; y += 3)
+    for (int x = static_cast<int>(r.position.x) + 4; x < static_cast<int>(r.position.x + r.size.x) - 4; x += 3) {
+      const test::Pixel p = target.at(x, y);
+      colours.insert(static_cast<std::uint32_t>((p.r << 16) | (p.g << 8) | p.b));
+    }
+  EXPECT_GT(colours.size(), 40u);
+  EXPECT_GE(r.position.x, 0);
+  EXPECT_LE(r.position.x + r.size.x, static_cast<float>(shot.width));
+}
 
 TEST_P(ArmoryScreenshot, FullLoadoutAndAnOpenComparison) {
   const Shot shot = GetParam();
@@ -58,29 +86,60 @@ TEST_P(ArmoryScreenshot, FullLoadoutAndAnOpenComparison) {
     g.tap(g.centre(g.bag(compared)));  // a tap pins the panel
     g.frames_for(0.5);
     EXPECT_TRUE(g.armory().comparison_open());
-    canvas.set_target(nullptr);
-    canvas.clear(Color(0, 0, 0, 1));
-    SceneRenderer scene;
-    scene.draw(g.tree.root(), canvas);
-    canvas.flush();
-    const std::string out = std::string(VG_BINARY_DIR) + "/armory_" + shot.name + ".png";
-    EXPECT_EQ(IMG_SavePNG(target.surface, out.c_str()), 0) << IMG_GetError();
-    if (std::filesystem::is_directory("/work/wt/shots"))
-      IMG_SavePNG(target.surface, (std::string("/work/wt/shots/x1_armory_") + shot.name + ".png").c_str());
-    ASSERT_TRUE(g.armory().comparison_open());
+    draw_and_check(target, canvas, g, shot, "");
+  }
+  SpriteTextures::install(nullptr);
+}
 
-    // The panel is drawn over the bag: many colours inside it.
-    const Rect2 r = g.armory().armory_comparison_panel.get()->global_rect();
-    std::set<std::uint32_t> colours;
-    for (int y = static_cast<int>(r.position.y) + 4; y < static_cast<int>(r.position.y + r.size.y) - 4; y += 3)
-      for (int x = static_cast<int>(r.position.x) + 4; x < static_cast<int>(r.position.x + r.size.x) - 4; x += 3) {
-        const test::Pixel p = target.at(x, y);
-        colours.insert(static_cast<std::uint32_t>((p.r << 16) | (p.g << 8) | p.b));
+// A bag of 2,000 items scrolled halfway, with a comparison pinned on an item
+// that came into view.
+TEST_P(ArmoryScreenshot, ALargeBagScrolledHalfway) {
+  const Shot shot = GetParam();
+  test::SoftwareRenderer target(shot.width, shot.height);
+  ASSERT_NE(target.renderer, nullptr);
+  FontCache fonts(target.renderer, VG_RESOURCE_DIR);
+  ASSERT_TRUE(fonts.ok());
+  TextureCache textures(target.renderer, VG_RESOURCE_DIR);
+  SpriteTextures::install(&textures);
+  Canvas canvas(target.renderer, &fonts);
+  {
+    ArmoryGame g(shot.width, shot.height);
+    g.main->ui_root()->set_text_metrics(&fonts);
+    for (const char* slot : {"weapon", "head", "boots"}) {
+      const std::string id = g.add_item("revorad", slot, 4);
+      ASSERT_FALSE(id.empty());
+      ASSERT_TRUE(g.profile().equip_item(id, 0));
+    }
+    Record d = g.profile().snapshot();
+    VornItemFactory factory(4242);
+    const char* families[] = {"frostfrog", "beetle", "lantern_moth"};
+    for (int i = 0; d["inventory"].size() < 2003 && i < 8000; ++i) {
+      Record item = factory.generate_item_for_source(families[i % 3], 1 + i % 5, i % 4 ? "normal" : "elite");
+      if (!item.empty()) d["inventory"].push_back(std::move(item));
+    }
+    g.profile().restore(d);
+    g.open();
+    g.frame();
+    auto* scroll = g.find<ScrollArea>(shot.width > shot.height ? "ArmoryBagScroll" : "PortraitArmoryScroll");
+    ASSERT_NE(scroll, nullptr);
+    scroll->set_scroll(scroll->max_scroll() / 2);
+    g.frame();
+    // The first cell whose row shows whole, a little into the view.
+    ArmoryItemButton* picked = nullptr;
+    const Rect2 view = scroll->global_rect();
+    for (const std::string& id : g.armory().bag_items) {
+      ArmoryItemButton* b = g.bag(id);
+      if (b && b->global_rect().top() > view.top() + 150 && b->global_rect().left() > view.left() + 40) {
+        picked = b;
+        break;
       }
-    EXPECT_GT(colours.size(), 40u);
-    EXPECT_GE(r.position.x, 0);
-    EXPECT_LE(r.position.x + r.size.x, static_cast<float>(shot.width));
-
+    }
+    ASSERT_NE(picked, nullptr);
+    g.tap(g.centre(picked));
+    g.frames_for(0.5);
+    EXPECT_TRUE(g.armory().comparison_open());
+    EXPECT_EQ(g.armory().armory_selected_item_id, picked->item_id);
+    draw_and_check(target, canvas, g, shot, "bag2000_");
   }
   SpriteTextures::install(nullptr);
 }

@@ -158,8 +158,8 @@ TEST(ArmoryScreen, BagCountsFiltersAndMarksGearOfTheOtherClass) {
   ASSERT_NE(g.bag(staff)->find_child("WrongClassBadge"), nullptr);
   ASSERT_NE(g.bag("itm-unknown-base")->find_child("WrongClassBadge"), nullptr);
   EXPECT_EQ(g.bag(bow)->find_child("WrongClassBadge"), nullptr);
-  EXPECT_NE(g.bag(bow)->accessible_name.find("WEAPON \u2022 RANGER"), std::string::npos) << g.bag(bow)->accessible_name;
-  EXPECT_NE(g.bag(staff)->accessible_name.find("WRONG CLASS \u2022 Requires Sporecaller"), std::string::npos);
+  EXPECT_NE(g.bag(bow)->accessible_name().find("WEAPON \u2022 RANGER"), std::string::npos) << g.bag(bow)->accessible_name();
+  EXPECT_NE(g.bag(staff)->accessible_name().find("WRONG CLASS \u2022 Requires Sporecaller"), std::string::npos);
 
   struct {
     const char* filter;
@@ -176,9 +176,7 @@ TEST(ArmoryScreen, BagCountsFiltersAndMarksGearOfTheOtherClass) {
     ASSERT_TRUE(list->select_value(f.filter, true));
     EXPECT_EQ(g.armory().armory_class_filter, f.filter);
     EXPECT_EQ(g.text("ArmoryBagCount"), f.count);
-    std::vector<std::string> shown;
-    for (const auto& cell : g.armory().bag_order) shown.push_back(cell.get()->item_id);
-    EXPECT_EQ(shown, f.shown);
+    EXPECT_EQ(g.armory().bag_items, f.shown);
     // The filter closes the comparison and drops the selection, nothing else.
     EXPECT_FALSE(g.armory().comparison_open());
     EXPECT_EQ(g.armory().armory_selected_item_id, "");

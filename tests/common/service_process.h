@@ -3,7 +3,9 @@
 // --port 0, a fresh database in its own temporary folder, and its log in a
 // file there. The constructor waits for the "listening on" line and reads
 // the port the system chose; the destructor kills the process (SIGKILL) and
-// removes the folder.
+// removes the folder. In a sanitizer build the destructor stops it with
+// SIGTERM instead, so that its exit-time leak check runs, and a sanitizer
+// report in its log ends the test process as the sanitizer would have.
 //
 //   vg::test::ServiceProcess service;
 //   ASSERT_TRUE(service.running()) << service.log_text();
@@ -21,6 +23,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +36,17 @@
 
 #ifndef VG_BINARY_DIR
 #error "service_process.h needs VG_BINARY_DIR (set by vg_test_dir)"
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VG_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VG_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef VG_TEST_SANITIZED
+#define VG_TEST_SANITIZED 0
 #endif
 
 namespace vg::test {
@@ -59,9 +74,12 @@ class ServiceProcess {
   }
 
   ~ServiceProcess() {
+    if (VG_TEST_SANITIZED) stop(std::chrono::milliseconds(5'000));
     kill_hard();
+    const std::string log = log_text();
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    expect_no_sanitizer_report(log);
   }
 
   ServiceProcess(const ServiceProcess&) = delete;
@@ -85,6 +103,17 @@ class ServiceProcess {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+
+  // The service is built with the tests: a report of its sanitizers (which
+  // write to its log) is a fault of the service, whatever the test saw.
+  static void expect_no_sanitizer_report(const std::string& log) {
+    for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "}) {
+      const std::size_t at = log.find(marker);
+      if (at == std::string::npos) continue;
+      std::fprintf(stderr, "vornglade-service reported:\n%s\n", log.substr(at, 8000).c_str());
+      std::abort();
+    }
   }
 
   // Replaces the policy file (the service reads it again within about a second).

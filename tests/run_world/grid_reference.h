@@ -114,6 +114,7 @@ class GridReference {
   Vec2 separation(const VornEnemy& subject, float radius, std::int64_t sample) const {
     if (!(radius > 0)) return {};
     const Vec2 p = subject.position;
+    if (!p.is_finite()) return {};  // no cell to look in
     const Vec2 e{radius + 24, radius + 24};
     const auto a = cell(p - e), b = cell(p + e);
     const long long c = (b.first - a.first + 1) * (b.second - a.second + 1);
