@@ -113,12 +113,39 @@ Canvas::~Canvas() = default;
 
 void Canvas::set_target(RenderTarget* target) {
   flush();
+  saved_targets_.clear();
   target_ = target;
   SDL_SetRenderTarget(renderer_, target ? target->sdl_texture() : nullptr);
   transforms_.assign(1, Transform2D{});
   clips_.assign(1, std::nullopt);
   modulates_.assign(1, Color{1, 1, 1, 1});
   SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void Canvas::push_target(RenderTarget* target) {
+  flush();
+  saved_targets_.push_back({target_, transforms_, clips_, modulates_, blend_});
+  target_ = target;
+  SDL_SetRenderTarget(renderer_, target ? target->sdl_texture() : nullptr);
+  transforms_.assign(1, Transform2D{});
+  clips_.assign(1, std::nullopt);
+  modulates_.assign(1, Color{1, 1, 1, 1});
+  blend_ = BlendMode::Normal;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void Canvas::pop_target() {
+  if (saved_targets_.empty()) return;
+  flush();
+  SavedTarget s = std::move(saved_targets_.back());
+  saved_targets_.pop_back();
+  target_ = s.target;
+  SDL_SetRenderTarget(renderer_, target_ ? target_->sdl_texture() : nullptr);
+  transforms_ = std::move(s.transforms);
+  clips_ = std::move(s.clips);
+  modulates_ = std::move(s.modulates);
+  blend_ = s.blend;
+  apply_clip();
 }
 
 Rect2 Canvas::visible_bounds() const {

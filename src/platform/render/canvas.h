@@ -58,6 +58,10 @@ class Canvas {
   // the transform, clip and modulate stacks.
   void set_target(RenderTarget* target);
   RenderTarget* target() const { return target_; }
+  // Draws into `target` until pop_target(), which brings back the previous
+  // target with its transform, clip, modulate and blend state as they were.
+  void push_target(RenderTarget* target);
+  void pop_target();
   Vec2 target_size() const;
   void clear(Color color);
   void flush();
@@ -71,6 +75,8 @@ class Canvas {
   void pop_clip();
   // Replaces every clip with one rectangle in target pixels (nothing: no clip).
   void set_clip(std::optional<Rect2> target_rect);
+  // The target's rectangle within the current clip, in target pixels.
+  Rect2 visible_bounds() const;
   void push_modulate(Color c);  // multiplies every colour drawn
   void pop_modulate();
   void set_blend_mode(BlendMode mode) { blend_ = mode; }
@@ -120,8 +126,6 @@ class Canvas {
  private:
   void submit(const ShapeBuilder& mesh, SDL_Texture* texture, float texture_w, float texture_h, BlendMode blend);
   void apply_clip();
-  // The target's rectangle within the current clip, in target pixels.
-  Rect2 visible_bounds() const;
   void quad(SDL_Texture* texture, float tw, float th, Rect2 source, Rect2 dest, const SpriteStyle& style);
   void draw_text_lines(const std::vector<std::string_view>& lines, Rect2 box, const TextStyle& style, HAlign h);
 
@@ -132,6 +136,14 @@ class Canvas {
   std::vector<std::optional<Rect2>> clips_;  // in target pixels; nullopt: none
   std::vector<Color> modulates_;
   BlendMode blend_ = BlendMode::Normal;
+  struct SavedTarget {
+    RenderTarget* target;
+    std::vector<Transform2D> transforms;
+    std::vector<std::optional<Rect2>> clips;
+    std::vector<Color> modulates;
+    BlendMode blend;
+  };
+  std::vector<SavedTarget> saved_targets_;
 
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
