@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "platform/core/prefetch.h"
 #include "run/arena_environment.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
@@ -19,6 +21,35 @@ std::int64_t cell_key(int x, int y) {
 }
 int key_x(std::int64_t key) { return static_cast<int>(key >> 32); }
 int key_y(std::int64_t key) { return static_cast<int>((key & 0xffffffffLL) - (std::int64_t{1} << 31)); }
+
+// Entries a query measures at a time before looking at any of them.
+constexpr std::uint32_t SCAN_BLOCK = 64;
+
+#if defined(__GNUC__)
+using Float4 = float __attribute__((vector_size(16)));
+using Index4 = std::uint32_t __attribute__((vector_size(16)));
+#endif
+
+// d2[i] = the squared distance from origin to *pos[i], for i < n: exactly
+// Vec2::distance_squared_to, four at a time where the compiler offers vectors.
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline void measure_block(const Vec2* const* pos, std::uint32_t n, Vec2 origin, float* d2) {
+  std::uint32_t i = 0;
+#if defined(__GNUC__)
+  const Float4 ox = {origin.x, origin.x, origin.x, origin.x};
+  const Float4 oy = {origin.y, origin.y, origin.y, origin.y};
+  for (; i + 4 <= n; i += 4) {
+    const Vec2 a = *pos[i], b = *pos[i + 1], c = *pos[i + 2], d = *pos[i + 3];
+    const Float4 dx = ox - Float4{a.x, b.x, c.x, d.x};
+    const Float4 dy = oy - Float4{a.y, b.y, c.y, d.y};
+    const Float4 r = dx * dx + dy * dy;
+    std::memcpy(d2 + i, &r, sizeof r);
+  }
+#endif
+  for (; i < n; ++i) d2[i] = pos[i]->distance_squared_to(origin);
+}
 
 bool usable_radius(float radius) { return is_finite(radius) && radius > 0.0f; }
 
@@ -36,7 +67,7 @@ bool EnemyGrid::register_enemy(VornEnemy* enemy) {
   index_of_.emplace(id, static_cast<std::uint32_t>(entries_.size()));
   EnemyHotState& hot = EnemyHotState::shared();
   entries_.push_back({NodeRef<VornEnemy>(enemy), id, true, enemy, hot.generation_ptr(enemy->hot_slot()),
-                      enemy->hot_generation()});
+                      enemy->hot_generation(), enemy->hot_slot()});
   return true;
 }
 
@@ -126,12 +157,16 @@ void EnemyGrid::rebuild() {
   scratch_cy_.clear();
   int min_x = std::numeric_limits<int>::max(), min_y = std::numeric_limits<int>::max();
   int max_x = std::numeric_limits<int>::min(), max_y = std::numeric_limits<int>::min();
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
+  EnemyHotState& hot = EnemyHotState::shared();
+  const std::size_t count = entries_.size();
+  constexpr std::size_t AHEAD = 8;  // the enemies lie scattered in memory: ask for them early
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + AHEAD < count) prefetch_read(entries_[i + AHEAD].enemy);
     const Entry& e = entries_[i];
     if (!entry_exists(e)) continue;
-    const VornEnemy* enemy = e.enemy;
-    if (enemy->dead || enemy->is_queued_for_deletion()) continue;
-    const Vec2 p = enemy->position;
+    // Dead flag and position from the dense arrays; the freeing mark from the node.
+    if (hot.dead(e.slot) || e.enemy->is_queued_for_deletion()) continue;
+    const Vec2 p = hot.position(e.slot);
     if (!p.is_finite()) continue;  // never reaches a cell
     const int cx = cell_coord(p.x), cy = cell_coord(p.y);
     scratch_live_.push_back(static_cast<std::uint32_t>(i));
@@ -145,10 +180,9 @@ void EnemyGrid::rebuild() {
   const std::size_t n = scratch_live_.size();
   sorted_.resize(n);
   sorted_position_.resize(n);
-  EnemyHotState& hot = EnemyHotState::shared();
   const auto place = [&](std::size_t at, std::uint32_t entry) {
     const Entry& e = entries_[entry];
-    const std::uint32_t slot = e.enemy->hot_slot();
+    const std::uint32_t slot = e.slot;
     sorted_position_[at] = &hot.position(slot);
     sorted_[at] = Hot{e.enemy, &hot.dead(slot), e.slot_generation, e.generation};
   };
@@ -279,27 +313,78 @@ std::vector<VornEnemy*> EnemyGrid::cell_entries(EnemyCell cell) const {
 
 VornEnemy* EnemyGrid::find_nearest_enemy(Vec2 origin, float radius) const {
   if (!origin.is_finite() || !usable_radius(radius)) return nullptr;
-  float best = radius * radius;
+  const float r2 = radius * radius;
+  float best = r2;
   VornEnemy* best_enemy = nullptr;
   const Vec2 r{radius, radius};
+  const CellRange range = range_of(origin - r, origin + r);
   const Vec2* const* pos = sorted_position_.data();
   const Hot* hot = sorted_.data();
-  for_each_run(range_of(origin - r, origin + r), [&](Span s) {
+  float d2[SCAN_BLOCK];
+  // The nearest entry in scan order (the sorted index is the scan order),
+  // first by distances alone, which touch nothing but the dense positions (a
+  // released slot's position stays readable).
+  constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t nearest = NONE;
+#if defined(__GNUC__)
+  // Four running minima (entry i goes to lane i mod 4 of its block), each
+  // keeping its first index at its distance; merged below by distance, then index.
+  Float4 lane_best = {r2, r2, r2, r2};
+  Index4 lane_at = {NONE, NONE, NONE, NONE};
+#endif
+  for_each_run(range, [&](Span s) {
     float b = best;
-    for (std::uint32_t k = s.begin; k < s.end; ++k) {
-      // The distance test comes first: it rejects most entries without
-      // touching anything but the dense positions. A released slot's position
-      // stays readable; `live` then turns it down.
-      const float d2 = pos[k]->distance_squared_to(origin);
-      if (d2 < b && hot[k].live()) {
-        b = d2;
-        best_enemy = hot[k].enemy;
+    std::uint32_t at = nearest;
+    for (std::uint32_t k0 = s.begin; k0 < s.end; k0 += SCAN_BLOCK) {
+      const std::uint32_t n = std::min<std::uint32_t>(SCAN_BLOCK, s.end - k0);
+      measure_block(pos + k0, n, origin, d2);
+      std::uint32_t i = 0;
+#if defined(__GNUC__)
+      for (; i + 4 <= n; i += 4) {
+        Float4 d;
+        std::memcpy(&d, d2 + i, sizeof d);
+        const Index4 closer = d < lane_best;
+        lane_best = closer ? d : lane_best;
+        const std::uint32_t k = k0 + i;
+        lane_at = closer ? Index4{k, k + 1, k + 2, k + 3} : lane_at;
+      }
+#endif
+      for (; i < n; ++i) {
+        const bool closer = d2[i] < b;
+        b = closer ? d2[i] : b;
+        at = closer ? k0 + i : at;
       }
     }
     best = b;
+    nearest = at;
     return true;
   });
-  if (best_enemy) return best_enemy;
+#if defined(__GNUC__)
+  for (int lane = 0; lane < 4; ++lane) {
+    if (lane_at[lane] == NONE) continue;
+    if (lane_best[lane] < best || (lane_best[lane] == best && lane_at[lane] < nearest)) {
+      best = lane_best[lane];
+      nearest = lane_at[lane];
+    }
+  }
+#endif
+  if (nearest != NONE) {
+    // Live: no live entry can beat it or come before it at the same distance.
+    if (hot[nearest].live()) return hot[nearest].enemy;
+    // A dead or freed enemy came nearest: look again, checking each better candidate.
+    best = r2;
+    for_each_run(range, [&](Span s) {
+      for (std::uint32_t k = s.begin; k < s.end; ++k) {
+        const float d = pos[k]->distance_squared_to(origin);
+        if (d < best && hot[k].live()) {
+          best = d;
+          best_enemy = hot[k].enemy;
+        }
+      }
+      return true;
+    });
+    if (best_enemy) return best_enemy;
+  }
   // Enemies registered since the last rebuild are only in the registry.
   for (const Entry& entry : entries_) {
     if (!entry.registered || !entry_exists(entry)) continue;
@@ -322,9 +407,21 @@ std::vector<VornEnemy*> EnemyGrid::find_enemies_near(Vec2 origin, float radius, 
   const Vec2 r{radius, radius};
   const Vec2* const* pos = sorted_position_.data();
   const Hot* hot = sorted_.data();
+  float d2[SCAN_BLOCK];
+  std::uint32_t inside[SCAN_BLOCK];
   for_each_run(range_of(origin - r, origin + r), [&](Span s) {
-    for (std::uint32_t k = s.begin; k < s.end; ++k) {
-      if (pos[k]->distance_squared_to(origin) <= r2 && hot[k].live()) {
+    for (std::uint32_t k0 = s.begin; k0 < s.end; k0 += SCAN_BLOCK) {
+      const std::uint32_t n = std::min<std::uint32_t>(SCAN_BLOCK, s.end - k0);
+      // The entries in range, in order, picked without branches.
+      measure_block(pos + k0, n, origin, d2);
+      std::uint32_t m = 0;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        inside[m] = k0 + i;
+        m += d2[i] <= r2 ? 1u : 0u;
+      }
+      for (std::uint32_t j = 0; j < m; ++j) {
+        const std::uint32_t k = inside[j];
+        if (!hot[k].live()) continue;
         out.push_back(hot[k].enemy);
         if (out.size() >= cap) return false;
       }

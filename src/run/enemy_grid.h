@@ -146,6 +146,7 @@ class EnemyGrid {
     VornEnemy* enemy = nullptr;  // read only while `generation` still matches its slot's
     const std::uint32_t* slot_generation = nullptr;
     std::uint32_t generation = 0;
+    std::uint32_t slot = 0;  // the enemy's slot in the dense arrays
   };
   // What a query needs of a grid entry besides its position.
   struct Hot {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/core/prefetch.h"
 #include "platform/render/canvas.h"
 #include "platform/render/world_view.h"
 #include "platform/scene/scene_tree.h"
@@ -37,12 +38,26 @@ const Color GROUND_BASE[3] = {Color::from_rgba8(0x3c, 0x6b, 0x4c), Color::from_r
 // ---------------------------------------------------------------- enemy batches
 
 bool RunController::mob_at(std::size_t index, MobRecord& out) {
-  if (index >= mob_snapshot_.size()) return false;
+  const std::size_t n = mob_snapshot_.size();
+  if (index >= n) return false;
+  // The renderer walks the snapshot in order: ask early for the enemies a few
+  // steps ahead and for the sprites of those half-way there.
+  constexpr std::size_t AHEAD = 8;
+  if (index + AHEAD < n) {
+    if (const VornEnemy* ahead = mob_snapshot_[index + AHEAD]) {
+      prefetch_read(ahead);
+      prefetch_read(&ahead->enemy_kind);
+      prefetch_read(&ahead->modulate);
+    }
+  }
+  if (index + AHEAD / 2 < n) {
+    if (const VornEnemy* nearer = mob_snapshot_[index + AHEAD / 2]) prefetch_write(nearer->visual());
+  }
   const VornEnemy* enemy = mob_snapshot_[index];
   if (!enemy) return false;
   out.instance_id = enemy->object_id();
   out.kind = enemy->enemy_kind;
-  out.dead = enemy->dead || enemy->is_queued_for_deletion();
+  out.dead = EnemyHotState::shared().dead(enemy->hot_slot()) || enemy->is_queued_for_deletion();
   out.boss = enemy->boss;
   out.elite = enemy->elite;
   out.visible = enemy->visible();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/object_pool.h"
 #include "platform/core/pcg32.h"
 #include "platform/render/canvas.h"
 #include "platform/scene/scene_tree.h"
@@ -43,6 +44,32 @@ VornEnemy::VornEnemy() : Node2D("VornEnemy") {
 }
 
 VornEnemy::~VornEnemy() { EnemyHotState::shared().release(hot_slot_); }
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool POOLED = false;  // the sanitizer watches each enemy's own heap block
+#else
+constexpr bool POOLED = true;
+#endif
+ObjectPool& enemy_pool() {
+  // Never destroyed: enemies freed during static destruction still give their room back.
+  static ObjectPool* pool = new ObjectPool(sizeof(VornEnemy), 256);
+  return *pool;
+}
+}  // namespace
+
+void* VornEnemy::operator new(std::size_t size) {
+  if (POOLED && size == sizeof(VornEnemy)) return enemy_pool().allocate();
+  return ::operator new(size);
+}
+
+void VornEnemy::operator delete(void* block, std::size_t size) {
+  if (POOLED && size == sizeof(VornEnemy)) {
+    enemy_pool().release(block);
+  } else {
+    ::operator delete(block);
+  }
+}
 
 Pcg32& VornEnemy::random() { return rng ? *rng : class_generator(); }
 

@@ -53,8 +53,22 @@ struct EnemySpriteState {
 class VornEnemy : public Node2D {
   // Declared first: the fields kept in the dense arrays are bound through it.
   std::uint32_t hot_slot_ = EnemyHotState::shared().acquire();
+  // Next to it what the tick and the presentation sync read of every enemy
+  // first: one cache line for most of a crowd's visits.
+  bool tick_enabled_ = true;
+  EnemyAnimationSprite* _visual = nullptr;
 
  public:
+  // World units; kept in the dense arrays (the scene transform reads it there).
+  Vec2& position = EnemyHotState::shared().position(hot_slot_);
+  float& health = EnemyHotState::shared().health(hot_slot_);
+  // Set on death, or by the run controller when it removes the enemy; a dead
+  // enemy does nothing more and every query skips it.
+  bool& dead = EnemyHotState::shared().dead(hot_slot_);
+  int enemy_kind = 1;
+  bool elite = false;
+  bool boss = false;
+  bool world_replica = false;
   static constexpr float WORLD_TELEPORT_DISTANCE = 300.0f;
   static constexpr float NEAR_STEERING_INTERVAL = 1.0f / 15.0f;
   static constexpr float FAR_STEERING_INTERVAL = 1.0f / 5.0f;
@@ -83,31 +97,30 @@ class VornEnemy : public Node2D {
 
   VornEnemy();
   ~VornEnemy() override;
+  // A crowd's enemies live side by side in one pool; a subclass of another
+  // size (and a build under the address sanitizer) uses the heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
+  // Building in given memory stays as usual.
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
 
   // --- notification: (enemy, death position, essence, was elite); once, at death by damage ---
   Signal<VornEnemy*, Vec2, int, bool> died;
 
   // --- public fields ---
-  // World units; kept in the dense arrays (the scene transform reads it there).
-  Vec2& position = EnemyHotState::shared().position(hot_slot_);
+  // `position`, `health`, `dead`, `enemy_kind`, `elite`, `boss` and
+  // `world_replica` are declared at the top.
   float speed = 72.0f;
   float max_health = 42.0f;
-  float& health = EnemyHotState::shared().health(hot_slot_);
   float contact_damage = 11.0f;
   int essence = 1;
-  bool elite = false;
-  bool boss = false;
   std::string boss_name;
   // The boss's attack rotation (none for mobs); made by setup_boss.
   std::unique_ptr<BossPatterns> boss_patterns;
-  // Set on death, or by the run controller when it removes the enemy; a dead
-  // enemy does nothing more and every query skips it.
-  bool& dead = EnemyHotState::shared().dead(hot_slot_);
-  int enemy_kind = 1;
   // Older name of `enemy_kind`.
   int& kind = enemy_kind;
   std::string world_enemy_id;
-  bool world_replica = false;
   bool world_registered = false;
   Vec2 world_target_position;
   int world_attack_frame = -1;
@@ -230,7 +243,6 @@ class VornEnemy : public Node2D {
   float _slow_multiplier = 1.0f;
   bool _special_hit = false;
   EnemySpriteState _sprite;
-  EnemyAnimationSprite* _visual = nullptr;
   Vec2 _visual_base_scale{1.0f, 1.0f};
   float _visual_height = -1.0f;
   Color _base_tint;
@@ -242,7 +254,6 @@ class VornEnemy : public Node2D {
   Vec2 _movement_direction;
   bool _steering_ready = false;
   Vec2 _batch_position = INFINITE_POINT;
-  bool tick_enabled_ = true;
   Color _boss_accent = BOSS_RING_COLOR;
   std::vector<VornHero*> boss_heroes() const;
 };

@@ -12,7 +12,7 @@ std::size_t g_live = 0;
 }  // namespace
 
 Node::Node(std::string name)
-    : name_(std::move(name)), id_(g_next_id++), life_(std::make_shared<detail::NodeLife>()) {
+    : id_(g_next_id++), name_(std::move(name)), life_(std::make_shared<detail::NodeLife>()) {
   life_->node = this;
   ++g_live;
 }

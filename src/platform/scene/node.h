@@ -145,15 +145,9 @@ class Node {
   void renumber_children(std::size_t from);
   void mark_structure_changed();
 
-  std::string name_;
-  Node* parent_ = nullptr;
-  SceneTree* tree_ = nullptr;
-  std::vector<std::unique_ptr<Node>> children_;
-  std::size_t index_ = 0;
+  // What every pass and the enemy presentation read first, next to the
+  // object's vtable pointer: one cache line per visit.
   ObjectId id_;
-  std::shared_ptr<detail::NodeLife> life_;
-  std::vector<GroupEntry> groups_;
-  std::vector<std::string> marks_;
   PauseMode pause_mode_ = PauseMode::Inherit;
   bool visible_ = true;
   bool queued_ = false;
@@ -162,6 +156,14 @@ class Node {
   bool inside_ = false;
   // Tree bookkeeping, valid while the tree's order is fresh.
   bool effective_always_ = false;
+  Node* parent_ = nullptr;
+  SceneTree* tree_ = nullptr;
+  std::string name_;
+  std::vector<std::unique_ptr<Node>> children_;
+  std::size_t index_ = 0;
+  std::shared_ptr<detail::NodeLife> life_;
+  std::vector<GroupEntry> groups_;
+  std::vector<std::string> marks_;
   std::size_t order_ = 0;
   // Place in the tree's list of nodes that process (per frame) and of nodes
   // that tick (fixed rate); -1 when not listed.

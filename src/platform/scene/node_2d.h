@@ -19,7 +19,7 @@ class Node2D : public Node {
   Vec2 scale{1.0f, 1.0f};
   int z_index = 0;
   bool z_as_relative = true;  // z_index adds to the parent's effective z
-  Color modulate;             // tint for this node and its children
+  // `modulate` (the tint) is declared last.
 
   Node2D* as_node_2d() override { return this; }
   const Node2D* as_node_2d() const override { return this; }
@@ -61,6 +61,11 @@ class Node2D : public Node {
   Vec2* position_source_ = nullptr;
   std::function<void(Canvas&)> draw_callback_;
   bool redraw_queued_ = true;
+
+ public:
+  // Tint for this node and its children. Last, next to the fields a subclass
+  // declares first (an enemy's presentation reads both).
+  Color modulate;
 };
 
 }  // namespace vg

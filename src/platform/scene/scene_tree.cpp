@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/core/prefetch.h"
+
 namespace vg {
 
 namespace {
@@ -237,7 +239,9 @@ void SceneTree::run_pass(bool physics, double delta) {
   iter_physics_ = physics;
   iter_slots_valid_ = true;
   iterating_ = true;
+  constexpr std::size_t AHEAD = 8;  // nodes lie scattered in memory: ask for them early
   for (std::size_t i = 0; i < iter_.size(); ++i) {
+    if (i + AHEAD < iter_.size()) prefetch_read(iter_[i + AHEAD]);
     Node* n = iter_[i];
     if (!n || n->doomed_) continue;
     if (paused_ && !n->effective_always_) continue;
