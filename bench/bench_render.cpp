@@ -9,6 +9,7 @@
 #include "platform/render/canvas.h"
 #include "platform/render/instance_batch.h"
 #include "platform/render/scene_renderer.h"
+#include "platform/render/scrolling_cache.h"
 #include "platform/render/shape_builder.h"
 #include "platform/render/texture.h"
 #include "platform/render/world_view.h"
@@ -162,5 +163,54 @@ void BM_ShapeMeshes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 600);
 }
 BENCHMARK(BM_ShapeMeshes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The run's ground under a camera moving at a walk (4 units a frame): a picture
+// stretched over an arena far larger than the window, then a translucent detail
+// tile repeated over it at one texel per world unit. range(0): 0 drawn each
+// frame, 1 kept in a scrolling picture, 2 drawn each frame without cutting the
+// pictures to the window (how the canvas sent them before).
+void BM_GroundFrame(benchmark::State& state) {
+  SoftwareWindow win;
+  std::vector<uint8_t> base_px(330 * 540 * 4), detail_px(512 * 512 * 4);
+  vg::Pcg32 rng(3);
+  for (std::size_t i = 0; i < base_px.size(); i += 4) {
+    base_px[i] = static_cast<uint8_t>(40 + rng.range_int(0, 30));
+    base_px[i + 1] = static_cast<uint8_t>(90 + rng.range_int(0, 40));
+    base_px[i + 2] = 60;
+    base_px[i + 3] = 255;
+  }
+  for (std::size_t i = 0; i < detail_px.size(); i += 4) {
+    detail_px[i] = detail_px[i + 1] = detail_px[i + 2] = static_cast<uint8_t>(rng.range_int(0, 255));
+    detail_px[i + 3] = static_cast<uint8_t>(rng.range_int(0, 1) ? 60 : 0);
+  }
+  auto base = vg::Texture::from_rgba(win.renderer, 330, 540, base_px.data());
+  auto detail = vg::Texture::from_rgba(win.renderer, 512, 512, detail_px.data());
+  const vg::Rect2 arena{-2600, -3300, 5200, 6600};
+  const auto paint = [&](vg::Canvas& c) {
+    vg::SpriteStyle opaque;
+    opaque.blend = vg::BlendMode::Opaque;
+    c.draw_texture_rect(*base, arena, opaque);
+    for (float y = arena.top(); y < arena.bottom(); y += 512)
+      for (float x = arena.left(); x < arena.right(); x += 512) c.draw_texture_rect(*detail, {x, y, 512, 512});
+  };
+  vg::Canvas canvas(win.renderer, nullptr);
+  vg::ScrollingCache cache;
+  const int mode = static_cast<int>(state.range(0));
+  int frame = 0;
+  for (auto _ : state) {
+    canvas.set_target(nullptr);
+    canvas.set_clip_quads(mode != 2);
+    const vg::Vec2 camera{static_cast<float>(frame % 600) * 4.0f - 1200.0f, 300.0f};
+    ++frame;
+    canvas.push_transform(vg::Transform2D::translation({640, 360}) * vg::Transform2D::scaling({0.92f, 0.92f}) *
+                          vg::Transform2D::translation(-camera));
+    if (mode != 1 || !cache.draw(canvas, 1, arena, paint)) paint(canvas);
+    canvas.pop_transform();
+    canvas.flush();
+    SDL_RenderFlush(win.renderer);
+  }
+  state.counters["paints"] = static_cast<double>(cache.paints());
+}
+BENCHMARK(BM_GroundFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

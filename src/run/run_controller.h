@@ -19,6 +19,7 @@
 #include "platform/scene/canvas_layer.h"
 #include "platform/scene/node_2d.h"
 #include "platform/physics/physics_space.h"
+#include "platform/render/scrolling_cache.h"
 #include "platform/ui/ui_root.h"
 #include "presentation/combat_feedback.h"
 #include "presentation/mob_batch_renderer.h"
@@ -658,6 +659,10 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _sync_presentation();
   void _draw_ground(Canvas& canvas);
   void _draw_ground_detail(Canvas& canvas, const Rect2& area, const Texture& detail, const SpriteStyle& style);
+  void _paint_ground(Canvas& canvas, const Texture& texture, const Texture* veiled, const Texture* detail,
+                     const Texture* veiled_detail);
+  // The ground under the view, kept in a picture redrawn only when the view leaves it.
+  ScrollingCache ground_cache_;
   void _draw_veil(Canvas& canvas);
   // The veil over the arena's ground; baked into the ground's pictures when they load.
   static constexpr Color VEIL_COLOR{0.02f, 0.12f, 0.15f, 0.12f};

@@ -1,6 +1,8 @@
 // How the run looks: the camera following the heroes, the chapter's ground
 // picture, the enemy batches and what the partner marker reads.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <array>
 #include <cmath>
 
@@ -180,9 +182,30 @@ void RunController::_draw_ground(Canvas& canvas) {
   ground_veiled_ = veiled && veiled->valid() && veiled->size() == texture->size() &&
                    (!detail_usable || (veiled_detail && veiled_detail->valid() && veiled_detail->size() == detail->size()));
 
+  // The ground is still: it is painted into a picture of the view and its
+  // surroundings, and only that picture is drawn each frame.
+  std::uint64_t key = 1469598103934665603ull;
+  const auto mix = [&key](std::uint64_t v) { key = (key ^ v) * 1099511628211ull; };
+  mix(static_cast<std::uint64_t>(ground_index));
+  for (const float c : {ground_tint.r, ground_tint.g, ground_tint.b}) mix(std::bit_cast<std::uint32_t>(c));
+  for (const Texture* t : {texture.get(), veiled.get(), detail.get(), veiled_detail.get()})
+    mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t)));
+  mix(ground_veiled_ ? 1u : 0u);
+  const auto paint = [&](Canvas& c) { _paint_ground(c, *texture, veiled.get(), detail_usable ? detail.get() : nullptr, veiled_detail.get()); };
+  if (ground_cache_.draw(canvas, key, outer, paint)) return;
+  paint(canvas);
+}
+
+void RunController::_paint_ground(Canvas& canvas, const Texture& texture, const Texture* veiled, const Texture* detail,
+                                  const Texture* veiled_detail) {
+  const Rect2 arena = ARENA_BOUNDS;
+  const float margin = ArenaEnvironment::OUTER_MARGIN;
+  const Rect2 outer(arena.position.x - margin, arena.position.y - margin, arena.size.x + 2 * margin,
+                    arena.size.y + 2 * margin);
+  const Color tint(ground_tint.r, ground_tint.g, ground_tint.b, 1.0f);
   // One picture covers the arena exactly; beyond its edges the picture repeats
   // (it tiles seamlessly), so the ground goes on under the walls and hedges.
-  const Vec2 size = texture->size();
+  const Vec2 size = texture.size();
   const Vec2 texel{arena.size.x / size.x, arena.size.y / size.y};
   SpriteStyle style;
   style.tint = tint;
@@ -202,10 +225,10 @@ void RunController::_draw_ground(Canvas& canvas) {
       const Rect2 source((left - tile.left()) / texel.x, (top - tile.top()) / texel.y, dest.size.x / texel.x,
                          dest.size.y / texel.y);
       const bool inside = tx == 0 && ty == 0 && ground_veiled_;
-      canvas.draw_texture_region(inside ? *veiled : *texture, source, dest, inside ? veiled_style : base_style);
+      canvas.draw_texture_region(inside ? *veiled : texture, source, dest, inside ? veiled_style : base_style);
     }
   }
-  if (!detail_usable) return;
+  if (!detail) return;
   // The detail tile, split along the arena's edges: veiled inside, plain outside.
   const float xs[4] = {outer.left(), arena.left(), arena.right(), outer.right()};
   const float ys[4] = {outer.top(), arena.top(), arena.bottom(), outer.bottom()};

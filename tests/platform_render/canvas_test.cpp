@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -118,6 +120,65 @@ TEST(CanvasBatching, OneBatchPerTextureAndBlendRun) {
   c.draw_texture_rect(*tex, {0, 0, 1, 1}, add);
   c.flush();
   EXPECT_EQ(c.take_batch_count(), 2);
+}
+
+// Pictures far larger than the target, reaching past its edges, are cut to what
+// shows; what shows must not move or stretch. Each case draws the same picture
+// both ways (cut and whole) and compares every pixel.
+TEST(CanvasSprites, APictureReachingPastTheTargetLooksTheSameCut) {
+  constexpr int kSize = 64;
+  std::vector<uint8_t> px;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) px.insert(px.end(), {uint8_t(x * 4), uint8_t(y * 4), uint8_t(255 - x * 2), 255});
+  struct Case {
+    const char* name;
+    Rect2 source;
+    Rect2 dest;
+    Transform2D transform;
+    bool flip_h;
+    std::optional<Rect2> clip;
+    BlendMode blend;
+    float alpha;
+  };
+  const Case cases[] = {
+      {"magnified past every edge", {0, 0, 64, 64}, {-97.3f, -120.6f, 211.2f, 256.4f}, {}, false, std::nullopt, BlendMode::Opaque, 1},
+      {"past the left and top only", {8, 4, 40, 48}, {-30.5f, -11.25f, 80, 96}, {}, false, std::nullopt, BlendMode::Normal, 1},
+      {"translucent, flipped, past the right", {0, 0, 64, 64}, {20.7f, 3, 150, 40}, {}, true, std::nullopt, BlendMode::Normal, 0.6f},
+      {"under a scaled transform", {0, 0, 64, 64}, {-40, -35, 120, 110}, Transform2D{{1.087f, 0}, {0, 1.087f}, {3.4f, -2.2f}}, false,
+       std::nullopt, BlendMode::Opaque, 1},
+      {"inside a fractional clip", {0, 0, 64, 64}, {-50, -60, 200, 190}, {}, false, Rect2{10.6f, 7.3f, 30.2f, 41.5f},
+       BlendMode::Normal, 1},
+      {"minified past the bottom", {0, 0, 64, 64}, {5, 30, 40, 45}, {}, false, std::nullopt, BlendMode::Opaque, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<test::Pixel> ways[2];
+    for (int cut = 0; cut < 2; ++cut) {
+      test::SoftwareRenderer sw(kSize, kSize);
+      auto tex = Texture::from_rgba(sw.renderer, kSize, kSize, px.data(), TextureFilter::Linear);
+      ASSERT_TRUE(tex);
+      Canvas c(sw.renderer, nullptr);
+      c.set_clip_quads(cut == 1);
+      c.clear(kBlack);
+      if (k.clip) c.set_clip(k.clip);
+      c.push_transform(k.transform);
+      SpriteStyle style;
+      style.flip_h = k.flip_h;
+      style.blend = k.blend;
+      style.opacity = k.alpha;
+      c.draw_texture_region(*tex, k.source, k.dest, style);
+      c.flush();
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) ways[cut].push_back(sw.at(x, y));
+    }
+    int worst = 0;
+    for (std::size_t i = 0; i < ways[0].size(); ++i) {
+      const test::Pixel a = ways[0][i], b = ways[1][i];
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    }
+    // Rounding of the scaled source only: one texel step of the picture is 4 levels.
+    EXPECT_LE(worst, 6);
+  }
 }
 
 TEST(Textures, ColourKeyCacheAndMissingFiles) {

@@ -295,5 +295,79 @@ TEST(WorldViewDrawing, AScaledViewStillGoesThroughItsPicture) {
   EXPECT_EQ(r.direct_views(), 0);
 }
 
+// A node that fills a rectangle with one colour and says so when it is opaque.
+class Curtain : public Node2D, public CoversOpaquely {
+ public:
+  Curtain(Rect2 rect, Color color) : Node2D("Curtain"), rect_(rect), color_(color) {}
+  void draw(Canvas& c) override { c.fill_rect(rect_, color_); }
+  std::optional<Rect2> opaque_cover() override {
+    return color_.a >= 1.0f ? std::optional<Rect2>(rect_) : std::nullopt;
+  }
+
+ private:
+  Rect2 rect_;
+  Color color_;
+};
+
+// What lies under an opaque cover of the whole target is not drawn, and a world
+// view shown only there is not drawn at all; anything that could show is.
+TEST(CoveredDrawing, OnlyWhatCannotShowIsSkipped) {
+  struct Case {
+    const char* name;
+    Rect2 rect;
+    Color color;
+    float modulate_alpha;
+    int layer;  // the curtain's canvas layer; the window's boxes are on 0, the badge on 2
+    bool skips;
+  };
+  const Case cases[] = {
+      {"opaque over everything", {0, 0, 64, 64}, {0.2f, 0.3f, 0.4f, 1}, 1, 1, true},
+      {"larger than the target", {-10, -10, 90, 80}, {0.2f, 0.3f, 0.4f, 1}, 1, 1, true},
+      {"translucent", {0, 0, 64, 64}, {0.2f, 0.3f, 0.4f, 0.95f}, 1, 1, false},
+      {"faded by its parent", {0, 0, 64, 64}, {0.2f, 0.3f, 0.4f, 1}, 0.5f, 1, false},
+      {"one pixel short", {0, 0, 64, 63}, {0.2f, 0.3f, 0.4f, 1}, 1, 1, false},
+      {"above the badge's layer", {0, 0, 64, 64}, {0.2f, 0.3f, 0.4f, 1}, 1, 3, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<test::Pixel> ways[2];
+    int covered_views = 0, covered_nodes = 0;
+    bool view_drawn = false;
+    for (int skip = 0; skip < 2; ++skip) {
+      test::SoftwareRenderer sw;
+      Canvas c(sw.renderer, nullptr);
+      DirectScene scene({7, 11});
+      auto* layer = scene.tree.root()->emplace_child<CanvasLayer>("Menu", k.layer);
+      auto* holder = layer->emplace_child<Node2D>("Fader");
+      holder->modulate = Color{1, 1, 1, k.modulate_alpha};
+      holder->add_child(std::make_unique<Curtain>(k.rect, k.color));
+      auto* top = scene.tree.root()->emplace_child<CanvasLayer>("Top", 2);
+      box(top, "TopBadge", {20, 20, 10, 10}, Color{1, 0, 1, 1});
+      SceneRenderer r;
+      r.set_skip_covered(skip == 1);
+      r.set_direct_views(false);  // the view goes through its picture: not drawing it shows
+      c.clear(Color{0, 0, 0, 1});
+      r.draw(scene.tree.root(), c);
+      c.flush();
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ways[skip].push_back(sw.at(x, y));
+      if (skip == 1) {
+        covered_views = r.covered_views();
+        covered_nodes = r.covered_nodes();
+        view_drawn = scene.view->target() != nullptr;
+      }
+    }
+    int differing = 0;
+    for (std::size_t i = 0; i < ways[0].size(); ++i) {
+      const test::Pixel p = ways[0][i];
+      if (!near(ways[1][i], p.r, p.g, p.b, 0)) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(covered_views, k.skips ? 1 : 0);
+    EXPECT_EQ(view_drawn, !k.skips);
+    EXPECT_EQ(covered_nodes > 0, k.skips);
+  }
+}
+
 }  // namespace
 }  // namespace vg

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
 #include "platform/ui/center_box.h"
@@ -10,6 +13,7 @@
 #include "platform/ui/margin_box.h"
 #include "platform/ui/panel.h"
 #include "ui_fixture.h"
+#include "common/software_renderer.h"
 
 namespace vg {
 namespace {
@@ -163,6 +167,67 @@ TEST_F(UiFixture, NamesAndPathsFindControls) {
   EXPECT_EQ(tree.nodes_in_group("ui_status_gold").size(), 1u);
   bar->remove_child(gold);
   EXPECT_EQ(tree.nodes_in_group("ui_status_gold").size(), 0u);
+}
+
+// A backdrop lets the renderer skip what lies under it only where it is truly
+// opaque: a picture with one clear pixel, a tint or a fade leaves it see-through.
+TEST_F(UiFixture, OnlyOpaqueBackdropsCoverWhatIsBelow) {
+  test::SoftwareRenderer sw(8, 8);
+  std::vector<uint8_t> solid(4 * 4 * 4, 255), holed = solid;
+  holed[4 * 5 + 3] = 254;  // one texel a little see-through
+  auto solid_tex = Texture::from_rgba(sw.renderer, 4, 4, solid.data());
+  auto holed_tex = Texture::from_rgba(sw.renderer, 4, 4, holed.data());
+  ASSERT_TRUE(solid_tex && holed_tex);
+  EXPECT_TRUE(solid_tex->opaque());
+  EXPECT_FALSE(holed_tex->opaque());
+  struct Case {
+    const char* name;
+    const Texture* texture;  // nullptr: a colour
+    Color color;
+    float parent_alpha;
+    ImageStretch stretch;
+    std::optional<Rect2> cover;
+  };
+  const Rect2 area(100, 50, 400, 200);
+  const Case cases[] = {
+      {"opaque colour", nullptr, Color(0.1f, 0.2f, 0.3f, 1), 1, ImageStretch::Scale, area},
+      {"translucent colour", nullptr, Color(0.1f, 0.2f, 0.3f, 0.99f), 1, ImageStretch::Scale, std::nullopt},
+      {"faded parent", nullptr, Color(0.1f, 0.2f, 0.3f, 1), 0.5f, ImageStretch::Scale, std::nullopt},
+      {"opaque picture covering", solid_tex.get(), Color(1, 1, 1, 1), 1, ImageStretch::Cover, area},
+      {"opaque picture fitted", solid_tex.get(), Color(1, 1, 1, 1), 1, ImageStretch::Fit, Rect2(200, 50, 200, 200)},
+      {"picture with a clear texel", holed_tex.get(), Color(1, 1, 1, 1), 1, ImageStretch::Cover, std::nullopt},
+      {"translucent tint", solid_tex.get(), Color(1, 1, 1, 0.5f), 1, ImageStretch::Cover, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto* layer = root->emplace_child<UiLayer>();
+    auto* parent = layer->add_named<Control>("Parent");
+    parent->set_modulate(Color(1, 1, 1, k.parent_alpha));
+    CoversOpaquely* cover = nullptr;
+    Control* shown = nullptr;
+    if (k.texture) {
+      auto* image = parent->add_named<ImageRect>("Backdrop");
+      image->set_texture(k.texture);
+      image->set_stretch(k.stretch);
+      image->set_tint(k.color);
+      image->set_expand(true);
+      cover = image;
+      shown = image;
+    } else {
+      auto* rect = parent->add_named<ColorRect>("Backdrop", k.color);
+      cover = rect;
+      shown = rect;
+    }
+    shown->set_position(area.position);
+    shown->set_size(area.size);
+    const std::optional<Rect2> got = cover->opaque_cover();
+    ASSERT_EQ(got.has_value(), k.cover.has_value());
+    if (got) {
+      EXPECT_EQ(got->position, k.cover->position);
+      EXPECT_EQ(got->size, k.cover->size);
+    }
+    root->remove_child(layer);
+  }
 }
 
 }  // namespace

@@ -70,6 +70,35 @@ double clipped_triangle_area(SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, float x0,
   return std::fabs(area) * 0.5;
 }
 
+// Cuts the span [d0, d1] (d0 < d1), which shows the source span [s0, s1]
+// (either order, in texels), down to [lo, hi]. The cut falls on a whole source
+// texel just outside the bounds, so the kept part maps texels to the same
+// places as the whole span did even where the renderer rounds the source to
+// whole texels. False when nothing of the span is inside.
+bool clip_span(float& d0, float& d1, float& s0, float& s1, float lo, float hi) {
+  if (!(d1 > lo) || !(d0 < hi)) return false;
+  if (!(d1 > d0) || s1 == s0) return true;
+  const float per = (s1 - s0) / (d1 - d0);  // texels per destination unit (signed)
+  const bool rising = s1 > s0;
+  if (d0 < lo) {
+    const float at = s0 + (lo - d0) * per;
+    const float s = rising ? std::floor(at) : std::ceil(at);
+    if (rising ? s > s0 : s < s0) {
+      d0 += (s - s0) / per;
+      s0 = s;
+    }
+  }
+  if (d1 > hi) {
+    const float at = s1 - (d1 - hi) * per;
+    const float s = rising ? std::ceil(at) : std::floor(at);
+    if (rising ? s < s1 : s > s1) {
+      d1 -= (s1 - s) / per;
+      s1 = s;
+    }
+  }
+  return d1 > d0;
+}
+
 }  // namespace
 
 Canvas::Canvas(SDL_Renderer* renderer, FontCache* fonts) : renderer_(renderer), fonts_(fonts) {
@@ -84,12 +113,51 @@ Canvas::~Canvas() = default;
 
 void Canvas::set_target(RenderTarget* target) {
   flush();
+  saved_targets_.clear();
   target_ = target;
   SDL_SetRenderTarget(renderer_, target ? target->sdl_texture() : nullptr);
   transforms_.assign(1, Transform2D{});
   clips_.assign(1, std::nullopt);
   modulates_.assign(1, Color{1, 1, 1, 1});
   SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void Canvas::push_target(RenderTarget* target) {
+  flush();
+  saved_targets_.push_back({target_, transforms_, clips_, modulates_, blend_});
+  target_ = target;
+  SDL_SetRenderTarget(renderer_, target ? target->sdl_texture() : nullptr);
+  transforms_.assign(1, Transform2D{});
+  clips_.assign(1, std::nullopt);
+  modulates_.assign(1, Color{1, 1, 1, 1});
+  blend_ = BlendMode::Normal;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void Canvas::pop_target() {
+  if (saved_targets_.empty()) return;
+  flush();
+  SavedTarget s = std::move(saved_targets_.back());
+  saved_targets_.pop_back();
+  target_ = s.target;
+  SDL_SetRenderTarget(renderer_, target_ ? target_->sdl_texture() : nullptr);
+  transforms_ = std::move(s.transforms);
+  clips_ = std::move(s.clips);
+  modulates_ = std::move(s.modulates);
+  blend_ = s.blend;
+  apply_clip();
+}
+
+Rect2 Canvas::visible_bounds() const {
+  const Vec2 size = target_size();
+  Rect2 r{0, 0, size.x, size.y};
+  // The clip as the renderer applies it: grown to whole pixels.
+  if (const auto& c = clips_.back()) {
+    const Vec2 lo{std::floor(c->position.x), std::floor(c->position.y)};
+    const Vec2 hi{std::ceil(c->end().x), std::ceil(c->end().y)};
+    r = r.intersection(Rect2{lo, hi - lo});
+  }
+  return r;
 }
 
 Vec2 Canvas::target_size() const {
@@ -356,6 +424,27 @@ void Canvas::quad(SDL_Texture* texture, float tw, float th, Rect2 src, Rect2 des
   float u0 = src.position.x, v0 = src.position.y, u1 = src.end().x, v1 = src.end().y;
   if (style.flip_h) std::swap(u0, u1);
   if (style.flip_v) std::swap(v0, v1);
+  const Transform2D& t = transforms_.back();
+  if (clip_quads_ && style.rotation == 0 && t.x.y == 0 && t.y.x == 0 && t.x.x != 0 && t.y.y != 0) {
+    // An upright picture reaching past the target (a ground picture far
+    // larger than the view) is cut to what can show: some renderers scale
+    // the whole picture before clipping it.
+    const Rect2 shown = visible_bounds();
+    const Transform2D inv = t.inverse();
+    const Rect2 local = inv.apply(shown);
+    float x0 = dest.position.x, x1 = dest.end().x, y0 = dest.position.y, y1 = dest.end().y;
+    if (x1 < x0) {
+      std::swap(x0, x1);
+      std::swap(u0, u1);
+    }
+    if (y1 < y0) {
+      std::swap(y0, y1);
+      std::swap(v0, v1);
+    }
+    if (!clip_span(x0, x1, u0, u1, local.left(), local.right()) || !clip_span(y0, y1, v0, v1, local.top(), local.bottom()))
+      return;
+    dest = Rect2{x0, y0, x1 - x0, y1 - y0};
+  }
   std::array<Vec2, 4> corners{dest.position, Vec2{dest.end().x, dest.position.y}, dest.end(), Vec2{dest.position.x, dest.end().y}};
   if (style.rotation != 0) {
     const Vec2 pivot = dest.position + (style.pivot ? *style.pivot : dest.size * 0.5f);

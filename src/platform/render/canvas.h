@@ -58,6 +58,10 @@ class Canvas {
   // the transform, clip and modulate stacks.
   void set_target(RenderTarget* target);
   RenderTarget* target() const { return target_; }
+  // Draws into `target` until pop_target(), which brings back the previous
+  // target with its transform, clip, modulate and blend state as they were.
+  void push_target(RenderTarget* target);
+  void pop_target();
   Vec2 target_size() const;
   void clear(Color color);
   void flush();
@@ -71,6 +75,8 @@ class Canvas {
   void pop_clip();
   // Replaces every clip with one rectangle in target pixels (nothing: no clip).
   void set_clip(std::optional<Rect2> target_rect);
+  // The target's rectangle within the current clip, in target pixels.
+  Rect2 visible_bounds() const;
   void push_modulate(Color c);  // multiplies every colour drawn
   void pop_modulate();
   void set_blend_mode(BlendMode mode) { blend_ = mode; }
@@ -110,6 +116,9 @@ class Canvas {
   void set_fill_counting(bool on) { count_fill_ = on; }
   bool fill_counting() const { return count_fill_; }
   double take_fill_pixels();
+  // Upright pictures that reach past the target or the clip are cut to it
+  // (on by default; off for tests that compare both ways).
+  void set_clip_quads(bool on) { clip_quads_ = on; }
   // The width of one target pixel in the current transform's units: the feather laid
   // along the edges of discs, rings, arcs and lines.
   float pixel_feather() const;
@@ -127,6 +136,14 @@ class Canvas {
   std::vector<std::optional<Rect2>> clips_;  // in target pixels; nullopt: none
   std::vector<Color> modulates_;
   BlendMode blend_ = BlendMode::Normal;
+  struct SavedTarget {
+    RenderTarget* target;
+    std::vector<Transform2D> transforms;
+    std::vector<std::optional<Rect2>> clips;
+    std::vector<Color> modulates;
+    BlendMode blend;
+  };
+  std::vector<SavedTarget> saved_targets_;
 
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
@@ -134,6 +151,7 @@ class Canvas {
   BlendMode batch_blend_ = BlendMode::Normal;
   int batches_ = 0;
   bool count_fill_ = false;
+  bool clip_quads_ = true;
   double fill_pixels_ = 0.0;
   ShapeBuilder scratch_;
   std::unique_ptr<Texture> white_;  // stands in for "no texture" under additive blending

@@ -32,6 +32,8 @@ std::optional<Rect2> intersect(std::optional<Rect2> a, std::optional<Rect2> b) {
 void SceneRenderer::draw(Node* root, Canvas& canvas, const Transform2D& base) {
   drawn_ = 0;
   direct_views_ = 0;
+  covered_ = 0;
+  covered_views_ = 0;
   direct_.clear();
   if (!root) return;
   // Views nested in views are found by the outer view's own walk.
@@ -43,11 +45,32 @@ void SceneRenderer::draw(Node* root, Canvas& canvas, const Transform2D& base) {
   order_ = 0;
   view_base_ = base;
   collect(items_, root, base, Transform2D{}, Color{1, 1, 1, 1}, 0, 0, std::nullopt);
+  sort_items(items_);
+  const Vec2 size = canvas.target_size();
+  const std::size_t first = first_uncovered(items_, Rect2{{0, 0}, size});
+  if (first > 0) {
+    // A view none of whose images shows is not drawn at all.
+    std::vector<WorldView*> shown_views;
+    for (WorldView* v : views) {
+      bool shown = false;
+      bool anywhere = false;
+      for (std::size_t i = 0; i < items_.size(); ++i) {
+        auto* image = dynamic_cast<WorldImage*>(items_[i].node);
+        if (!image || image->view() != v) continue;
+        anywhere = true;
+        shown = shown || i >= first;
+      }
+      if (shown || !anywhere) shown_views.push_back(v);
+      else ++covered_views_;
+    }
+    views.swap(shown_views);
+  }
   if (allow_direct_) {
     for (WorldView* v : views) {
       int shown = 0;
       bool exact = true;
-      for (const Item& it : items_) {
+      for (std::size_t i = first; i < items_.size(); ++i) {
+        const Item& it = items_[i];
         auto* image = dynamic_cast<WorldImage*>(it.node);
         if (!image || image->view() != v) continue;
         ++shown;
@@ -62,7 +85,33 @@ void SceneRenderer::draw(Node* root, Canvas& canvas, const Transform2D& base) {
     if (std::find(direct_.begin(), direct_.end(), v) == direct_.end()) render_view(v, canvas);
   }
   if (canvas.target() != previous) canvas.set_target(previous);
-  draw_items(items_, canvas, std::nullopt);
+  draw_items(items_, canvas, std::nullopt, first);
+}
+
+void SceneRenderer::sort_items(std::vector<Item>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.z != b.z) return a.z < b.z;
+    return a.order < b.order;
+  });
+}
+
+std::size_t SceneRenderer::first_uncovered(std::vector<Item>& items, Rect2 bounds) const {
+  if (!skip_covered_ || !bounds.has_area()) return 0;
+  for (std::size_t i = items.size(); i-- > 0;) {
+    const Item& it = items[i];
+    auto* cover = dynamic_cast<CoversOpaquely*>(it.node);
+    if (!cover || !(it.modulate.a >= 1.0f)) continue;
+    const Transform2D& t = it.transform;
+    if (t.x.y != 0 || t.y.x != 0) continue;  // only upright rectangles
+    const std::optional<Rect2> local = cover->opaque_cover();
+    if (!local || !local->has_area()) continue;
+    Rect2 covered = t.apply(*local);
+    if (it.clip) covered = covered.intersection(*it.clip);
+    // Pixels are drawn where their centres fall: the cover must reach the bounds' edges.
+    if (covered.encloses(bounds)) return i;
+  }
+  return 0;
 }
 
 std::map<std::string, double> SceneRenderer::take_fill_by_node() {
@@ -85,6 +134,7 @@ void SceneRenderer::render_view(WorldView* view, Canvas& canvas) {
   const Transform2D world = view->canvas_transform();
   for (const auto& c : view->children())
     collect(view_items_, c.get(), world, Transform2D{}, Color{1, 1, 1, 1}, 0, 0, std::nullopt);
+  sort_items(view_items_);
   draw_items(view_items_, canvas, std::nullopt);
 }
 
@@ -119,6 +169,7 @@ void SceneRenderer::draw_view_direct(WorldView* view, Vec2 offset, Canvas& canva
   const Transform2D world = shift * view->canvas_transform();
   for (const auto& c : view->children())
     collect(view_items_, c.get(), world, Transform2D{}, Color{1, 1, 1, 1}, 0, 0, std::nullopt);
+  sort_items(view_items_);
   draw_items(view_items_, canvas, bounds);
   ++direct_views_;
 }
@@ -154,15 +205,15 @@ void SceneRenderer::collect(std::vector<Item>& out, Node* node, const Transform2
   for (const auto& c : node->children()) collect(out, c.get(), node_space, local_xf, modulate, layer, z, clip);
 }
 
-void SceneRenderer::draw_items(std::vector<Item>& items, Canvas& canvas, std::optional<Rect2> bounds) {
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-    if (a.layer != b.layer) return a.layer < b.layer;
-    if (a.z != b.z) return a.z < b.z;
-    return a.order < b.order;
-  });
+void SceneRenderer::draw_items(std::vector<Item>& items, Canvas& canvas, std::optional<Rect2> bounds, std::size_t first) {
   const bool attribute = attribute_fill_ && canvas.fill_counting();
   std::optional<Rect2> current_clip = bounds;
-  for (const Item& it : items) {
+  for (std::size_t i = 0; i < first && i < items.size(); ++i) {
+    if (Node2D* n2 = items[i].node->as_node_2d()) n2->clear_redraw_queued();
+    ++covered_;
+  }
+  for (std::size_t i = first; i < items.size(); ++i) {
+    const Item& it = items[i];
     const std::optional<Rect2> clip = intersect(it.clip, bounds);
     if (clip != current_clip) {
       canvas.set_clip(clip);

@@ -22,6 +22,17 @@ class ClipsChildren {
   virtual std::optional<Rect2> child_clip_rect() const = 0;
 };
 
+// A node whose drawing fills a rectangle (in its own drawing coordinates)
+// with fully opaque pixels. Whatever is drawn before it under that rectangle
+// cannot show, so the renderer skips it when the rectangle covers all there is
+// to draw. Mix into a node class.
+class CoversOpaquely {
+ public:
+  virtual ~CoversOpaquely() = default;
+  // The rectangle, or nothing when the next drawing will not be fully opaque.
+  virtual std::optional<Rect2> opaque_cover() = 0;
+};
+
 // Draws a scene tree: every world view into its own picture first (innermost
 // first), then the main canvas. Within one view, canvas layers are drawn by
 // `layer` (the nodes outside any layer count as layer 0), and within a layer
@@ -33,6 +44,9 @@ class ClipsChildren {
 // whole target pixels, untinted) is drawn straight into the target where its
 // image stands instead of through its own picture: the same pixels without a
 // second full-size pass.
+//
+// Nodes drawn before an opaque cover of the whole target (a menu's backdrop
+// over the world) are skipped, and so are world views whose every image is.
 class SceneRenderer {
  public:
   // Draws everything below `root` into the canvas's current target, with
@@ -45,6 +59,11 @@ class SceneRenderer {
   int direct_views() const { return direct_views_; }
   // Off for tests that compare both ways of showing a view.
   void set_direct_views(bool on) { allow_direct_ = on; }
+  // Off for tests that compare drawing with and without skipping covered nodes.
+  void set_skip_covered(bool on) { skip_covered_ = on; }
+  // Nodes the last draw() skipped under an opaque cover, and the views it did not draw.
+  int covered_nodes() const { return covered_; }
+  int covered_views() const { return covered_views_; }
 
   // With the canvas counting fill: the pixels each node filled, summed over
   // every draw since the last call, by node name (diagnostics).
@@ -63,7 +82,11 @@ class SceneRenderer {
   };
   void collect(std::vector<Item>& out, Node* node, const Transform2D& space, const Transform2D& parent_xf, Color modulate,
                int layer, int parent_z, std::optional<Rect2> clip);
-  void draw_items(std::vector<Item>& items, Canvas& canvas, std::optional<Rect2> bounds);
+  static void sort_items(std::vector<Item>& items);
+  // Index of the first item not hidden under a later opaque cover of `bounds`.
+  std::size_t first_uncovered(std::vector<Item>& items, Rect2 bounds) const;
+  // Draws sorted items from `first` on.
+  void draw_items(std::vector<Item>& items, Canvas& canvas, std::optional<Rect2> bounds, std::size_t first = 0);
   void render_view(WorldView* view, Canvas& canvas);
   // The view's picture → target mapping when `item` (a WorldImage) shows it pixel for pixel.
   std::optional<Vec2> direct_offset(const Item& item, const Canvas& canvas) const;
@@ -76,7 +99,10 @@ class SceneRenderer {
   size_t order_ = 0;
   int drawn_ = 0;
   int direct_views_ = 0;
+  int covered_ = 0;
+  int covered_views_ = 0;
   bool allow_direct_ = true;
+  bool skip_covered_ = true;
   bool attribute_fill_ = false;
   std::map<std::string, double> fill_by_node_;
 };

@@ -20,6 +20,27 @@ std::uint64_t texture_bytes = 0;
 std::uint64_t bytes_of(int width, int height) {
   return static_cast<std::uint64_t>(std::max(0, width)) * static_cast<std::uint64_t>(std::max(0, height)) * 4u;
 }
+
+// Whether every pixel of the surface is fully opaque.
+bool surface_opaque(SDL_Surface* surface) {
+  const SDL_PixelFormat* f = surface->format;
+  if (!f || f->palette) return false;
+  if (f->Amask == 0) return true;
+  if (f->BytesPerPixel != 4) return false;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  bool opaque = true;
+  for (int y = 0; y < surface->h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    for (int x = 0; x < surface->w; ++x) {
+      if ((row[x] & f->Amask) != f->Amask) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return opaque;
+}
 }  // namespace
 
 std::uint64_t Texture::bytes_in_use() { return texture_bytes; }
@@ -99,6 +120,7 @@ std::unique_ptr<Texture> Texture::from_surface(SDL_Renderer* renderer, SDL_Surfa
   auto out = std::make_unique<Texture>();
   out->filter_ = filter;
   out->reset(tex, surface->w, surface->h);
+  out->opaque_ = surface_opaque(surface);
   return out;
 }
 

@@ -63,6 +63,8 @@ class Texture {
   Vec2 size() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
   SDL_Texture* sdl_texture() const { return texture_; }
   bool valid() const { return texture_ != nullptr; }
+  // Every texel fully opaque (known for pictures made from pixels; false otherwise).
+  bool opaque() const { return opaque_; }
   void set_filter(TextureFilter filter);
   TextureFilter filter() const { return filter_; }
 
@@ -74,6 +76,7 @@ class Texture {
   int width_ = 0;
   int height_ = 0;
   TextureFilter filter_ = TextureFilter::Linear;
+  bool opaque_ = false;
 };
 
 // A texture that can be drawn into (SDL_TEXTUREACCESS_TARGET).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/ui_paint.h"
+#include "platform/ui/ui_root.h"
 
 namespace vg {
 
@@ -46,7 +47,20 @@ void ImageRect::draw_control(Canvas& canvas) {
   ui_paint_image(canvas, image_, dest, tint_);
 }
 
+std::optional<Rect2> ImageRect::opaque_cover() {
+  if (UiRoot* r = ui_root()) r->layout_before_draw();  // the rect this frame's drawing uses
+  if (!image_.valid() || !image_.texture->opaque() || !(tint_.a >= 1.0f) || !(effective_modulate().a >= 1.0f))
+    return std::nullopt;
+  return image_dest().intersection(global_rect());
+}
+
 void ColorRect::draw_control(Canvas& canvas) { ui_paint_rect(canvas, global_rect(), color_); }
+
+std::optional<Rect2> ColorRect::opaque_cover() {
+  if (UiRoot* r = ui_root()) r->layout_before_draw();
+  if (!(color_.a >= 1.0f) || !(effective_modulate().a >= 1.0f)) return std::nullopt;
+  return global_rect();
+}
 
 void GradientRect::draw_control(Canvas& canvas) { ui_paint_gradient(canvas, global_rect(), stops_, horizontal_); }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Shows a texture or an atlas region, stretched, fitted or covering its rect.
+#include "platform/render/scene_renderer.h"
 #include "platform/ui/control.h"
 
 namespace vg {
@@ -11,7 +12,7 @@ enum class ImageStretch {
   Center,     // natural size, centred
 };
 
-class ImageRect : public Control {
+class ImageRect : public Control, public CoversOpaquely {
  public:
   ImageRect();
   std::string theme_kind() const override { return "ImageRect"; }
@@ -28,6 +29,8 @@ class ImageRect : public Control {
   Rect2 image_dest() const;
   Vec2 content_minimum_size() const override;
   void draw_control(Canvas& canvas) override;
+  // Where an opaque picture, untinted, is drawn.
+  std::optional<Rect2> opaque_cover() override;
 
  private:
   AtlasRegion image_;
@@ -36,13 +39,15 @@ class ImageRect : public Control {
   bool expand_ = true;
 };
 
-class ColorRect : public Control {
+class ColorRect : public Control, public CoversOpaquely {
  public:
   explicit ColorRect(Color c = Color(1, 1, 1, 1)) : color_(c) {}
   std::string theme_kind() const override { return "ColorRect"; }
   void set_color(Color c) { color_ = c; }
   Color color() const { return color_; }
   void draw_control(Canvas& canvas) override;
+  // Its rect, when the colour is opaque.
+  std::optional<Rect2> opaque_cover() override;
 
  private:
   Color color_;
