@@ -80,6 +80,32 @@ TEST(Signal, ListenerMayDestroyTheOwner) {
   EXPECT_EQ(owner, nullptr);
 }
 
+// What a match start looks like: the arguments come from the emitter's own
+// members, and an earlier listener changes them (and the listener list) before
+// the next listener runs.
+TEST(Signal, EachListenerGetsTheEmissionsArgumentsWhateverAnEarlierOneChanges) {
+  struct Source {
+    Record players = Record::array({Record{{"device_id", "a"}}});
+    std::string host = "host-device";
+    Signal<Record, std::string> started;
+  } src;
+  std::vector<Connection> added;
+  int added_calls = 0;
+  std::vector<std::string> seen;
+  src.started.connect_forever([&](Record, std::string) {
+    src.host.assign(200, 'x');
+    src.players = Record::object();
+    for (int i = 0; i < 64; ++i) added.push_back(src.started.connect([&](Record, std::string) { ++added_calls; }));
+  });
+  src.started.connect_forever([&](Record players, std::string host) {
+    seen.push_back(host);
+    seen.push_back(players.dump());
+  });
+  src.started.emit(src.players, src.host);
+  EXPECT_EQ(seen, (std::vector<std::string>{"host-device", R"([{"device_id":"a"}])"}));
+  EXPECT_EQ(added_calls, 0);
+}
+
 TEST(ScriptedClock, MovesOnlyWhenTold) {
   ScriptedClock clock(1000000);
   EXPECT_EQ(clock.monotonic_ms(), 0);
