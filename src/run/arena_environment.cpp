@@ -1,5 +1,6 @@
 #include "run/arena_environment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -107,12 +108,38 @@ void ArenaEnvironment::set_chapter(int chapter) {
     _interior.push_back(footprint);
     _interior_shapes.push_back(_body.add_rect(footprint));
   }
+  index_built_ = false;  // the landmarks moved: the index is made again at the next query
   queue_redraw();
+}
+
+const ArenaObstacleIndex& ArenaEnvironment::index() const {
+  const std::array<const std::vector<Rect2>*, ArenaObstacleIndex::LISTS> lists{&obstacles, &_interior};
+  if (!index_built_ || !index_.maps(lists)) {
+    index_.build(lists);
+    index_built_ = true;
+  }
+  return index_;
+}
+
+const Rect2& ArenaEnvironment::rect_of(std::uint32_t listed) const {
+  const std::uint32_t i = listed & ~ArenaObstacleIndex::LIST_BIT;
+  return (listed & ArenaObstacleIndex::LIST_BIT) ? _interior[i] : obstacles[i];
 }
 
 bool ArenaEnvironment::blocked(Vec2 point, float radius) const {
   if (!point.is_finite()) return false;
   if (!is_finite(radius)) radius = 0.0f;
+  ArenaObstacleIndex::Span near;
+  if (index().candidates(point, radius, near)) {
+    // Only these can hold the point: the same answer from a few rectangles.
+    bool obstacle_holds = false;
+    for (const std::uint32_t* k = near.begin; k != near.end; ++k) {
+      if (!rect_of(*k).grow(radius).contains(point)) continue;
+      if (*k & ArenaObstacleIndex::LIST_BIT) return true;
+      obstacle_holds = true;
+    }
+    return obstacle_holds && !central_zone().contains(point);
+  }
   for (const Rect2& r : _interior) {
     if (r.grow(radius).contains(point)) return true;
   }
@@ -148,10 +175,32 @@ Vec2 ArenaEnvironment::resolve(Vec2 point, float radius) const {
     }
     result = chosen;
   };
-  if (!mid_field) {
-    for (const Rect2& r : obstacles) push_out(r);
+  // The rectangles push in turn: the obstacles (outside mid-field), then the
+  // landmarks, `next` counting through both. Only a rectangle that holds the
+  // point as it stands pushes, and only the map's candidates can: each step
+  // goes straight to the next candidate that holds it.
+  const std::size_t skipped = mid_field ? obstacles.size() : 0;
+  const std::size_t total = obstacles.size() + _interior.size();
+  const auto order_of = [&](std::uint32_t listed) -> std::size_t {
+    const std::size_t i = listed & ~ArenaObstacleIndex::LIST_BIT;
+    return (listed & ArenaObstacleIndex::LIST_BIT) ? obstacles.size() + i : i;
+  };
+  const ArenaObstacleIndex& map = index();
+  std::size_t next = skipped;
+  while (next < total) {
+    ArenaObstacleIndex::Span near;
+    if (!map.candidates(result, radius, near)) {
+      // The map cannot tell: every remaining rectangle in turn.
+      for (; next < total; ++next) push_out(next < obstacles.size() ? obstacles[next] : _interior[next - obstacles.size()]);
+      break;
+    }
+    const std::uint32_t* hit = std::find_if(near.begin, near.end, [&](std::uint32_t k) {
+      return order_of(k) >= next && rect_of(k).grow(radius).contains(result);
+    });
+    if (hit == near.end) break;
+    push_out(rect_of(*hit));
+    next = order_of(*hit) + 1;
   }
-  for (const Rect2& r : _interior) push_out(r);
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/physics/static_rect_body.h"
 #include "platform/render/texture.h"
 #include "platform/scene/node_2d.h"
+#include "run/arena_obstacle_index.h"
 
 namespace vg {
 
@@ -58,6 +59,9 @@ class ArenaEnvironment : public Node2D {
   void set_resource_dir(std::string dir) { resource_dir_ = std::move(dir); }
 
   Rect2 bounds;
+  // Made by configure and set_chapter. Queries keep an index of both lists,
+  // which follows any change of their length or storage; an edit in place
+  // needs a set_chapter afterwards.
   std::vector<Rect2> obstacles;
   std::vector<Rect2> _interior;
   StaticRectBody _body{COLLISION_LAYER, 0};
@@ -70,6 +74,10 @@ class ArenaEnvironment : public Node2D {
 
  private:
   void add_prop(int kind, Vec2 base, float height, bool solid);
+  // The map of `obstacles` and `_interior`, made again when either list was replaced or resized.
+  const ArenaObstacleIndex& index() const;
+  // A rectangle the map lists, in its list.
+  const Rect2& rect_of(std::uint32_t listed) const;
   void draw_props(Canvas& canvas);
 
   Node2D* props_layer_ = nullptr;
@@ -77,6 +85,8 @@ class ArenaEnvironment : public Node2D {
   std::string resource_dir_;
   bool atlas_load_tried_ = false;
   int chapter_ = 0;
+  mutable ArenaObstacleIndex index_;
+  mutable bool index_built_ = false;
 };
 
 }  // namespace vg

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/core/pcg32.h"
 #include "platform/physics/kinematic_circle_body.h"
 #include "platform/physics/physics_space.h"
 #include "run/arena_environment.h"
 #include "run/expedition_scenery.h"
+#include "run/arena_obstacle_index.h"
 
 namespace vg {
 namespace {
@@ -139,6 +145,140 @@ TEST_F(Arena, ChapterChangeAppliesToQueriesAtOnce) {
   EXPECT_TRUE(env.blocked({-570, 0}, 0));
   EXPECT_EQ(env._scenery->chapter, 4);
   EXPECT_EQ(env._scenery->landmarks.size(), 4u);
+}
+
+// The collision rules read literally: every rectangle tested in list order.
+bool plain_blocked(const ArenaEnvironment& env, Vec2 point, float radius) {
+  if (!point.is_finite()) return false;
+  if (!std::isfinite(radius)) radius = 0.0f;
+  for (const Rect2& r : env._interior)
+    if (r.grow(radius).contains(point)) return true;
+  if (env.central_zone().contains(point)) return false;
+  for (const Rect2& r : env.obstacles)
+    if (r.grow(radius).contains(point)) return true;
+  return false;
+}
+
+Vec2 plain_resolve(const ArenaEnvironment& env, Vec2 point, float radius) {
+  if (std::isnan(point.x) || std::isnan(point.y)) return point;
+  if (!std::isfinite(radius)) radius = 0.0f;
+  const Rect2 inner = env.bounds.grow(-radius);
+  Vec2 result = inner.clamp(point);
+  const bool mid_field = env.central_zone().contains(result);
+  auto push_out = [&](const Rect2& rect) {
+    const Rect2 g = rect.grow(radius);
+    if (!g.contains(result)) return;
+    const float l = g.left() - 0.1f, r = g.right() + 0.1f, t = g.top() - 0.1f, b = g.bottom() + 0.1f;
+    const Vec2 exits[8] = {{l, result.y}, {r, result.y}, {result.x, t}, {result.x, b},
+                           {l, t},        {r, b},        {l, b},        {r, t}};
+    float best = std::numeric_limits<float>::infinity();
+    Vec2 chosen = result;
+    for (const Vec2& exit : exits) {
+      if (!inner.contains(exit) || plain_blocked(env, exit, radius)) continue;
+      const float d2 = exit.distance_squared_to(result);
+      if (d2 < best) best = d2, chosen = exit;
+    }
+    result = chosen;
+  };
+  if (!mid_field)
+    for (const Rect2& r : env.obstacles) push_out(r);
+  for (const Rect2& r : env._interior) push_out(r);
+  return result;
+}
+
+bool same(Vec2 a, Vec2 b) {
+  const auto eq = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  return eq(a.x, b.x) && eq(a.y, b.y);
+}
+
+// Points all over and around the field (many on rectangle edges, where the
+// grown test is decided by rounding), against the literal scans, in every
+// chapter and after the lists are changed behind the environment's back.
+TEST_F(Arena, QueriesMatchThePlainScansEverywhere) {
+  const float radii[] = {0.0f, 3.0f, 18.0f, 22.0f, 26.0f, 28.0f, 61.0f, 400.0f, -10.0f, 1e9f, NAN, INFINITY};
+  Pcg32 rng(77);
+  const auto check = [&](const char* stage) {
+    for (int q = 0; q < 6000; ++q) {
+      Vec2 p{rng.range_float(-1400, 1400), rng.range_float(-2100, 2100)};
+      const auto pick = rng.bounded(10);
+      if (pick < 3) {
+        // On or next to an edge of a rectangle, grown by the radius about to be used.
+        const auto& list = rng.bounded(2) ? env.obstacles : env._interior;
+        if (!list.empty()) {
+          const Rect2 r = list[rng.bounded(static_cast<std::uint32_t>(list.size()))];
+          const float g = radii[rng.bounded(6)];
+          const Rect2 gr = r.grow(g);
+          const float nudge = std::array{0.0f, 1e-4f, -1e-4f, 0.05f}[rng.bounded(4)];
+          p = {rng.bounded(2) ? gr.left() + nudge : gr.right() + nudge, rng.range_float(gr.top() - 5, gr.bottom() + 5)};
+          if (rng.bounded(2)) p = {rng.range_float(gr.left() - 5, gr.right() + 5), rng.bounded(2) ? gr.top() + nudge : gr.bottom() + nudge};
+        }
+      } else if (pick == 3) {
+        p = std::array{Vec2{NAN, 3}, Vec2{INFINITY, 0}, Vec2{-INFINITY, -INFINITY}, Vec2{3e30f, -2e30f}}[rng.bounded(4)];
+      }
+      const float radius = radii[rng.bounded(std::size(radii))];
+      ASSERT_EQ(env.blocked(p, radius), plain_blocked(env, p, radius)) << stage << " " << q;
+      ASSERT_TRUE(same(env.resolve(p, radius), plain_resolve(env, p, radius))) << stage << " " << q;
+    }
+  };
+  for (int chapter : {0, 1, 2, 3, 4}) {
+    env.set_chapter(chapter);
+    check("chapter");
+  }
+  env.obstacles.push_back({{-200, -200}, {150, 90}});  // a new solid rectangle in mid-field
+  check("added obstacle");
+  env._interior.clear();
+  check("no landmarks");
+  env.obstacles.clear();
+  check("no obstacles");
+  env.configure({-300, -500, 600, 1000}, 2);
+  check("smaller arena");
+}
+
+TEST(ArenaObstacleIndex, CellsListEveryRectangleThatCanReachThem) {
+  std::vector<Rect2> solid{{{0, 0}, {10, 10}}, {{500, -40}, {-20, 30}}};  // the second one inside out
+  std::vector<Rect2> landmarks{{{-100, 0}, {20, 20}}};
+  ArenaObstacleIndex map;
+  map.build({&solid, &landmarks});
+  EXPECT_TRUE(map.maps({&solid, &landmarks}));
+  const std::uint32_t L = ArenaObstacleIndex::LIST_BIT;
+  // Far (beyond REACH and the spare cells) nothing is listed; near, at least
+  // every rectangle that can hold the point.
+  struct Case {
+    Vec2 point;
+    float grow;
+    bool known;
+    std::vector<std::uint32_t> at_least;
+    bool exactly;
+  };
+  const Case cases[] = {
+      {{5, 5}, 0, true, {0}, false},
+      {{-40, 5}, 48, true, {0, L | 0}, true},
+      {{-300, 5}, 48, true, {}, true},
+      {{-300, 5}, -1e9f, true, {}, true},
+      {{470, -20}, 0, true, {1}, false},
+      {{300, -20}, 0, true, {}, true},
+      {{1e30f, 0}, 48, true, {}, true},
+      {{-300, 5}, 49, false, {}, false},
+      {{-300, 5}, NAN, false, {}, false},
+      {{NAN, 0}, 0, false, {}, false},
+      {{-INFINITY, 0}, 0, false, {}, false},
+  };
+  for (const Case& c : cases) {
+    ArenaObstacleIndex::Span span;
+    ASSERT_EQ(map.candidates(c.point, c.grow, span), c.known) << c.point.x << "," << c.grow;
+    if (!c.known) continue;
+    const std::vector<std::uint32_t> got(span.begin, span.end);
+    if (c.exactly) EXPECT_EQ(got, c.at_least) << c.point.x << "," << c.grow;
+    for (std::uint32_t id : c.at_least) EXPECT_NE(std::find(got.begin(), got.end(), id), got.end()) << c.point.x;
+  }
+  landmarks.push_back({{-300, 5}, {1, 1}});
+  EXPECT_FALSE(map.maps({&solid, &landmarks}));
+  // A rectangle it cannot map leaves the map without answers.
+  std::vector<Rect2> odd{{{-INFINITY, 5}, {INFINITY, 1}}};
+  map.build({&solid, &odd});
+  ArenaObstacleIndex::Span span;
+  EXPECT_FALSE(map.candidates({-300, 5}, 0, span));
+  EXPECT_FALSE(map.candidates({1e30f, 0}, 0, span));
 }
 
 TEST_F(Arena, HeroBodiesCollideWithTheStaticBody) {
