@@ -2,7 +2,9 @@
 //   BM_ArmoryOpen: opening the screen from the camp, the whole build and its
 //   first layout.
 //   BM_ArmoryRebuildAfterEquip: the rebuild and layout that follow an equip
-//   (the equip's own transactional save is timed apart, as save_ms).
+//   (the equip's own transactional save is timed apart, as save_ms; of it,
+//   serialise_ms turns the profile into text on this thread, the rest waits
+//   for the writer's flushed, verified file).
 // Both time the next frame apart too (next_frame_ms): it frees the last
 // build and runs the camp's scene. The bag builds only the rows in or near
 // its view (bag_cells of bag_items); cells_made counts the ones made new.
@@ -19,6 +21,7 @@
 #include "common/headless_services.h"
 #include "loot/profile_store.h"
 #include "loot/vorn_item_factory.h"
+#include "platform/core/record.h"
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
@@ -108,6 +111,7 @@ void BM_ArmoryRebuildAfterEquip(benchmark::State& state) {
   if (wearable.empty()) return state.SkipWithError("no wearable item");
   std::size_t next = 0;
   double save_ms = 0;
+  double serialise_ms = 0;
   double next_frame_ms = 0;
   const int made = armory.bag_cells_made;
   for (auto _ : state) {
@@ -116,6 +120,9 @@ void BM_ArmoryRebuildAfterEquip(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     if (!b.services.profile->equip_item(id, armory.armory_hero_kind)) state.SkipWithError("equip refused");
     save_ms += Ms(std::chrono::steady_clock::now() - t0).count();
+    const auto ts = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(dump_record(b.services.profile->data()));
+    serialise_ms += Ms(std::chrono::steady_clock::now() - ts).count();
     armory.armory_selected_item_id = id;
     state.ResumeTiming();
     armory._rebuild_armory_panel();
@@ -128,6 +135,7 @@ void BM_ArmoryRebuildAfterEquip(benchmark::State& state) {
   }
   state.counters["next_frame_ms"] = next_frame_ms / static_cast<double>(state.iterations());
   state.counters["save_ms"] = save_ms / static_cast<double>(state.iterations());
+  state.counters["serialise_ms"] = serialise_ms / static_cast<double>(state.iterations());
   state.counters["bag_items"] = static_cast<double>(armory.bag_items.size());
   state.counters["cells_made"] = static_cast<double>(armory.bag_cells_made - made) / static_cast<double>(state.iterations());
   state.counters["bag_cells"] = static_cast<double>(armory.armory_inventory_buttons.size());

@@ -727,6 +727,28 @@ bool ProfileStore::transact(const std::function<bool(Record&)>& change) {
   return true;
 }
 
+bool ProfileStore::transact_keys(std::initializer_list<std::string_view> keys,
+                                 const std::function<bool(Record&)>& change) {
+  if (!data_.is_object()) return transact(change);
+  // Each key's value before the change, or nothing when it was absent.
+  std::vector<std::pair<std::string, std::optional<Record>>> before;
+  before.reserve(keys.size());
+  for (std::string_view key : keys) {
+    const Record* value = find_field(data_, key);
+    before.emplace_back(std::string(key), value ? std::optional<Record>(*value) : std::nullopt);
+  }
+  if (change(data_) && save()) return true;
+  if (!data_.is_object()) data_ = Record::object();
+  for (auto& [key, value] : before) {
+    if (value) {
+      data_[key] = std::move(*value);
+    } else {
+      data_.erase(key);
+    }
+  }
+  return false;
+}
+
 // ---- durable changes --------------------------------------------------------
 
 void ProfileStore::register_journal_op(std::string name, JournalOp op) {
@@ -927,7 +949,7 @@ bool ProfileStore::equip_item(std::string_view item_id, std::int64_t hero_kind) 
   const std::string slot = field_text(item, "slot");
   if (slot.empty()) return false;
   const std::string id(item_id);
-  return transact([&](Record& d) {
+  return transact_keys({"equipped", "equipped_dirty"}, [&](Record& d) {
     if (!d["equipped"].is_object()) d["equipped"] = default_loadouts();
     if (!d["equipped"][hero].is_object()) d["equipped"][hero] = Record::object();
     d["equipped"][hero][slot] = id;
@@ -940,7 +962,7 @@ bool ProfileStore::unequip_slot(std::int64_t hero_kind, std::string_view slot) {
   const std::string hero = hero_key(hero_kind);
   Record loadout = equipped_for_hero(hero_kind);
   loadout.erase(std::string(slot));
-  return transact([&](Record& d) {
+  return transact_keys({"equipped", "equipped_dirty"}, [&](Record& d) {
     if (!d["equipped"].is_object()) d["equipped"] = default_loadouts();
     d["equipped"][hero] = loadout;
     d["equipped_dirty"] = true;
@@ -950,7 +972,7 @@ bool ProfileStore::unequip_slot(std::int64_t hero_kind, std::string_view slot) {
 
 bool ProfileStore::advance_equipped_revision_after_sync(std::int64_t revision) {
   if (revision < whole_or(data_, "equipped_revision", 0)) return false;
-  return transact([&](Record& d) {
+  return transact_keys({"equipped_revision"}, [&](Record& d) {
     d["equipped_revision"] = revision;
     return true;
   });

@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -154,6 +155,9 @@ class ProfileStore {
   // Deep copy, change, save; the copy is put back when the change returns
   // false or the save fails.
   bool transact(const std::function<bool(Record&)>& change);
+  // The same for a change that writes only the top-level `keys`: only those
+  // are copied to be put back (a deep copy of a large bag costs frames).
+  bool transact_keys(std::initializer_list<std::string_view> keys, const std::function<bool(Record&)>& change);
 
   // Durable changes without a whole save. Handlers are registered by name in
   // the constructor (register_builtin_journal_ops) or by tests before load().

@@ -813,8 +813,20 @@ std::string RunController::_camp_profile_notice() const {
   return notice;
 }
 
-bool RunController::_runs_allowed() const {
-  return ExpeditionChapters::loaded() && VornItemCatalog::usable() && AbilityCatalog::scopes_problem().empty();
+bool RunController::_runs_allowed() const { return _runs_refused_reason().empty(); }
+
+std::string RunController::_runs_refused_reason() const {
+  if (!ExpeditionChapters::loaded()) {
+    const TableLoadReport& report = ExpeditionChapters::last_report();
+    const std::string summary = report.summary();
+    return summary.empty() ? (report.path.empty() ? std::string("Chapters") : report.path) + ": not loaded" : summary;
+  }
+  if (!VornItemCatalog::usable()) {
+    const auto& problems = VornItemCatalog::problems();
+    return "Gear catalogue: " + (problems.empty() ? std::string("not loaded") : problems.front());
+  }
+  if (const std::string scopes = AbilityCatalog::scopes_problem(); !scopes.empty()) return "Ability scopes: " + scopes;
+  return "";
 }
 
 void RunController::_on_camp_play_pressed() {

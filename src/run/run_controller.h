@@ -217,6 +217,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _select_dungeon(int chapter);
   // Chapters, gear catalogue and ability scopes are all sound.
   bool _runs_allowed() const;
+  // Why no run may start, in the camp's words ("" when runs are allowed).
+  std::string _runs_refused_reason() const;
   // What the camp tells about the profile: the load notice until the first
   // run, else a save that keeps failing ("" for none).
   std::string _camp_profile_notice() const;
@@ -247,6 +249,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   const std::vector<std::string>& connected_notifications() const { return connected_notifications_; }
   // Problems with the data tables found at start-up, for the player to see.
   const std::vector<std::string>& data_problems() const { return data_problems_; }
+  // The online client's last status line, or the refusal of a party's start.
+  const std::string& online_status_message() const { return online_status_message_; }
   // Reports each loop step by name as it runs (tests, diagnostics).
   std::function<void(std::string_view)> step_observer;
 

@@ -139,6 +139,12 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
     return;
   }
   if (game_state == "result") return;
+  // Without sound tables this device would make items nothing can check: a
+  // party's start is refused as the camp's Play is, with the camp's words.
+  if (const std::string refused = _runs_refused_reason(); !refused.empty()) {
+    _on_online_status_changed("The expedition cannot start on this device. " + refused, true);
+    return;
+  }
 
   const std::string own_device = services_.profile ? services_.profile->device_id() : online_local_device_id;
   std::int64_t capacity = 2;

@@ -121,8 +121,9 @@ CampScreen::CampScreen(const MenuUiKit::MenuContext& context) : context_(context
 
 void CampScreen::build_adventure(Control& column) {
   const bool portrait = context_.portrait;
-  // The banner: the camp picture with a shade from the left and the call to adventure.
-  auto* banner = column.add_named<Control>("CampIllustration");
+  // The banner: the camp picture with a shade from the left and the call to
+  // adventure. It grows with its words, so that no notice is cut off.
+  auto* banner = column.add_named<MarginBox>("CampIllustration");
   banner->set_custom_minimum_size(Vec2(0, portrait ? 286 : 274));
   banner->set_clip_contents(true);
   banner->set_pointer_filter(PointerFilter::Ignore);

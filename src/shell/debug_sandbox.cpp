@@ -167,6 +167,7 @@ void DebugSandbox::close_setup() {
 }
 
 void DebugSandbox::start_match() {
+  if (!rc_._runs_allowed()) return;  // the camp says why
   const std::string starter = starter_select ? starter_select->selected_value() : std::string();
   if (setup_layer) setup_layer->hide();
   setup_return_focus_ = ControlRef();

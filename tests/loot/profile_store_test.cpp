@@ -394,6 +394,15 @@ TEST_F(ProfileStoreTest, EquipRulesAndRefusedSaves) {
   EXPECT_FALSE(store->unequip_slot(0, "weapon"));
   EXPECT_FALSE(store->advance_equipped_revision_after_sync(3));
   EXPECT_EQ(store->data(), before);
+  // Keys the change wrote that were absent before are absent again.
+  Record bare = before;
+  for (const char* key : {"equipped", "equipped_dirty", "equipped_revision"}) bare.erase(key);
+  store->restore(bare);
+  EXPECT_FALSE(store->equip_item(bow_id, 0));
+  EXPECT_FALSE(store->unequip_slot(0, "weapon"));
+  EXPECT_FALSE(store->advance_equipped_revision_after_sync(3));
+  EXPECT_EQ(store->data(), bare);
+  store->restore(before);
   store->set_fault_hook({});
   ProfileStore reloaded(clock_, dir_.path(), [] { return ID_FRESH; });
   reloaded.load();

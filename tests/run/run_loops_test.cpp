@@ -17,6 +17,7 @@
 #include "run/run_harness.h"
 #include "platform/ui/button.h"
 #include "shell/camp_screen.h"
+#include "shell/debug_sandbox.h"
 
 using namespace vg;
 
@@ -456,6 +457,22 @@ TEST(RunStates, BrokenGearCatalogueOrScopesAreShownAndPlayIsRefused) {
     EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
     h.main->_on_camp_play_pressed();
     EXPECT_EQ(h.main->game_state, "menu");
+    // Nor does a party's start from the service, nor the sandbox: the same line says why.
+    const std::string own = h.services.profile->device_id();
+    Record players = Record::array();
+    players.push_back({{"device_id", own}, {"seat", 0}, {"hero", 0}});
+    players.push_back({{"device_id", "mate"}, {"seat", 1}, {"hero", 1}});
+    h.services.online->match_started.emit(players, 7, own);
+    EXPECT_EQ(h.main->game_state, "menu");
+    EXPECT_FALSE(h.main->online_mode);
+    EXPECT_TRUE(h.main->heroes.empty());
+    EXPECT_NE(h.main->online_status_message().find(c.expected), std::string::npos) << h.main->online_status_message();
+    EXPECT_NE(h.main->camp_screen->notice_label->text().find(h.main->_runs_refused_reason()), std::string::npos)
+        << h.main->camp_screen->notice_label->text();
+    h.main->_open_debug_setup();
+    h.main->debug_sandbox->start_match();
+    EXPECT_EQ(h.main->game_state, "menu");
+    EXPECT_TRUE(h.main->heroes.empty());
   }
   // The next harness reads the shipped tables again.
   GameBootstrap::load_data_tables(std::string(VG_SOURCE_DIR));

@@ -1,22 +1,28 @@
-// Draws the settings overlay, two tutorial steps and the sandbox screens of
-// the real game with the real fonts and art on the software renderer, and
-// saves each as <build>/s2_<name>.png to be looked at. Each picture must show
-// its screen's primary control whole and on screen.
+// Draws the settings overlay, two tutorial steps, the sandbox screens and the
+// first camp after a damaged profile of the real game with the real fonts and
+// art on the software renderer, and saves each as <build>/s2_<name>.png to be
+// looked at. Each picture must show its screen's primary control whole and on
+// screen.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "common/software_renderer.h"
+#include "loot/profile_store.h"
+#include "platform/core/log.h"
 #include "platform/render/canvas.h"
 #include "platform/render/font_cache.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/texture.h"
 #include "presentation/sprite_textures.h"
 #include "platform/ui/option_list.h"
+#include "shell/camp_screen.h"
 #include "shell/debug_sandbox.h"
 #include "shell/settings_screen.h"
 #include "shell/settings_screen_flow.h"
@@ -36,45 +42,72 @@ struct Shot {
 
 class ShellScreenshot : public ::testing::TestWithParam<Shot> {};
 
+// The real fonts and art over a software target of the given size.
+struct Drawing {
+  Drawing(int width, int height)
+      : target(width, height), fonts(target.renderer, VG_RESOURCE_DIR), textures(target.renderer, VG_RESOURCE_DIR),
+        canvas(target.renderer, &fonts) {
+    SpriteTextures::install(&textures);
+  }
+  ~Drawing() { SpriteTextures::install(nullptr); }
+  test::SoftwareRenderer target;
+  FontCache fonts;
+  TextureCache textures;
+  Canvas canvas;
+};
+
+// `control` is shown whole inside the picture.
+void expect_on_screen(Control* control, int width, int height) {
+  ASSERT_NE(control, nullptr);
+  EXPECT_TRUE(control->is_visible_in_tree());
+  const Rect2 r = control->global_rect();
+  EXPECT_GE(r.position.x, 0.0f);
+  EXPECT_GE(r.position.y, 0.0f);
+  EXPECT_LE(r.position.x + r.size.x, static_cast<float>(width));
+  EXPECT_LE(r.position.y + r.size.y, static_cast<float>(height));
+}
+
+// No ancestor that clips its contents cuts `control` off.
+void expect_not_clipped(Control* control) {
+  const Rect2 r = control->global_rect();
+  for (Control* up = control->parent_control(); up; up = up->parent_control()) {
+    if (!up->clip_contents()) continue;
+    const Rect2 box = up->global_rect();
+    EXPECT_TRUE(box.encloses(r)) << control->name() << " is cut off by " << up->name() << ": " << r.position.y << "+"
+                                 << r.size.y << " inside " << box.position.y << "+" << box.size.y;
+  }
+}
+
+// Draws the whole tree and saves it as <build>/s2_<name>.png.
+void draw_and_save(Drawing& d, SceneTree& tree, int width, int height, const std::string& name) {
+  d.canvas.set_target(nullptr);
+  d.canvas.clear(Color(0, 0, 0, 1));
+  SceneRenderer scene;
+  scene.draw(tree.root(), d.canvas);
+  d.canvas.flush();
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < height; y += 7)
+    for (int x = 0; x < width; x += 7) {
+      const test::Pixel p = d.target.at(x, y);
+      colours.insert(static_cast<std::uint32_t>((p.r << 16) | (p.g << 8) | p.b));
+    }
+  EXPECT_GT(colours.size(), 80u) << "a drawn screen, not a blank one";
+  const std::string out = std::string(VG_BINARY_DIR) + "/s2_" + name + ".png";
+  EXPECT_EQ(IMG_SavePNG(d.target.surface, out.c_str()), 0) << IMG_GetError();
+}
+
 TEST_P(ShellScreenshot, ScreenIsDrawnWithItsPrimaryControlOnScreen) {
   const Shot& shot = GetParam();
-  test::SoftwareRenderer target(shot.width, shot.height);
-  ASSERT_NE(target.renderer, nullptr);
-  {
-    FontCache fonts(target.renderer, VG_RESOURCE_DIR);
-    ASSERT_TRUE(fonts.ok());
-    TextureCache textures(target.renderer, VG_RESOURCE_DIR);
-    SpriteTextures::install(&textures);
-    Canvas canvas(target.renderer, &fonts);
-    ShellGame g(shot.width, shot.height);
-    g.main->ui_root()->set_text_metrics(&fonts);
-    g.frame();
-    Control* primary = shot.open(g);
-    g.frame();
-    ASSERT_NE(primary, nullptr);
-    EXPECT_TRUE(primary->is_visible_in_tree());
-    const Rect2 r = primary->global_rect();
-    EXPECT_GE(r.position.x, 0.0f);
-    EXPECT_GE(r.position.y, 0.0f);
-    EXPECT_LE(r.position.x + r.size.x, static_cast<float>(shot.width));
-    EXPECT_LE(r.position.y + r.size.y, static_cast<float>(shot.height));
-
-    canvas.set_target(nullptr);
-    canvas.clear(Color(0, 0, 0, 1));
-    SceneRenderer scene;
-    scene.draw(g.tree.root(), canvas);
-    canvas.flush();
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < shot.height; y += 7)
-      for (int x = 0; x < shot.width; x += 7) {
-        const test::Pixel p = target.at(x, y);
-        colours.insert(static_cast<std::uint32_t>((p.r << 16) | (p.g << 8) | p.b));
-      }
-    EXPECT_GT(colours.size(), 80u) << "a drawn screen, not a blank one";
-    const std::string out = std::string(VG_BINARY_DIR) + "/s2_" + shot.name + ".png";
-    EXPECT_EQ(IMG_SavePNG(target.surface, out.c_str()), 0) << IMG_GetError();
-    SpriteTextures::install(nullptr);
-  }
+  Drawing d(shot.width, shot.height);
+  ASSERT_NE(d.target.renderer, nullptr);
+  ASSERT_TRUE(d.fonts.ok());
+  ShellGame g(shot.width, shot.height);
+  g.main->ui_root()->set_text_metrics(&d.fonts);
+  g.frame();
+  Control* primary = shot.open(g);
+  g.frame();
+  expect_on_screen(primary, shot.width, shot.height);
+  draw_and_save(d, g.tree, shot.width, shot.height, shot.name);
 }
 
 Control* open_settings(ShellGame& g) {
@@ -118,6 +151,60 @@ const Shot SHOTS[] = {
 
 INSTANTIATE_TEST_SUITE_P(Screens, ShellScreenshot, ::testing::ValuesIn(SHOTS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged profile found at start: the first camp says, drawn whole on
+// screen in both layouts, which file was kept aside and what was recovered.
+TEST(CampScreenshot, DamagedProfileNoticeIsDrawnOnTheFirstCamp) {
+  struct Case {
+    const char* name;
+    int width, height;
+    bool with_backup;
+    const char* recovered;
+  };
+  const Case cases[] = {
+      {"camp_damaged_profile", 1280, 720, false, "a new profile was started"},
+      {"camp_damaged_profile_restored_portrait", 720, 1280, true, "was restored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drawing d(c.width, c.height);
+    ASSERT_TRUE(d.fonts.ok());
+    RunHarness g(c.width, c.height);
+    // The player of this device has seen the tutorial, so the camp comes first.
+    const std::string device = HeadlessServiceOptions{}.device_id;
+    const auto main = g.dir / ProfileStore::PROFILE_FILE;
+    std::ofstream(main, std::ios::trunc) << "{\"device_id\": \"abc";
+    if (c.with_backup) std::ofstream(main.string() + ".bak") << "{\"device_id\":\"" << device << "\",\"gold\":40}";
+    {
+      LogCapture logs;
+      g.services.profile = std::make_unique<ProfileStore>(g.clock, g.dir, [device] { return device; });
+      g.services.profile->load();
+    }
+    g.boot();
+    g.main->ui_root()->set_text_metrics(&d.fonts);
+    g.frame();
+    g.frame();
+    Label* notice = g.main->camp_screen->profile_notice_label;
+    expect_on_screen(notice, c.width, c.height);
+    expect_not_clipped(notice);
+    const std::string text = notice->text();
+    EXPECT_NE(text.find("Your profile could not be read and was kept aside as vornglade_profile.json.corrupt-"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(c.recovered), std::string::npos) << text;
+    expect_on_screen(g.main->camp_screen->play_button, c.width, c.height);
+    // The words are drawn: the notice's box holds the gold of its text.
+    draw_and_save(d, g.tree, c.width, c.height, c.name);
+    const Rect2 r = notice->global_rect();
+    int gold = 0;
+    for (int y = int(r.position.y); y < int(r.position.y + r.size.y); ++y)
+      for (int x = int(r.position.x); x < int(r.position.x + r.size.x); ++x) {
+        const test::Pixel p = d.target.at(x, y);
+        gold += p.r > 180 && p.g > 140 && p.b < 120;
+      }
+    EXPECT_GT(gold, 200) << "the notice is drawn, not only set";
+  }
+}
 
 }  // namespace
 }  // namespace vg

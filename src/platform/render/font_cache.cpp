@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -46,6 +48,8 @@ struct FontCache::Face {
   TTF_Font* fallback = nullptr;
   int ascent = 0, line_skip = 0, fallback_ascent = 0;
   std::map<char32_t, Glyph> glyphs;
+  // Whole-line widths already measured: menus lay out the same texts every frame.
+  std::map<std::string, float, std::less<>> widths;
 
   ~Face() {
     if (primary) TTF_CloseFont(primary);
@@ -85,13 +89,13 @@ FontCache::Face* FontCache::face(int size, int outline) const {
   auto f = std::make_unique<Face>();
   f->size = size;
   f->outline = outline;
-  f->primary = TTF_OpenFont(primary_path_.c_str(), size);
+  f->primary = open_font(primary_path_, primary_bytes_, size);
   if (!f->primary) {
     log_warning(std::string("Cannot open font: ") + TTF_GetError());
     faces_[key] = nullptr;
     return nullptr;
   }
-  if (!fallback_path_.empty() && fallback_path_ != primary_path_) f->fallback = TTF_OpenFont(fallback_path_.c_str(), size);
+  if (!fallback_path_.empty() && fallback_path_ != primary_path_) f->fallback = open_font(fallback_path_, fallback_bytes_, size);
   TTF_SetFontHinting(f->primary, TTF_HINTING_LIGHT);
   if (f->fallback) TTF_SetFontHinting(f->fallback, TTF_HINTING_LIGHT);
   f->ascent = TTF_FontAscent(f->primary);
@@ -104,6 +108,17 @@ FontCache::Face* FontCache::face(int size, int outline) const {
   Face* raw = f.get();
   faces_[key] = std::move(f);
   return raw;
+}
+
+TTF_Font* FontCache::open_font(const std::string& path, std::vector<unsigned char>& bytes, int size) const {
+  if (bytes.empty()) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Unreadable now: the library reports why.
+  if (bytes.empty()) return TTF_OpenFont(path.c_str(), size);
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  return rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
 }
 
 const FontCache::Glyph& FontCache::glyph(Face& f, char32_t cp) const {
@@ -130,9 +145,18 @@ bool FontCache::has_glyph(char32_t cp) const {
   return f && (TTF_GlyphIsProvided32(f->primary, cp) || (f->fallback && TTF_GlyphIsProvided32(f->fallback, cp)));
 }
 
+std::size_t FontCache::remembered_widths() const {
+  std::size_t n = 0;
+  for (const auto& [key, f] : faces_)
+    if (f) n += f->widths.size();
+  return n;
+}
+
 float FontCache::measure_width(std::string_view text, int size) const {
   Face* f = face(size, 0);
   if (!f) return FixedTextMetrics(0.55f).measure_width(text, size);
+  const std::string_view line = text.substr(0, text.find('\n'));
+  if (const auto it = f->widths.find(line); it != f->widths.end()) return it->second;
   float w = 0;
   size_t i = 0;
   char32_t prev = 0;
@@ -146,6 +170,8 @@ float FontCache::measure_width(std::string_view text, int size) const {
     prev = cp;
     prev_primary = !g.from_fallback;
   }
+  if (f->widths.size() >= kMaxRememberedWidths) f->widths.clear();
+  f->widths.emplace(std::string(line), w);
   return w;
 }
 

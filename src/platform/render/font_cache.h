@@ -63,6 +63,10 @@ class FontCache : public TextMetrics {
   void trim(int max_pages = kMaxPages);
   // Faces (size and outline pairs) open now.
   int face_count() const { return static_cast<int>(faces_.size()); }
+  // Widths kept from earlier measurements (diagnostics, tests).
+  std::size_t remembered_widths() const;
+  // The most widths a face keeps; past it the face forgets them all and starts again.
+  static constexpr std::size_t kMaxRememberedWidths = 8192;
 
   static int clamp_size(int size);
 
@@ -73,9 +77,15 @@ class FontCache : public TextMetrics {
   const Glyph& glyph(Face& face, char32_t cp) const;
   bool rasterize(Face& face, char32_t cp, Glyph& g);
 
+  // Opens the face's font from the file's bytes, read once (glyph loads then
+  // read memory, not the file).
+  TTF_Font* open_font(const std::string& path, std::vector<unsigned char>& bytes, int size) const;
+
   SDL_Renderer* renderer_;
   std::string primary_path_;
   std::string fallback_path_;
+  mutable std::vector<unsigned char> primary_bytes_;
+  mutable std::vector<unsigned char> fallback_bytes_;
   bool ttf_started_ = false;
   mutable std::map<std::pair<int, int>, std::unique_ptr<Face>> faces_;
   struct Page {

@@ -14,7 +14,16 @@ std::vector<std::string> Label::visible_lines() const {
   const TextMetrics* m = metrics();
   if (wrap_) {
     const float w = size().x > 0 ? size().x : custom_minimum_size().x;
-    return ui_wrap_text(m, text_, fs, w);
+    Wrapped& c = wrapped_;
+    if (!c.valid || c.size != fs || c.width != w || c.metrics != m || c.text != text_) {
+      c.lines = ui_wrap_text(m, text_, fs, w);
+      c.text = text_;
+      c.size = fs;
+      c.width = w;
+      c.metrics = m;
+      c.valid = true;
+    }
+    return c.lines;
   }
   std::vector<std::string> lines;
   std::size_t start = 0;

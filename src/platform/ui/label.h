@@ -42,6 +42,17 @@ class Label : public Control {
   VAlign v_align_ = VAlign::Top;
   bool wrap_ = false;
   bool ellipsis_ = false;
+  // The last wrap, kept while the text, size, width and metrics stay the same
+  // (a menu lays out and draws the same labels every frame).
+  struct Wrapped {
+    std::string text;
+    int size = 0;
+    float width = 0;
+    const TextMetrics* metrics = nullptr;
+    std::vector<std::string> lines;
+    bool valid = false;
+  };
+  mutable Wrapped wrapped_;
 };
 
 }  // namespace vg
