@@ -268,7 +268,9 @@ TEST(ArenaObstacleIndex, CellsListEveryRectangleThatCanReachThem) {
     ASSERT_EQ(map.candidates(c.point, c.grow, span), c.known) << c.point.x << "," << c.grow;
     if (!c.known) continue;
     const std::vector<std::uint32_t> got(span.begin, span.end);
-    if (c.exactly) EXPECT_EQ(got, c.at_least) << c.point.x << "," << c.grow;
+    if (c.exactly) {
+      EXPECT_EQ(got, c.at_least) << c.point.x << "," << c.grow;
+    }
     for (std::uint32_t id : c.at_least) EXPECT_NE(std::find(got.begin(), got.end(), id), got.end()) << c.point.x;
   }
   landmarks.push_back({{-300, 5}, {1, 1}});
