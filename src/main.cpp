@@ -1,15 +1,19 @@
 // Process start: services, window, the game root's scene and the main loop.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
 #include "platform/render/app.h"
 #include "platform/render/font_cache.h"
+#include "platform/render/texture.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/storage/file_system.h"
 #include "platform/storage/storage_paths.h"
@@ -20,6 +24,7 @@
 #include "run/app_display_surface.h"
 #include "run/canvas_decision.h"
 #include "run/game_bootstrap.h"
+#include "run/run_controller.h"
 
 namespace {
 
@@ -41,6 +46,57 @@ class ServicePump : public vg::Node {
   vg::Services& services_;
 };
 
+// --autoplay-runs N: N autoplayed runs back to back, each left after 600
+// frames, then back to the camp and on to the next; the process's memory is
+// printed after each (a leak across runs shows as a rising line) and the game
+// quits after the last.
+class AutoplayCycle : public vg::Node {
+ public:
+  static constexpr int FRAMES_PER_RUN = 600;
+  static constexpr int CAMP_FRAMES = 30;
+
+  AutoplayCycle(vg::RunController& run, int runs, std::function<void()> quit)
+      : vg::Node("AutoplayCycle"), run_(run), runs_(runs), quit_(std::move(quit)) {
+    set_pause_mode(vg::PauseMode::Always);
+  }
+  void process(double) override {
+    if (done_ >= runs_) return;
+    ++frames_;
+    if (run_.game_state == "menu") {
+      // The first run is on its way; after a run, the camp settles, then the next.
+      if (done_ == 0 || frames_ < CAMP_FRAMES) return;
+      report();
+      frames_ = 0;
+      if (done_ >= runs_) {
+        quit_();
+        return;
+      }
+      run_.start_autoplay();
+      return;
+    }
+    if (frames_ < FRAMES_PER_RUN) return;
+    if (run_.game_state == "result") {
+      run_.show_menu();
+      ++done_;
+      frames_ = 0;
+      return;
+    }
+    run_._confirm_leave_game();
+  }
+
+ private:
+  void report() const {
+    const auto [rss, peak] = vg::resident_memory_mib();
+    std::fprintf(stderr, "memory: after run %d: resident %.1f MiB, peak %.1f MiB, textures %.1f MiB\n", done_, rss,
+                 peak, static_cast<double>(vg::Texture::bytes_in_use()) / (1024.0 * 1024.0));
+  }
+  vg::RunController& run_;
+  int runs_;
+  std::function<void()> quit_;
+  int done_ = 0;
+  int frames_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,10 +104,23 @@ int main(int argc, char** argv) {
   // and takes the first ability card at every level-up (screenshots and smoke runs of a
   // run in progress).
   bool autoplay = false;
+  int autoplay_runs = 0;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::string_view(argv[i]) == "--autoplay") {
       autoplay = true;
+      continue;
+    }
+    if (i > 0 && std::string_view(argv[i]) == "--autoplay-runs") {
+      const char* count = i + 1 < argc ? argv[++i] : "";
+      char* end = nullptr;
+      const long n = std::strtol(count, &end, 10);
+      if (end == count || *end != '\0' || n < 1 || n > 100) {
+        std::fprintf(stderr, "vornglade: --autoplay-runs takes a count from 1 to 100\n");
+        return 2;
+      }
+      autoplay = true;
+      autoplay_runs = static_cast<int>(n);
       continue;
     }
     args.push_back(argv[i]);
@@ -62,7 +131,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vornglade: %s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: vornglade [--frames N] [--screenshot PATH] [--size WxH] [--fps N] [--no-vsync] [--software] "
-                 "[--resources DIR] [--autoplay]\n");
+                 "[--resources DIR] [--autoplay] [--autoplay-runs N]\n");
     return 2;
   }
 
@@ -151,6 +220,8 @@ int main(int argc, char** argv) {
   }
 
   if (autoplay && root->main) root->main->start_autoplay();
+  if (autoplay_runs > 0 && root->main)
+    tree.root()->add_child(std::make_unique<AutoplayCycle>(*root->main, autoplay_runs, [&app] { app.quit(); }));
 
   // Loop.
   const int code = app.run(tree);

@@ -1,18 +1,21 @@
 #!/bin/sh
 # Frame cost of the real game under Xvfb, for one or more builds side by side:
-#   tools/measure_frame.sh [--software] [--runs N] BINARY...
+#   tools/measure_frame.sh [--software] [--runs N] [--memory-runs N] BINARY...
 # For each binary: the time of `--autoplay --frames 1260` minus that of
 # `--frames 60` (start-up and the first second cancel out), over 1,200 frames,
 # in milliseconds (wall and processor time, median of N interleaved runs);
 # then the camp screen left idle (processor cores of the game and of Xvfb) and the
-# process's resident memory after a 1,260-frame run.
+# process's resident memory after a 1,260-frame run; with --memory-runs N, also
+# the resident memory after each of N autoplayed runs back to back in one process.
 set -eu
 SOFTWARE=""
 RUNS=3
+MEMORY_RUNS=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --software) SOFTWARE="--software"; shift ;;
     --runs) RUNS="$2"; shift 2 ;;
+    --memory-runs) MEMORY_RUNS="$2"; shift 2 ;;
     *) break ;;
   esac
 done
@@ -77,4 +80,9 @@ for bin in "$@"; do
     "$bin" --autoplay --frames 1260 --size 1280x720 $SOFTWARE 2>&1 | grep '^memory:' || echo "memory: (no report)")
   echo "$bin: run frame ${wall} ms wall, ${cpu} ms processor; camp idle ${camp}; $mem"
   echo "  per run (wall cpu ms): $(tr '\n' ';' <"$f")"
+  if [ "$MEMORY_RUNS" -gt 0 ]; then
+    env VORNGLADE_USER_DIR="$WORK/user" xvfb-run -a -s "-screen 0 1920x1080x24" "$bin" --autoplay-runs "$MEMORY_RUNS" \
+      --frames $((MEMORY_RUNS * 1000)) --size 1280x720 $SOFTWARE 2>&1 | grep '^memory: after run' |
+      awk '{print $6}' | tr '\n' ' ' | awk '{n = NF; printf "  resident after each of %d runs (MiB): %s; last/first %.3f\n", n, $0, n ? $n / $1 : 0}'
+  fi
 done

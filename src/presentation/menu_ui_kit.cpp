@@ -317,11 +317,18 @@ void MenuUiKit::_screen_backdrop(Control& layer, float opacity) {
   if (is_menu_screen_layer(layer)) {
     auto* image = layer.add_named<ImageRect>("ScreenBackdrop");
     image->set_anchors_preset(AnchorPreset::FullRect);
-    image->set_texture(picture(AssetManifest::CAMP_PICTURE));
     image->set_stretch(ImageStretch::Cover);
     image->set_expand(true);
     image->set_pointer_filter(PointerFilter::Ignore);
     layer.set_clip_contents(true);
+    // The veil is baked into a copy of the picture: the backdrop fills the
+    // screen once, opaque, instead of a picture and a blended veil over it.
+    const ColorWash veiled{Color(1, 1, 1, 1), Color(BACKDROP_VEIL.r, BACKDROP_VEIL.g, BACKDROP_VEIL.b, 1), BACKDROP_VEIL.a};
+    if (auto washed = SpriteTextures::get_washed(AssetManifest::CAMP_PICTURE, veiled); washed && washed->valid()) {
+      image->set_texture(washed.get());
+      return;
+    }
+    image->set_texture(picture(AssetManifest::CAMP_PICTURE));
     auto* veil = layer.add_named<ColorRect>("ScreenVeil", BACKDROP_VEIL);
     veil->set_anchors_preset(AnchorPreset::FullRect);
     veil->set_pointer_filter(PointerFilter::Ignore);

@@ -101,11 +101,33 @@ TEST(Smoke, WithoutADisplayItSaysSoAndExits) {
 
 TEST(Smoke, BadArgumentsFailWithoutAWindow) {
   const std::string exe = std::string(VG_BINARY_DIR) + "/vornglade";
-  for (const char* args : {"--frames", "--frames -3", "--size 12", "--bogus"}) {
+  for (const char* args : {"--frames", "--frames -3", "--size 12", "--bogus", "--autoplay-runs", "--autoplay-runs 0",
+                           "--autoplay-runs 3x"}) {
     SCOPED_TRACE(args);
     const int status = std::system(("SDL_VIDEODRIVER=dummy '" + exe + "' " + args + " 2>/dev/null").c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
   }
+}
+
+// Runs back to back: each is left, the camp comes back and the next starts;
+// the memory line after each is what tools/measure_frame.sh reads, and the
+// game quits after the last, long before the frame cap.
+TEST(Smoke, AutoplayRunsFollowEachOtherAndReportMemory) {
+  const std::string exe = std::string(VG_BINARY_DIR) + "/vornglade";
+  const auto user = std::filesystem::temp_directory_path() / ("vornglade_runs_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(user);
+  const std::string cmd = "VORNGLADE_USER_DIR='" + user.string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + exe +
+                          "' --autoplay-runs 2 --frames 3000 2>&1";
+  std::string out;
+  if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) out += line;
+    EXPECT_EQ(::pclose(p), 0) << out;
+  }
+  std::filesystem::remove_all(user);
+  EXPECT_NE(out.find("memory: after run 1: resident "), std::string::npos) << out;
+  EXPECT_NE(out.find("memory: after run 2: resident "), std::string::npos) << out;
+  EXPECT_EQ(out.find("memory: after run 3:"), std::string::npos) << out;
 }
 
 }  // namespace

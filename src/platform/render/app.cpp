@@ -253,6 +253,21 @@ void App::draw(SceneTree& tree) {
   c.flush();
 }
 
+std::pair<double, double> resident_memory_mib() {
+  double rss = 0, peak = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      long kb = 0;
+      if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) rss = static_cast<double>(kb) / 1024.0;
+      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) peak = static_cast<double>(kb) / 1024.0;
+    }
+    std::fclose(f);
+  }
+  return {rss, peak};
+}
+
+
 namespace {
 
 // VORNGLADE_FILL_REPORT=1: at exit, the pixels filled per frame (as screens of
@@ -271,21 +286,6 @@ void report_fill(std::map<std::string, double>& by_node, double screens_px, std:
                static_cast<unsigned long long>(frames));
   for (std::size_t i = 0; i < rows.size() && i < 24; ++i)
     std::fprintf(stderr, "fill: %8.3f  %s\n", rows[i].first / per_frame, rows[i].second.c_str());
-}
-
-// Resident and peak memory of this process in MiB, from /proc (0 where unknown).
-std::pair<double, double> resident_mib() {
-  double rss = 0, peak = 0;
-  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-      long kb = 0;
-      if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) rss = static_cast<double>(kb) / 1024.0;
-      if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) peak = static_cast<double>(kb) / 1024.0;
-    }
-    std::fclose(f);
-  }
-  return {rss, peak};
 }
 
 bool env_on(const char* name) {
@@ -354,7 +354,7 @@ int App::run(SceneTree& tree) {
     report_fill(fill_by_node, static_cast<double>(px.x) * px.y, frames_);
   }
   if (env_on("VORNGLADE_MEMORY_REPORT")) {
-    const auto [rss, peak] = resident_mib();
+    const auto [rss, peak] = resident_memory_mib();
     std::fprintf(stderr, "memory: resident %.1f MiB, peak %.1f MiB, textures %.1f MiB\n", rss, peak,
                  static_cast<double>(Texture::bytes_in_use()) / (1024.0 * 1024.0));
   }

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct AppOptions {
   // --software, --resources DIR. On a bad argument returns nothing and sets `error`.
   static std::optional<AppOptions> parse(int argc, const char* const* argv, std::string& error);
 };
+
+// Resident and peak memory of this process in MiB, from /proc (0 where unknown).
+std::pair<double, double> resident_memory_mib();
 
 // The process's window, drawing services and main loop:
 //   events → input → tree.process_frame (frame update, then fixed ticks) →
