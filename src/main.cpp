@@ -60,14 +60,14 @@ class AutoplayCycle : public vg::Node {
     set_pause_mode(vg::PauseMode::Always);
   }
   void process(double) override {
-    if (done_ >= runs_) return;
+    if (reported_ >= runs_) return;
     ++frames_;
     if (run_.game_state == "menu") {
       // The first run is on its way; after a run, the camp settles, then the next.
       if (done_ == 0 || frames_ < CAMP_FRAMES) return;
       report();
       frames_ = 0;
-      if (done_ >= runs_) {
+      if (reported_ >= runs_) {
         quit_();
         return;
       }
@@ -85,7 +85,8 @@ class AutoplayCycle : public vg::Node {
   }
 
  private:
-  void report() const {
+  void report() {
+    reported_ = done_;
     const auto [rss, peak] = vg::resident_memory_mib();
     std::fprintf(stderr, "memory: after run %d: resident %.1f MiB, peak %.1f MiB, textures %.1f MiB\n", done_, rss,
                  peak, static_cast<double>(vg::Texture::bytes_in_use()) / (1024.0 * 1024.0));
@@ -93,7 +94,8 @@ class AutoplayCycle : public vg::Node {
   vg::RunController& run_;
   int runs_;
   std::function<void()> quit_;
-  int done_ = 0;
+  int done_ = 0;      // runs left and back at the camp
+  int reported_ = 0;  // of them, the ones whose memory was printed
   int frames_ = 0;
 };
 
