@@ -3,6 +3,7 @@
 #   tools/measure_frame.sh [--software] [--runs N] [--memory-runs N] BINARY...
 # For each binary: the time of `--autoplay --frames 1260` minus that of
 # `--frames 60` (start-up and the first second cancel out), over 1,200 frames,
+# without vsync (Xvfb's emulated display would hold every frame to 60 a second),
 # in milliseconds (wall and processor time, median of N interleaved runs);
 # then the camp screen left idle (processor cores of the game and of Xvfb) and the
 # process's resident memory after a 1,260-frame run; with --memory-runs N, also
@@ -62,8 +63,8 @@ i=0
 while [ "$i" -lt "$RUNS" ]; do
   for bin in "$@"; do
     f="$WORK/$(echo "$bin" | md5sum | cut -c1-8)"
-    long=$(timed "$bin" --autoplay --frames 1260 --size 1280x720 $SOFTWARE)
-    short=$(timed "$bin" --autoplay --frames 60 --size 1280x720 $SOFTWARE)
+    long=$(timed "$bin" --autoplay --frames 1260 --size 1280x720 --no-vsync $SOFTWARE)
+    short=$(timed "$bin" --autoplay --frames 60 --size 1280x720 --no-vsync $SOFTWARE)
     echo "$long $short" | awk '{printf "%.2f %.2f\n", ($1 - $3) / 1.2, ($2 - $4) / 1.2}' >>"$f"
   done
   i=$((i + 1))
