@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/utf8_append.h"
+
 namespace vg {
 
 std::u32string utf8_decode(std::string_view text);
 std::string utf8_encode(std::u32string_view text);
-void utf8_append(std::string& out, char32_t cp);
 std::size_t utf8_length(std::string_view text);  // in code points
 // Byte offset of code point `index` (clamped to the end).
 std::size_t utf8_offset(std::string_view text, std::size_t index);
