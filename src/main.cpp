@@ -221,6 +221,12 @@ int main(int argc, char** argv) {
     app.input_event.connect_forever([ui](const vg::InputEvent& event) { ui->handle_input(event); });
   }
 
+  // Menus and a paused game may draw an unchanged picture less often; a live
+  // run keeps its full pace (its frame-rate samples set the render scale).
+  app.set_idle_allowed([root] {
+    const vg::RunController* run = root->main;
+    return !run || run->tree_paused() || (run->game_state != "playing" && run->game_state != "post_boss_loot");
+  });
   if (autoplay && root->main) root->main->start_autoplay();
   if (autoplay_runs > 0 && root->main)
     tree.root()->add_child(std::make_unique<AutoplayCycle>(*root->main, autoplay_runs, [&app] { app.quit(); }));

@@ -314,6 +314,7 @@ int App::run(SceneTree& tree) {
     const int display = SDL_GetWindowDisplayIndex(window_->sdl_window());
     pace = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
   }
+  canvas_->set_frame_hashing(pace > 0 && !fixed_frames);
   Uint64 last = SDL_GetPerformanceCounter();
   while (!quit_) {
     const Uint64 start = SDL_GetPerformanceCounter();
@@ -344,9 +345,15 @@ int App::run(SceneTree& tree) {
     window_->present();
 
     if (pace > 0 && !fixed_frames) {
-      const double budget = 1.0 / pace;
+      const double frame =
+          idle_pacer_.frame_time(canvas_->take_frame_hash(), 1.0 / pace, !idle_allowed_ || idle_allowed_());
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
-      if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+      if (spent < frame) {
+        const auto wait = static_cast<Uint32>((frame - spent) * 1000.0);
+        // An idle frame's wait ends with the first input (the event stays queued).
+        if (idle_pacer_.idle()) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait));
+        else SDL_Delay(wait);
+      }
     }
   }
   if (fill_report) {

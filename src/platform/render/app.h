@@ -1,13 +1,15 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
 #include "platform/core/signal.h"
 #include "platform/input/input.h"
+#include "platform/render/idle_pacer.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/window.h"
 
@@ -60,6 +62,9 @@ class App {
   // Runs the loop; returns the process exit code.
   int run(SceneTree& tree);
   void quit() { quit_ = true; }
+  // Whether a picture that stays the same may be drawn less often now (see
+  // IdlePacer); unset, always. Counted runs (--frames) are never paced.
+  void set_idle_allowed(std::function<bool()> allowed) { idle_allowed_ = std::move(allowed); }
 
   Window& window() { return *window_; }
   Canvas& canvas() { return *canvas_; }
@@ -125,6 +130,8 @@ class App {
   Vec2 canvas_base_{1280, 720};
   ContentScaling scaling_ = ContentScaling::Drawing;
   bool quit_ = false;
+  std::function<bool()> idle_allowed_;
+  IdlePacer idle_pacer_;
   std::uint64_t frames_ = 0;
   double last_delta_ = 0;
   std::vector<InputEvent> events_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/render/font_cache.h"
 
@@ -115,6 +116,7 @@ void Canvas::set_target(RenderTarget* target) {
   flush();
   saved_targets_.clear();
   target_ = target;
+  mix_value(target);
   SDL_SetRenderTarget(renderer_, target ? target->sdl_texture() : nullptr);
   transforms_.assign(1, Transform2D{});
   clips_.assign(1, std::nullopt);
@@ -126,6 +128,7 @@ void Canvas::push_target(RenderTarget* target) {
   flush();
   saved_targets_.push_back({target_, transforms_, clips_, modulates_, blend_});
   target_ = target;
+  mix_value(target);
   SDL_SetRenderTarget(renderer_, target ? target->sdl_texture() : nullptr);
   transforms_.assign(1, Transform2D{});
   clips_.assign(1, std::nullopt);
@@ -140,6 +143,7 @@ void Canvas::pop_target() {
   SavedTarget s = std::move(saved_targets_.back());
   saved_targets_.pop_back();
   target_ = s.target;
+  mix_value(target_);
   SDL_SetRenderTarget(renderer_, target_ ? target_->sdl_texture() : nullptr);
   transforms_ = std::move(s.transforms);
   clips_ = std::move(s.clips);
@@ -169,6 +173,7 @@ Vec2 Canvas::target_size() const {
 
 void Canvas::clear(Color c) {
   flush();
+  mix_value(c);
   SDL_SetRenderDrawColor(renderer_, to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a));
   // Clearing ignores the clip in SDL; respect ours by filling instead.
   if (clips_.back()) {
@@ -185,6 +190,12 @@ void Canvas::flush() {
   if (indices_.empty()) {
     vertices_.clear();
     return;
+  }
+  if (hashing_) {
+    mix_value(batch_texture_);
+    mix_value(batch_blend_);
+    mix_hash(vertices_.data(), vertices_.size() * sizeof(SDL_Vertex));
+    mix_hash(indices_.data(), indices_.size() * sizeof(int));
   }
   if (batch_texture_) SDL_SetTextureBlendMode(batch_texture_, sdl_blend(batch_blend_));
   else SDL_SetRenderDrawBlendMode(renderer_, sdl_blend(batch_blend_));
@@ -252,13 +263,40 @@ void Canvas::set_clip(std::optional<Rect2> rect) {
 void Canvas::apply_clip() {
   const auto& c = clips_.back();
   if (!c) {
+    mix_value(-1);
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
   }
   const int x0 = static_cast<int>(std::floor(c->position.x)), y0 = static_cast<int>(std::floor(c->position.y));
   const int x1 = static_cast<int>(std::ceil(c->end().x)), y1 = static_cast<int>(std::ceil(c->end().y));
   const SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  mix_value(r);
   SDL_RenderSetClipRect(renderer_, &r);
+}
+
+std::uint64_t Canvas::take_frame_hash() {
+  flush();
+  const std::uint64_t h = frame_hash_;
+  frame_hash_ = kHashStart;
+  return h;
+}
+
+void Canvas::mix_hash(const void* data, std::size_t bytes) {
+  // Eight bytes at a time, multiply and rotate: quick, and any changed byte
+  // changes the digest in practice (it only sets the frame pace).
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::uint64_t h = frame_hash_ ^ (bytes * 0xff51afd7ed558ccdull);
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = ((h ^ w) * 0x100000001b3ull);
+    h ^= h >> 29;
+  }
+  std::uint64_t tail = 0;
+  if (i < bytes) std::memcpy(&tail, p + i, bytes - i);
+  h = ((h ^ tail) * 0x100000001b3ull);
+  frame_hash_ = h ^ (h >> 31);
 }
 
 void Canvas::push_modulate(Color c) { modulates_.push_back(mul(modulates_.back(), c)); }

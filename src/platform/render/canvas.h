@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -116,6 +118,11 @@ class Canvas {
   void set_fill_counting(bool on) { count_fill_ = on; }
   bool fill_counting() const { return count_fill_; }
   double take_fill_pixels();
+  // A digest of what was sent to the renderer since the last take (targets,
+  // clips, clears and every batch's texture, blend, vertices and indices),
+  // kept while hashing is on: equal digests, the same picture.
+  void set_frame_hashing(bool on) { hashing_ = on; }
+  std::uint64_t take_frame_hash();
   // Upright pictures that reach past the target or the clip are cut to it
   // (on by default; off for tests that compare both ways).
   void set_clip_quads(bool on) { clip_quads_ = on; }
@@ -126,6 +133,11 @@ class Canvas {
  private:
   void submit(const ShapeBuilder& mesh, SDL_Texture* texture, float texture_w, float texture_h, BlendMode blend);
   void apply_clip();
+  void mix_hash(const void* data, std::size_t bytes);
+  template <typename T>
+  void mix_value(const T& value) {
+    if (hashing_) mix_hash(&value, sizeof value);
+  }
   void quad(SDL_Texture* texture, float tw, float th, Rect2 source, Rect2 dest, const SpriteStyle& style);
   void draw_text_lines(const std::vector<std::string_view>& lines, Rect2 box, const TextStyle& style, HAlign h);
 
@@ -152,6 +164,9 @@ class Canvas {
   int batches_ = 0;
   bool count_fill_ = false;
   bool clip_quads_ = true;
+  bool hashing_ = false;
+  std::uint64_t frame_hash_ = kHashStart;
+  static constexpr std::uint64_t kHashStart = 0x9e3779b97f4a7c15ull;
   double fill_pixels_ = 0.0;
   ShapeBuilder scratch_;
   std::unique_ptr<Texture> white_;  // stands in for "no texture" under additive blending
