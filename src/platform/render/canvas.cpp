@@ -112,9 +112,7 @@ Canvas::Canvas(SDL_Renderer* renderer, FontCache* fonts) : renderer_(renderer), 
 
 Canvas::~Canvas() = default;
 
-void Canvas::set_target(RenderTarget* target) {
-  flush();
-  saved_targets_.clear();
+void Canvas::start_target(RenderTarget* target) {
   target_ = target;
   mix_value(target);
   SDL_SetRenderTarget(renderer_, target ? target->sdl_texture() : nullptr);
@@ -124,17 +122,17 @@ void Canvas::set_target(RenderTarget* target) {
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
+void Canvas::set_target(RenderTarget* target) {
+  flush();
+  saved_targets_.clear();
+  start_target(target);
+}
+
 void Canvas::push_target(RenderTarget* target) {
   flush();
   saved_targets_.push_back({target_, transforms_, clips_, modulates_, blend_});
-  target_ = target;
-  mix_value(target);
-  SDL_SetRenderTarget(renderer_, target ? target->sdl_texture() : nullptr);
-  transforms_.assign(1, Transform2D{});
-  clips_.assign(1, std::nullopt);
-  modulates_.assign(1, Color{1, 1, 1, 1});
   blend_ = BlendMode::Normal;
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  start_target(target);
 }
 
 void Canvas::pop_target() {

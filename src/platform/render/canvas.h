@@ -133,6 +133,8 @@ class Canvas {
  private:
   void submit(const ShapeBuilder& mesh, SDL_Texture* texture, float texture_w, float texture_h, BlendMode blend);
   void apply_clip();
+  // Draws into `target` (the window when null) with fresh transform, clip and modulate stacks.
+  void start_target(RenderTarget* target);
   void mix_hash(const void* data, std::size_t bytes);
   template <typename T>
   void mix_value(const T& value) {
