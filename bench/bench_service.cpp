@@ -80,7 +80,9 @@ void BM_ServiceGuestSessionAndHeartbeat50Clients(benchmark::State& state) {
   constexpr int kClients = 50;
   const auto duration = std::chrono::seconds(10);
   vg::test::ServiceOptions options;
-  options.args = {"--quiet"};
+  // All fifty clients share 127.0.0.1: the per-address limits are opened up.
+  options.args = {"--quiet", "--requests-per-second", "1000000", "--connections-per-address", "1000",
+                  "--guests-per-hour", "0"};
   vg::test::ServiceProcess service(options);
   if (!service.running()) {
     state.SkipWithError("the service did not start");

@@ -56,7 +56,39 @@ ApiResponse ok_answer(Record body) {
 
 ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
 
+// The answer leaves only once every copy of the reply is gone, that is when
+// the handler and any work it handed on (a hash job) have returned: by then
+// each of their transactions has ended, so no answer goes out while its
+// request still holds the database.
+Reply reply_when_done(Reply reply) {
+  struct Held {
+    Reply out;
+    std::mutex mutex;
+    std::optional<ApiResponse> answer;
+    ~Held() {
+      if (!answer) return;
+      try {
+        out(std::move(*answer));
+      } catch (const std::exception& e) {
+        log_line(std::string("internal error while answering: ") + e.what());
+      }
+    }
+  };
+  auto held = std::make_shared<Held>();
+  held->out = std::move(reply);
+  return [held](ApiResponse response) {
+    std::lock_guard lock(held->mutex);
+    if (!held->answer) held->answer = std::move(response);
+  };
+}
+
 }  // namespace
+
+ApiResponse busy_answer(std::string_view text, int seconds) {
+  ApiResponse out = error_answer(429, text);
+  out.headers.emplace_back("Retry-After", std::to_string(seconds < 1 ? 1 : seconds));
+  return out;
+}
 
 std::int64_t unix_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -126,6 +158,8 @@ Api::Api(Storage& storage, VersionPolicySource& policy, FaultPlan& faults, boost
       work_(work),
       hashing_(hashing),
       config_(std::move(config)),
+      limits_(config_.address_limits),
+      throttle_(config_.sign_in),
       dummy_salt_(random_bytes(kSaltBytes)) {
   if (dummy_salt_.empty()) dummy_salt_.assign(kSaltBytes, 0x5a);
 }
@@ -156,19 +190,21 @@ void Api::handle(ApiRequest request, Reply reply) {
   bool path_known = false;
   for (const Route& r : routes()) {
     if (request.path != r.path) continue;
+    // Without the fault switch the test route does not exist at all.
+    if (r.handler == &Api::fault_control && !faults_.enabled()) continue;
     path_known = true;
     if (request.method == r.method) route = &r;
   }
-  if (route && route->handler == &Api::fault_control && !faults_.enabled()) route = nullptr, path_known = false;
   if (!route) {
     reply(path_known ? error_answer(405, errors::kMethod) : error_answer(404, errors::kNotFound));
     return;
   }
   if (pending_requests_.fetch_add(1) >= config_.max_pending_requests) {
     pending_requests_.fetch_sub(1);
-    reply(error_answer(503, errors::kBusy));
+    reply(busy_answer(errors::kBusy, 1));
     return;
   }
+  reply = reply_when_done(std::move(reply));
   boost::asio::post(work_, [this, route, request = std::move(request), reply = std::move(reply),
                             slot = std::make_shared<PendingSlot>(pending_requests_)]() mutable {
     slot->release();
@@ -241,14 +277,26 @@ std::optional<Api::Auth> Api::authenticate(StorageTransaction& tx, const ApiRequ
   return Auth{std::move(*session), std::move(*account)};
 }
 
-bool Api::hash_later(Reply& reply, std::function<void()> job) {
-  if (pending_hashes_.fetch_add(1) >= config_.max_pending_hashes) {
-    pending_hashes_.fetch_sub(1);
-    reply(error_answer(503, errors::kBusy));
+bool Api::hash_later(const ApiRequest& request, Reply& reply, std::function<void()> job) {
+  // One address keeps at most a couple of hashes in the pool, so a guesser
+  // cannot fill it and hold up everybody else's sign-in.
+  if (!limits_.begin_hash(request.client_address)) {
+    reply(busy_answer(errors::kBusy, 1));
     return false;
   }
-  boost::asio::post(hashing_, [this, job = std::move(job)]() {
+  if (pending_hashes_.fetch_add(1) >= config_.max_pending_hashes) {
     pending_hashes_.fetch_sub(1);
+    limits_.end_hash(request.client_address);
+    reply(busy_answer(errors::kBusy, 1));
+    return false;
+  }
+  boost::asio::post(hashing_, [this, address = request.client_address, job = std::move(job)]() {
+    pending_hashes_.fetch_sub(1);
+    struct EndHash {
+      AddressLimits& limits;
+      const std::string& address;
+      ~EndHash() { limits.end_hash(address); }
+    } end_hash{limits_, address};
     try {
       job();
     } catch (const std::exception& e) {
@@ -267,6 +315,7 @@ ApiResponse Api::fault_answer(int status) {
     return out;
   }
   if (status == 401) return error_answer(401, errors::kSignIn);
+  if (status == 429) return busy_answer(errors::kBusy, 1);
   if (status >= 500) return error_answer(status, errors::kUnavailable);
   return error_answer(status, "The online service refused the request.");
 }
@@ -274,7 +323,26 @@ ApiResponse Api::fault_answer(int status) {
 void Api::purge_expired_sessions() {
   auto tx = storage_.begin(true);
   const int removed = tx->delete_expired_sessions(unix_ms());
-  if (removed > 0 && tx->commit()) log_line("removed " + std::to_string(removed) + " expired sessions");
+  if (removed < 0 || !tx->commit()) return log_line("could not remove expired sessions");
+  if (removed > 0) log_line("removed " + std::to_string(removed) + " expired sessions");
+}
+
+void Api::purge_idle_guests() {
+  constexpr int kBatch = 500;
+  const std::int64_t since = unix_ms() - config_.guest_idle_ms;
+  int total = 0;
+  // Small batches, each its own transaction, so requests get the database in between.
+  for (int round = 0; round < 10'000; ++round) {
+    auto tx = storage_.begin(true);
+    const int removed = tx->delete_idle_guests(since, kBatch);
+    if (removed < 0 || !tx->commit()) {
+      log_line("could not remove unused guests");
+      break;
+    }
+    total += removed;
+    if (removed < kBatch) break;
+  }
+  if (total > 0) log_line("removed " + std::to_string(total) + " unused guests");
 }
 
 Record Api::session_answer(const Account& account, const std::string& token, std::int64_t expires_at_ms,
@@ -301,7 +369,7 @@ void Api::version(const ApiRequest&, const Record&, Reply& reply) {
   reply(ok_answer(policy_answer(policy_.current(), config_.service_version)));
 }
 
-void Api::guest_session(const ApiRequest&, const Record& body, Reply& reply) {
+void Api::guest_session(const ApiRequest& request, const Record& body, Reply& reply) {
   const auto device = fields::device_id(body);
   if (!device) return reply(error_answer(400, errors::kDeviceId));
   const auto key = fields::guest_key(body);
@@ -314,6 +382,15 @@ void Api::guest_session(const ApiRequest&, const Record& body, Reply& reply) {
   const std::int64_t now = unix_ms();
   const std::string key_hash = sha256_hex(*key);
 
+  // A new guest counts against its address's hourly allowance.
+  {
+    auto read = storage_.begin(false);
+    const auto known = read->guest_by_key(key_hash);
+    if (read->failed()) return reply(storage_failure());
+    if (!known) {
+      if (const int wait = limits_.take_guest(request.client_address)) return reply(busy_answer(errors::kTooManyGuests, wait));
+    }
+  }
   auto tx = storage_.begin(true);
   auto account = tx->guest_by_key(key_hash);
   if (tx->failed()) return reply(storage_failure());
@@ -349,7 +426,7 @@ void Api::guest_session(const ApiRequest&, const Record& body, Reply& reply) {
   reply(ok_answer(session_answer(*account, token, session.expires_at_ms, profile)));
 }
 
-void Api::account_register(const ApiRequest&, const Record& body, Reply& reply) {
+void Api::account_register(const ApiRequest& request, const Record& body, Reply& reply) {
   const auto device = fields::device_id(body);
   if (!device) return reply(error_answer(400, errors::kDeviceId));
   const auto username = fields::username(body);
@@ -367,7 +444,7 @@ void Api::account_register(const ApiRequest&, const Record& body, Reply& reply) 
   }
   Bytes salt = random_bytes(kSaltBytes);
   if (salt.empty()) return reply(error_answer(500, errors::kInternal));
-  hash_later(reply, [this, body, username = *username, password = *password, salt, reply]() mutable {
+  hash_later(request, reply, [this, body, username = *username, password = *password, salt, reply]() mutable {
     Bytes hash = pbkdf2_sha256(password, salt, config_.password_iterations);
     if (hash.empty()) return reply(error_answer(500, errors::kInternal));
     finish_new_account(body, username, std::string(), salt, hash, reply);
@@ -398,7 +475,7 @@ void Api::account_promote(const ApiRequest& request, const Record& body, Reply& 
   }
   Bytes salt = random_bytes(kSaltBytes);
   if (salt.empty()) return reply(error_answer(500, errors::kInternal));
-  hash_later(reply, [this, body, username = *username, password = *password, salt, guest_token_hash, reply]() mutable {
+  hash_later(request, reply, [this, body, username = *username, password = *password, salt, guest_token_hash, reply]() mutable {
     Bytes hash = pbkdf2_sha256(password, salt, config_.password_iterations);
     if (hash.empty()) return reply(error_answer(500, errors::kInternal));
     finish_new_account(body, username, guest_token_hash, salt, hash, reply);
@@ -470,11 +547,15 @@ void Api::finish_new_account(const Record& body, std::string username, std::stri
   reply(ok_answer(std::move(answer)));
 }
 
-void Api::account_login(const ApiRequest&, const Record& body, Reply& reply) {
+void Api::account_login(const ApiRequest& request, const Record& body, Reply& reply) {
   const auto device = fields::device_id(body);
   if (!device) return reply(error_answer(400, errors::kDeviceId));
   const auto username = fields::username(body);
   const auto password = fields::password(body, "password");
+  const std::string account_key = username ? fields::lower_ascii(*username) : std::string();
+  if (const int wait = throttle_.wait_seconds(account_key, request.client_address)) {
+    return reply(busy_answer(errors::kTooManySignIns, wait));
+  }
   std::optional<Account> account;
   if (username) {
     auto tx = storage_.begin(false);
@@ -486,12 +567,14 @@ void Api::account_login(const ApiRequest&, const Record& body, Reply& reply) {
   Bytes salt = known ? account->password_salt : dummy_salt_;
   const int iterations = known ? account->password_iterations : config_.password_iterations;
   std::string attempt = password.value_or(std::string("-"));
-  hash_later(reply, [this, known, account = std::move(account), salt, iterations, attempt, device = *device,
-                     reply]() mutable {
+  hash_later(request, reply, [this, known, account = std::move(account), salt, iterations, attempt, device = *device,
+                     account_key, address = request.client_address, reply]() mutable {
     const Bytes hash = pbkdf2_sha256(attempt, salt, iterations > 0 ? iterations : config_.password_iterations);
     if (!known || !equal_constant_time(hash, account->password_hash)) {
+      throttle_.failed(account_key, address);
       return reply(error_answer(401, errors::kWrongLogin));
     }
+    throttle_.succeeded(account_key, address);
     const std::string token = new_token();
     if (token.empty()) return reply(error_answer(500, errors::kInternal));
     const std::int64_t now = unix_ms();
@@ -531,17 +614,24 @@ void Api::account_password(const ApiRequest& request, const Record& body, Reply&
   if (auth.account.kind != "account" || auth.account.password_hash.empty()) {
     return reply(error_answer(403, errors::kGuestPassword));
   }
+  const std::string throttle_key = "id:" + auth.account.id;
+  if (const int wait = throttle_.wait_seconds(throttle_key, request.client_address)) {
+    return reply(busy_answer(errors::kTooManySignIns, wait));
+  }
   const auto current = get_string(body, "current_password");
   if (!current) return reply(error_answer(403, errors::kWrongPassword));
   const auto fresh = fields::password(body, "new_password");
   if (!fresh) return reply(error_answer(400, errors::kPassword));
   Bytes new_salt = random_bytes(kSaltBytes);
   if (new_salt.empty()) return reply(error_answer(500, errors::kInternal));
-  hash_later(reply, [this, auth = std::move(auth), current = *current, fresh = *fresh, new_salt, reply]() mutable {
+  hash_later(request, reply, [this, auth = std::move(auth), current = *current, fresh = *fresh, new_salt, throttle_key,
+                              address = request.client_address, reply]() mutable {
     const Bytes check = pbkdf2_sha256(current, auth.account.password_salt, auth.account.password_iterations);
     if (!equal_constant_time(check, auth.account.password_hash)) {
+      throttle_.failed(throttle_key, address);
       return reply(error_answer(403, errors::kWrongPassword));
     }
+    throttle_.succeeded(throttle_key, address);
     const Bytes new_hash = pbkdf2_sha256(fresh, new_salt, config_.password_iterations);
     if (new_hash.empty()) return reply(error_answer(500, errors::kInternal));
     auto tx = storage_.begin(true);
@@ -565,11 +655,18 @@ void Api::account_password(const ApiRequest& request, const Record& body, Reply&
 }
 
 void Api::account_logout(const ApiRequest& request, const Record&, Reply& reply) {
+  // The token is checked on a reading connection; only a real session
+  // takes the write lock.
+  std::string token_hash;
+  {
+    auto read = storage_.begin(false);
+    ApiResponse denied;
+    const auto auth = authenticate(*read, request, denied);
+    if (!auth) return reply(std::move(denied));
+    token_hash = auth->session.token_hash;
+  }
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
-  if (!tx->delete_session(auth->session.token_hash) || !tx->commit()) return reply(storage_failure());
+  if (!tx->delete_session(token_hash) || !tx->commit()) return reply(storage_failure());
   Record out = Record::object();
   out["ok"] = true;
   out["message"] = "Signed out.";
@@ -577,15 +674,28 @@ void Api::account_logout(const ApiRequest& request, const Record&, Reply& reply)
 }
 
 void Api::account_session(const ApiRequest& request, const Record&, Reply& reply) {
-  auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  std::optional<Auth> auth;
+  Record profile;
   const std::int64_t now = unix_ms();
-  const std::int64_t expires = now + config_.session_lifetime_ms;
-  if (!tx->set_session_expiry(auth->session.token_hash, expires)) return reply(storage_failure());
-  const Record profile = profile_for(*tx, auth->account, now);
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
+  {
+    auto read = storage_.begin(false);
+    ApiResponse denied;
+    auth = authenticate(*read, request, denied);
+    if (!auth) return reply(std::move(denied));
+    profile = profile_for(*read, auth->account, now);
+    if (read->failed()) return reply(storage_failure());
+  }
+  // The expiry moves on at most once a minute: a session refreshed again
+  // and again writes nothing.
+  std::int64_t expires = auth->session.expires_at_ms;
+  if (now + config_.session_lifetime_ms - expires >= 60'000) {
+    expires = now + config_.session_lifetime_ms;
+    auto tx = storage_.begin(true);
+    const auto still = tx->session(auth->session.token_hash);
+    if (tx->failed()) return reply(storage_failure());
+    if (!still) return reply(error_answer(401, errors::kSignIn));
+    if (!tx->set_session_expiry(auth->session.token_hash, expires) || !tx->commit()) return reply(storage_failure());
+  }
   reply(ok_answer(session_answer(auth->account, std::string(), expires, profile)));
 }
 

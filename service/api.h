@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "platform/core/record.h"
+#include "service/address_limits.h"
 #include "service/fault_plan.h"
+#include "service/sign_in_throttle.h"
 #include "service/storage.h"
 #include "service/version_policy.h"
 
@@ -36,6 +38,8 @@ struct ApiRequest {
   std::optional<std::string> client_version;
   std::optional<std::string> protocol_version;
   std::optional<std::string> platform;
+  // The key of the peer's address in the address limits ("" when unknown).
+  std::string client_address;
 };
 
 struct ApiResponse {
@@ -52,9 +56,13 @@ struct ApiConfig {
   int password_iterations = kPasswordIterations;
   int sessions_per_account = 20;
   // Requests waiting for a worker, and sign-ins waiting for the hash pool;
-  // beyond these the service answers 503 at once instead of queueing.
+  // beyond these the service answers 429 (busy) at once instead of queueing.
   int max_pending_requests = 4096;
   int max_pending_hashes = 64;
+  AddressLimitSettings address_limits;
+  SignInThrottleSettings sign_in;
+  // Guests with nothing to keep are removed after this long unused.
+  std::int64_t guest_idle_ms = 30LL * 24 * 3600 * 1000;
 };
 
 // Error texts the player sees unchanged.
@@ -79,6 +87,9 @@ inline constexpr const char* kName = "The player name is missing or invalid.";
 inline constexpr const char* kGearSales = "The pending gear sales are invalid.";
 inline constexpr const char* kRetry = "The password changed meanwhile. Please try again.";
 inline constexpr const char* kBusy = "The online service is busy. Please try again in a moment.";
+inline constexpr const char* kSlowDown = "Too many requests. Please wait a moment and try again.";
+inline constexpr const char* kTooManySignIns = "Too many sign-in attempts. Please wait a moment and try again.";
+inline constexpr const char* kTooManyGuests = "Too many new guest identities from this network. Please try again later.";
 inline constexpr const char* kStorage = "The online service could not save your request. Please try again in a moment.";
 inline constexpr const char* kInternal = "The online service hit an unexpected error.";
 inline constexpr const char* kUnavailable = "The online service is unavailable right now.";
@@ -87,6 +98,8 @@ inline constexpr const char* kBadSocket = "The match connection request is inval
 
 // The body of an error answer: {"error": text}.
 ApiResponse error_answer(int status, std::string_view text);
+// 429 "slow down" with a Retry-After of `seconds` (at least 1).
+ApiResponse busy_answer(std::string_view text, int seconds);
 
 // The presence of accounts as their heartbeats tell it. The database keeps
 // last_seen to the minute; the exact value lives here.
@@ -121,6 +134,11 @@ class Api {
 
   // Removes expired sessions (run now and then).
   void purge_expired_sessions();
+  // Removes guests unused for `guest_idle_ms` that own nothing, a batch per
+  // transaction (run now and then).
+  void purge_idle_guests();
+
+  AddressLimits& address_limits() { return limits_; }
 
   const ApiConfig& config() const { return config_; }
 
@@ -141,8 +159,9 @@ class Api {
   void run(const Route& route, ApiRequest& request, Reply& reply);
   // Bearer check inside a transaction; nullopt and `denied` filled on failure.
   std::optional<Auth> authenticate(StorageTransaction& tx, const ApiRequest& request, ApiResponse& denied);
-  // Runs `job` on the hash pool, or answers 503 when too many wait.
-  bool hash_later(Reply& reply, std::function<void()> job);
+  // Runs `job` on the hash pool, or answers 429 when too many wait (in all,
+  // or from the request's address).
+  bool hash_later(const ApiRequest& request, Reply& reply, std::function<void()> job);
 
   void version(const ApiRequest&, const Record&, Reply&);
   void guest_session(const ApiRequest&, const Record&, Reply&);
@@ -169,6 +188,8 @@ class Api {
   boost::asio::thread_pool& hashing_;
   ApiConfig config_;
   PresenceBoard presence_;
+  AddressLimits limits_;
+  SignInThrottle throttle_;
   std::atomic<int> pending_requests_{0};
   std::atomic<int> pending_hashes_{0};
   Bytes dummy_salt_;

@@ -1,7 +1,43 @@
 #include "service/api_fields.h"
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <vector>
+
 namespace vg::service::fields {
 namespace {
+
+// A code point a name may not hold: controls, format characters (the
+// bidirectional overrides and isolates, zero-width joiners and spaces),
+// other invisible ones (fillers, variation selectors), unassigned and
+// private-use ones, line and paragraph separators, and every space but the
+// plain one.
+bool refused_in_name(UChar32 c) {
+  switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_UNASSIGNED:
+    case U_PRIVATE_USE_CHAR:
+    case U_SURROGATE:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+      return true;
+    case U_SPACE_SEPARATOR:
+      return c != 0x20;
+    default:
+      break;
+  }
+  return u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL) || u_hasBinaryProperty(c, UCHAR_JOIN_CONTROL) ||
+         u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR);
+}
+
+bool is_mark(UChar32 c) {
+  const auto type = u_charType(c);
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -63,13 +99,48 @@ std::optional<std::string> guest_key(const Record& body) {
   return lower_ascii(*v);
 }
 
+std::optional<std::string> display_name(std::string_view text, std::size_t most) {
+  const std::string trimmed = trim(text);
+  // Ten bytes a character is more than any name needs; longer text is not
+  // worth normalising.
+  if (trimmed.empty() || trimmed.size() > most * 10 || has_control(trimmed)) return std::nullopt;
+  UErrorCode err = U_ZERO_ERROR;
+  std::vector<UChar> wide(trimmed.size() + 1);
+  int32_t wide_length = 0;
+  u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &wide_length, trimmed.data(),
+                static_cast<int32_t>(trimmed.size()), &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&err);
+  if (U_FAILURE(err) || !nfc) return std::nullopt;
+  // NFC of text grows at most threefold.
+  std::vector<UChar> normal(static_cast<std::size_t>(wide_length) * 3 + 1);
+  const int32_t normal_length =
+      unorm2_normalize(nfc, wide.data(), wide_length, normal.data(), static_cast<int32_t>(normal.size()), &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  std::size_t count = 0;
+  int marks_in_a_row = 0;
+  for (int32_t i = 0; i < normal_length;) {
+    UChar32 c = 0;
+    U16_NEXT(normal.data(), i, normal_length, c);
+    if (refused_in_name(c)) return std::nullopt;
+    // A letter may carry a few marks, not a tower of them.
+    marks_in_a_row = is_mark(c) ? marks_in_a_row + 1 : 0;
+    if (marks_in_a_row > 3) return std::nullopt;
+    if (++count > most) return std::nullopt;
+  }
+  std::string out(static_cast<std::size_t>(normal_length) * 3 + 1, '\0');
+  int32_t out_length = 0;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_length, normal.data(), normal_length, &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  out.resize(static_cast<std::size_t>(out_length));
+  if (out.empty() || out.front() == ' ' || out.back() == ' ') return std::nullopt;
+  return out;
+}
+
 std::optional<std::string> player_name(const Record& body) {
   const auto v = get_string(body, "name");
   if (!v) return std::nullopt;
-  const std::string name = trim(*v);
-  const std::size_t n = code_points(name);
-  if (n < 1 || n > 40 || has_control(name)) return std::nullopt;
-  return name;
+  return display_name(*v, 40);
 }
 
 std::optional<std::string> username(const Record& body) {

@@ -19,9 +19,15 @@ std::string lower_ascii(std::string_view text);
 std::optional<std::string> device_id(const Record& body);
 // 64 hexadecimal characters, returned in lower case.
 std::optional<std::string> guest_key(const Record& body);
-// 1 to 40 characters after trimming, no control characters.
+// A name as players see it: trimmed, in Unicode normal form C, 1 to `most`
+// code points, refusing control, format (bidirectional overrides, zero
+// widths), invisible, unassigned and private-use characters, spaces other
+// than the plain one, and more than three marks in a row.
+std::optional<std::string> display_name(std::string_view text, std::size_t most);
+// The "name" field as a display name of 1 to 40 characters.
 std::optional<std::string> player_name(const Record& body);
-// 3 to 24 of A-Z a-z 0-9 . - _ after trimming.
+// 3 to 24 of A-Z a-z 0-9 . - _ after trimming (plain ASCII, so already in
+// normal form, with nothing invisible or reversed).
 std::optional<std::string> username(const Record& body);
 // 8 to 128 characters, taken as they stand.
 std::optional<std::string> password(const Record& body, std::string_view key);

@@ -25,17 +25,31 @@ using tcp = net::ip::tcp;
 
 constexpr const char* kServerName = "vornglade-service";
 
-// Holds one place among the open connections while it lives.
+// Holds one place among the open connections while it lives, and one among
+// its address's when it got one.
 class ConnectionSlot {
  public:
-  explicit ConnectionSlot(std::shared_ptr<std::atomic<int>> count) : count_(std::move(count)) { count_->fetch_add(1); }
-  ~ConnectionSlot() { count_->fetch_sub(1); }
+  ConnectionSlot(std::shared_ptr<std::atomic<int>> count, AddressLimits& limits, std::string address, bool counted)
+      : count_(std::move(count)), limits_(limits), address_(std::move(address)), counted_(counted) {
+    count_->fetch_add(1);
+  }
+  ~ConnectionSlot() {
+    count_->fetch_sub(1);
+    if (counted_) limits_.close_connection(address_);
+  }
   ConnectionSlot(const ConnectionSlot&) = delete;
   ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+  const std::string& address() const { return address_; }
 
  private:
   std::shared_ptr<std::atomic<int>> count_;
+  AddressLimits& limits_;
+  std::string address_;
+  bool counted_;
 };
+
+// Why a connection is refused as soon as it is accepted.
+enum class Refusal { none, address_full, server_full };
 
 double elapsed_ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
@@ -102,20 +116,22 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(tcp::socket&& socket, Api& api, FaultPlan& faults, const ServerLimits& limits,
-              std::unique_ptr<ConnectionSlot> slot, bool overloaded)
+              std::unique_ptr<ConnectionSlot> slot, Refusal refusal)
       : stream_(std::move(socket)),
         api_(api),
         faults_(faults),
         limits_(limits),
         slot_(std::move(slot)),
         timer_(stream_.get_executor()),
-        overloaded_(overloaded) {}
+        refusal_(refusal) {}
 
   void run() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()]() {
-      if (self->overloaded_) {
+      if (self->refusal_ != Refusal::none) {
+        // Told at once and hung up on without waiting for what it sends: a
+        // refused connection must not hold a place for long.
         self->keep_alive_ = false;
-        self->send(error_answer(503, errors::kBusy));
+        self->send(busy_answer(self->refusal_ == Refusal::address_full ? errors::kSlowDown : errors::kBusy, 1));
         return;
       }
       self->read_header();
@@ -145,6 +161,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     version_ = req.version();
     keep_alive_ = req.keep_alive();
 
+    // Every request, upgrades included, takes one from its address's bucket.
+    throttled_ = api_.address_limits().take_request(slot_->address());
+    if (throttled_ > 0 && websocket::is_upgrade(req)) {
+      keep_alive_ = false;
+      return send(busy_answer(errors::kSlowDown, throttled_));
+    }
     if (websocket::is_upgrade(req)) return upgrade();
 
     const std::size_t limit = api_.body_limit(path_);
@@ -161,6 +183,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (ec) return fail_read(ec);
     stream_.expires_never();
     keep_alive_ = parser_->get().keep_alive();
+    if (throttled_ > 0) return send(busy_answer(errors::kSlowDown, throttled_));
     std::optional<Fault> fault;
     if (path_ != "/test/faults") fault = faults_.take(path_);
     if (!fault) return call_api();
@@ -210,6 +233,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     request.client_version = header("X-Vornglade-Client-Version");
     request.protocol_version = header("X-Vornglade-Protocol-Version");
     request.platform = header("X-Vornglade-Platform");
+    request.client_address = slot_->address();
     api_.handle(std::move(request), [self = shared_from_this()](ApiResponse response) {
       net::post(self->stream_.get_executor(),
                 [self, response = std::move(response)]() mutable { self->send(std::move(response)); });
@@ -262,8 +286,22 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     res->keep_alive(keep_alive_);
     res->body() = dump_record(response.body.is_object() ? response.body : Record::object());
     res->prepare_payload();
-    log_request(method_.empty() ? "-" : method_, path_.empty() ? "-" : path_, response.status, elapsed_ms(started_));
+    if (response.status == 429) {
+      log_refusal();
+    } else {
+      log_request(method_.empty() ? "-" : method_, path_.empty() ? "-" : path_, response.status, elapsed_ms(started_));
+    }
     if (slow_step_.count() > 0) return send_slowly(*res);
+    // "Slow down" is held back a moment before it goes out: a client that
+    // asks again at once, on each of its connections, is paced by it
+    // instead of keeping the network threads busy with refusals.
+    if (response.status == 429 && refusal_ == Refusal::none && limits_.slow_down_hold.count() > 0) {
+      timer_.expires_after(limits_.slow_down_hold);
+      return timer_.async_wait([self = shared_from_this(), res = std::move(res)](beast::error_code ec) mutable {
+        if (ec) return self->close();
+        self->write(std::move(res));
+      });
+    }
     write(std::move(res));
   }
 
@@ -282,12 +320,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void write(std::shared_ptr<http::response<http::string_body>> res) {
     response_ = std::move(res);
-    stream_.expires_after(limits_.write_deadline);
+    stream_.expires_after(refusal_ != Refusal::none ? std::chrono::milliseconds(1000) : limits_.write_deadline);
     http::async_write(stream_, *response_, beast::bind_front_handler(&HttpSession::on_write, shared_from_this()));
   }
 
   void on_write(beast::error_code ec, std::size_t) {
     response_.reset();
+    if (refusal_ != Refusal::none) {
+      beast::error_code ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+      stream_.socket().close(ignored);
+      return;
+    }
     if (ec || !keep_alive_) return close();
     read_header();
   }
@@ -344,7 +388,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   const ServerLimits& limits_;
   std::unique_ptr<ConnectionSlot> slot_;
   net::steady_timer timer_;
-  bool overloaded_;
+  Refusal refusal_;
+  int throttled_ = 0;  // seconds to wait when this request came too soon
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::string method_, path_, query_;
   unsigned version_ = 11;
@@ -414,9 +459,18 @@ void HttpServer::accept() {
       return;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    const bool overloaded = connections_->load() >= limits_.max_connections;
+    const auto peer = socket.remote_endpoint(ec);
+    std::string address = ec ? std::string() : AddressLimits::key_for(peer.address().to_string());
+    Refusal refusal = Refusal::none;
+    bool counted = false;
+    if (connections_->load() >= limits_.max_connections) {
+      refusal = Refusal::server_full;
+    } else if (!(counted = api_.address_limits().open_connection(address))) {
+      refusal = Refusal::address_full;
+    }
     std::make_shared<HttpSession>(std::move(socket), api_, faults_, limits_,
-                                  std::make_unique<ConnectionSlot>(connections_), overloaded)
+                                  std::make_unique<ConnectionSlot>(connections_, api_.address_limits(), std::move(address), counted),
+                                  refusal)
         ->run();
     accept();
   });

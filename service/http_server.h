@@ -2,7 +2,9 @@
 // The service's network side: Beast HTTP/1.1 with keep-alive, and the match
 // WebSocket on "/match". Every request must arrive whole within fixed
 // deadlines (a slow sender is cut off, not waited for), headers and bodies
-// have size limits, and the number of open connections is bounded.
+// have size limits, and the number of open connections is bounded, in all
+// and per client address (the address limits of the Api). A client over its
+// share, or a full server, is answered 429 with a Retry-After and hung up on.
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -23,6 +25,10 @@ struct ServerLimits {
   std::chrono::milliseconds header_deadline{15'000};
   std::chrono::milliseconds body_deadline{10'000};
   std::chrono::milliseconds write_deadline{15'000};
+  // How long a 429 waits before it is sent.
+  std::chrono::milliseconds slow_down_hold{1'000};
+  // In all; main sets it from the descriptor limit, well above any one
+  // address's share.
   int max_connections = 4096;
   std::size_t socket_message_bytes = 4 * 1024 * 1024;
 };

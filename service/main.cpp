@@ -2,15 +2,19 @@
 //
 //   vornglade-service [--bind ADDRESS] [--port N] [--db FILE] [--config POLICY_FILE]
 //                     [--threads N] [--request-timeout S] [--quiet] [--fault PATH=KIND[@COUNT]]... [--fault-control]
+//                     [--connections-per-address N] [--requests-per-second N] [--guests-per-hour N] [--purge-every S]
 //
 // Once it listens it prints one line on standard output:
 //   vornglade-service listening on http://ADDRESS:PORT
 // (with --port 0 the port is the one the system chose). The log goes to
-// standard error. SIGINT or SIGTERM stop it.
+// standard error only (see service_log.h). SIGINT or SIGTERM stop it.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -42,7 +46,11 @@ constexpr const char* kUsage =
     "  --request-timeout  seconds a request (and an idle keep-alive connection) may take to arrive (15)\n"
     "  --quiet     no line per request in the log\n"
     "  --fault     test only: inject a fault (see service/fault_plan.h)\n"
-    "  --fault-control  test only: accept POST /test/faults {\"faults\": [...], \"clear\": bool}\n";
+    "  --fault-control  test only: accept POST /test/faults {\"faults\": [...], \"clear\": bool}\n"
+    "  --connections-per-address  open connections one client address may hold (64)\n"
+    "  --requests-per-second      requests a second one address may make, in bursts of twice that (100)\n"
+    "  --guests-per-hour          new guest identities an address may make in an hour (20; 0: no cap)\n"
+    "  --purge-every              seconds between purges of expired sessions and unused guests (3600)\n";
 
 struct Options {
   std::string bind = "127.0.0.1";
@@ -54,6 +62,10 @@ struct Options {
   bool quiet = false;
   std::vector<std::string> faults;
   bool fault_control = false;
+  int connections_per_address = 64;
+  int requests_per_second = 100;
+  int guests_per_hour = 20;
+  int purge_every_s = 3600;
 };
 
 bool parse_int(const std::string& text, int lo, int hi, int& out) {
@@ -98,6 +110,18 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       o.faults.push_back(v);
     } else if (arg == "--fault-control") {
       o.fault_control = true;
+    } else if (arg == "--connections-per-address") {
+      if (!value(v)) return false;
+      if (!parse_int(v, 1, 100'000, o.connections_per_address)) return (error = arg + " needs 1 to 100000"), false;
+    } else if (arg == "--requests-per-second") {
+      if (!value(v)) return false;
+      if (!parse_int(v, 1, 1'000'000, o.requests_per_second)) return (error = arg + " needs 1 to 1000000"), false;
+    } else if (arg == "--guests-per-hour") {
+      if (!value(v)) return false;
+      if (!parse_int(v, 0, 1'000'000, o.guests_per_hour)) return (error = arg + " needs 0 to 1000000"), false;
+    } else if (arg == "--purge-every") {
+      if (!value(v)) return false;
+      if (!parse_int(v, 1, 7 * 24 * 3600, o.purge_every_s)) return (error = arg + " needs 1 to 604800 seconds"), false;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -107,6 +131,19 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     }
   }
   return true;
+}
+
+// Raises the descriptor limit to the hard limit and returns what it is now.
+long raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return 1'048'576;
+  return static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 1'048'576));
 }
 
 }  // namespace
@@ -120,6 +157,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   set_request_log(!options.quiet);
+
+  // Connections stay well inside the descriptors, leaving room for the
+  // database, the log and a refused connection's answer; no address may
+  // hold more than an eighth of them.
+  const long descriptors = raise_descriptor_limit();
+  const int max_connections = static_cast<int>(std::max(64L, std::min(descriptors - descriptors / 8 - 64, 200'000L)));
+  const int per_address = std::min(options.connections_per_address, std::max(1, max_connections / 8));
 
   FaultPlan faults;
   if (options.fault_control) faults.enable();
@@ -165,11 +209,17 @@ int main(int argc, char** argv) {
   boost::asio::thread_pool hashing(2);
   ApiConfig config;
   config.service_version = VORNGLADE_SERVICE_VERSION;
+  config.address_limits.connections_per_address = per_address;
+  config.address_limits.requests_per_second = options.requests_per_second;
+  config.address_limits.guests_per_hour = options.guests_per_hour;
   Api api(*storage, policy, faults, work, hashing, config);
   api.purge_expired_sessions();
+  log_line("descriptor limit " + std::to_string(descriptors) + ": up to " + std::to_string(max_connections) +
+           " connections, " + std::to_string(per_address) + " per address");
 
   boost::asio::io_context io(options.threads);
   ServerLimits limits;
+  limits.max_connections = max_connections;
   limits.header_deadline = std::chrono::seconds(options.request_timeout_s);
   limits.body_deadline = std::chrono::seconds(options.request_timeout_s);
   HttpServer server(io, api, faults, limits);
@@ -190,17 +240,21 @@ int main(int argc, char** argv) {
   log_line("listening on " + host + ":" + std::to_string(server.port()));
 
 
-  // Expired sessions are removed once an hour.
+  // Expired sessions and unused guests are removed in the background, the
+  // first time soon after the start.
   boost::asio::steady_timer purge(io);
-  std::function<void()> schedule = [&]() {
-    purge.expires_after(std::chrono::hours(1));
+  std::function<void(std::chrono::seconds)> schedule = [&](std::chrono::seconds after) {
+    purge.expires_after(after);
     purge.async_wait([&](const boost::system::error_code& ec) {
       if (ec) return;
-      boost::asio::post(work, [&api]() { api.purge_expired_sessions(); });
-      schedule();
+      boost::asio::post(work, [&api]() {
+        api.purge_expired_sessions();
+        api.purge_idle_guests();
+      });
+      schedule(std::chrono::seconds(options.purge_every_s));
     });
   };
-  schedule();
+  schedule(std::chrono::seconds(std::min(options.purge_every_s, 60)));
 
   std::vector<std::thread> threads;
   for (int i = 1; i < options.threads; ++i) threads.emplace_back([&io]() { io.run(); });

@@ -13,6 +13,25 @@ namespace {
 std::mutex g_log_mutex;
 std::atomic<bool> g_request_log{true};
 
+std::mutex g_refusal_mutex;
+long long g_refused = 0;
+std::chrono::steady_clock::time_point g_refusal_since{};
+
+// Writes the summary of refusals when ten seconds have passed since the last.
+void flush_refusals(bool counting) {
+  long long refused = 0;
+  {
+    std::lock_guard lock(g_refusal_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (counting) ++g_refused;
+    if (g_refused == 0 || now - g_refusal_since < std::chrono::seconds(10)) return;
+    refused = g_refused;
+    g_refused = 0;
+    g_refusal_since = now;
+  }
+  log_line("told clients to slow down (429) " + std::to_string(refused) + " times since the last such line");
+}
+
 std::string stamp() {
   const auto now = std::chrono::system_clock::now();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
@@ -44,7 +63,10 @@ void log_line(std::string_view text) {
 
 void set_request_log(bool on) { g_request_log = on; }
 
+void log_refusal() { flush_refusals(true); }
+
 void log_request(std::string_view method, std::string_view path, int status, double milliseconds) {
+  flush_refusals(false);
   if (!g_request_log) return;
   char ms[32];
   std::snprintf(ms, sizeof ms, "%.1fms", milliseconds);

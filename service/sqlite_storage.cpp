@@ -7,8 +7,13 @@
 // batch). Each request's writes sit in a savepoint of their own, so a
 // request that fails undoes only itself; commit() hands the batch to the
 // committer thread and returns once the batch's COMMIT, and with it the
-// flush, is done. Reads go through a second, read-only connection, which
-// sees only committed (so flushed) data and never waits for a batch.
+// flush, is done. Reads go through a small pool of read-only connections,
+// which see only committed (so flushed) data and never wait for a batch.
+//
+// A batch is never left open: a write transaction that ends without
+// committing takes its writes back out, and when nobody else is in the
+// batch the batch itself is rolled back, so an idle service holds no lock
+// and another program may write to the file.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -65,11 +70,19 @@ CREATE TABLE profiles (
   updated_at_ms INTEGER NOT NULL
 );
 )sql"},
+      // The background purge of unused guests finds them by age.
+      {2, R"sql(
+CREATE INDEX accounts_by_kind_age ON accounts(kind, created_at_ms);
+)sql"},
   };
   return list;
 }
 
 class Statement;
+
+// Reading connections: enough that the token checks of concurrent requests
+// rarely wait for one another, few enough to keep their caches warm.
+constexpr int kReaders = 4;
 
 // The outcome of one batch, shared by the transactions in it.
 struct Batch {
@@ -79,7 +92,18 @@ struct Batch {
 
 class SqliteStorage final : public Storage {
  public:
-  SqliteStorage(sqlite3* db, sqlite3* reader, int version) : db_(db), reader_(reader), version_(version) {
+  // One of the read-only connections with what belongs to it.
+  struct Reader {
+    sqlite3* db = nullptr;
+    std::mutex mutex;
+    std::map<const char*, sqlite3_stmt*> cache;
+  };
+
+  SqliteStorage(sqlite3* db, std::vector<sqlite3*> readers, int version) : db_(db), version_(version) {
+    for (sqlite3* r : readers) {
+      readers_.push_back(std::make_unique<Reader>());
+      readers_.back()->db = r;
+    }
     committer_ = std::thread([this]() { run_committer(); });
   }
   ~SqliteStorage() override {
@@ -90,17 +114,29 @@ class SqliteStorage final : public Storage {
     work_.notify_all();
     committer_.join();
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-    for (auto& [sql, stmt] : reader_cache_) sqlite3_finalize(stmt);
-    sqlite3_close(reader_);
+    for (auto& reader : readers_) {
+      for (auto& [sql, stmt] : reader->cache) sqlite3_finalize(stmt);
+      sqlite3_close(reader->db);
+    }
     sqlite3_close(db_);
   }
   std::unique_ptr<StorageTransaction> begin(bool write) override;
   int schema_version() const override { return version_; }
 
   sqlite3* db() { return db_; }
-  sqlite3* reader() { return reader_; }
   std::mutex& mutex() { return mutex_; }
-  std::mutex& reader_mutex() { return reader_mutex_; }
+  // A free reading connection (or, when all are busy, the next in turn,
+  // waited for) with its lock held.
+  std::pair<Reader*, std::unique_lock<std::mutex>> take_reader() {
+    const std::size_t start = next_reader_.fetch_add(1, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < readers_.size(); ++i) {
+      Reader* r = readers_[(start + i) % readers_.size()].get();
+      std::unique_lock lock(r->mutex, std::try_to_lock);
+      if (lock.owns_lock()) return {r, std::move(lock)};
+    }
+    Reader* r = readers_[start % readers_.size()].get();
+    return {r, std::unique_lock(r->mutex)};
+  }
   // Transactions waiting for the connection.
   std::atomic<int>& queued() { return queued_; }
   std::condition_variable& settled() { return settled_; }
@@ -120,6 +156,14 @@ class SqliteStorage final : public Storage {
     ++waiting_;
     work_.notify_one();
   }
+  // Under the lock only: a member ended without writing anything to keep.
+  // With nobody else in the batch the batch ends here (rolled back: it holds
+  // nothing), so no write lock outlives the requests that took it.
+  void member_left() {
+    if (!batch_ || waiting_ > 0) return;
+    if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+    settle(false);
+  }
 
   // Under the lock only.
   bool exec(const char* sql) { return exec(db_, sql); }
@@ -137,7 +181,11 @@ class SqliteStorage final : public Storage {
 
   // Under the lock of that connection only.
   sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
-    auto& cache = db == reader_ ? reader_cache_ : cache_;
+    auto* cache_ptr = &cache_;
+    for (auto& reader : readers_) {
+      if (reader->db == db) cache_ptr = &reader->cache;
+    }
+    auto& cache = *cache_ptr;
     auto it = cache.find(sql);
     if (it != cache.end()) return it->second;
     sqlite3_stmt* stmt = nullptr;
@@ -189,11 +237,10 @@ class SqliteStorage final : public Storage {
   }
 
   sqlite3* db_;
-  sqlite3* reader_;
+  std::vector<std::unique_ptr<Reader>> readers_;
+  std::atomic<std::size_t> next_reader_{0};
   int version_;
   std::mutex mutex_;
-  std::mutex reader_mutex_;
-  std::map<const char*, sqlite3_stmt*> reader_cache_;
   std::atomic<int> queued_{0};
   std::condition_variable work_;
   std::condition_variable settled_;
@@ -267,13 +314,11 @@ constexpr const char* kAccountColumns =
 class SqliteTransaction final : public StorageTransaction {
  public:
   SqliteTransaction(SqliteStorage& storage, bool write)
-      : s_(storage),
-        db_(write ? storage.db() : storage.reader()),
-        lock_(take_connection(storage, write)),
-        write_(write) {
+      : s_(storage), lock_(take_connection(storage, write, db_)), write_(write) {
     if (write_) {
       batch_ = s_.join_batch();
       open_ = batch_ && exec("SAVEPOINT request");
+      if (batch_ && !open_) s_.member_left();
     } else {
       open_ = exec("BEGIN");
     }
@@ -406,6 +451,27 @@ class SqliteTransaction final : public StorageTransaction {
     return sqlite3_changes(db_);
   }
 
+  int delete_idle_guests(std::int64_t unused_since_ms, int limit) override {
+    if (failed_) return -1;
+    // A guest is kept while anything holds it: a session begun since, a
+    // heartbeat since, gold or items in its profile. Features that give
+    // guests more (friends, items as rows) add their own test here.
+    Statement st(s_, db_,
+                 "DELETE FROM accounts WHERE id IN (SELECT a.id FROM accounts a WHERE a.kind = 'guest' "
+                 "AND a.created_at_ms < ?1 AND a.last_seen_s * 1000 < ?1 "
+                 "AND NOT EXISTS (SELECT 1 FROM sessions s WHERE s.account_id = a.id AND s.created_at_ms >= ?1) "
+                 "AND NOT EXISTS (SELECT 1 FROM profiles p WHERE p.account_id = a.id AND ("
+                 "  CASE WHEN json_valid(p.body) THEN "
+                 "    COALESCE(json_extract(p.body, '$.gold'), 0) <> 0 "
+                 "    OR COALESCE(json_array_length(p.body, '$.inventory'), 0) > 0 "
+                 "    OR COALESCE(json_extract(p.body, '$.gold_earned_total'), 0) <> 0 "
+                 "  ELSE 1 END)) "
+                 "LIMIT ?2)");
+    st.integer(unused_since_ms).integer(limit);
+    if (!write_ok(st)) return -1;
+    return sqlite3_changes(db_);
+  }
+
   std::optional<Record> profile(std::string_view account_id) override {
     if (failed_) return std::nullopt;
     Statement st(s_, db_, "SELECT body FROM profiles WHERE account_id = ?");
@@ -435,19 +501,28 @@ class SqliteTransaction final : public StorageTransaction {
  private:
   bool exec(const char* sql) { return SqliteStorage::exec(db_, sql); }
 
-  static std::unique_lock<std::mutex> take_connection(SqliteStorage& storage, bool write) {
-    if (!write) return std::unique_lock(storage.reader_mutex());
+  static std::unique_lock<std::mutex> take_connection(SqliteStorage& storage, bool write, sqlite3*& db) {
+    if (!write) {
+      auto [reader, lock] = storage.take_reader();
+      db = reader->db;
+      return std::move(lock);
+    }
+    db = storage.db();
     storage.queued().fetch_add(1);
     std::unique_lock lock(storage.mutex());
     storage.queued().fetch_sub(1);
     return lock;
   }
 
-  // Takes this request's writes back out of the batch.
+  // Takes this request's writes back out of the batch, and ends the batch
+  // when nobody else is in it.
   void undo() {
-    if (sqlite3_get_autocommit(db_)) return;  // the whole batch is gone already
-    exec("ROLLBACK TO request");
-    exec("RELEASE request");
+    if (!sqlite3_get_autocommit(db_)) {
+      exec("ROLLBACK TO request");
+      exec("RELEASE request");
+    }
+    if (!lock_.owns_lock()) lock_.lock();
+    s_.member_left();
   }
 
   // Lets go of the connection and waits until the batch is on disk (or failed).
@@ -510,7 +585,7 @@ class SqliteTransaction final : public StorageTransaction {
   }
 
   SqliteStorage& s_;
-  sqlite3* db_;
+  sqlite3* db_ = nullptr;
   std::unique_lock<std::mutex> lock_;
   bool write_;
   bool open_ = false;
@@ -595,18 +670,26 @@ std::unique_ptr<Storage> open_sqlite_storage(const std::filesystem::path& file, 
     }
     version = m.version;
   }
-  // Reads have a connection of their own, which sees committed data only.
-  sqlite3* reader = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    sqlite3_close(reader);
-    return fail("cannot open a reading connection");
+  // Reads have connections of their own, which see committed data only.
+  std::vector<sqlite3*> readers;
+  auto close_readers = [&readers]() {
+    for (sqlite3* r : readers) sqlite3_close(r);
+  };
+  for (int i = 0; i < kReaders; ++i) {
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(reader);
+      close_readers();
+      return fail("cannot open a reading connection");
+    }
+    readers.push_back(reader);
+    sqlite3_busy_timeout(reader, 5000);
+    if (!exec_plain(reader, "PRAGMA query_only = 1; PRAGMA foreign_keys = ON;", why)) {
+      close_readers();
+      return fail(why);
+    }
   }
-  sqlite3_busy_timeout(reader, 5000);
-  if (!exec_plain(reader, "PRAGMA query_only = 1; PRAGMA foreign_keys = ON;", why)) {
-    sqlite3_close(reader);
-    return fail(why);
-  }
-  return std::make_unique<SqliteStorage>(db, reader, static_cast<int>(version));
+  return std::make_unique<SqliteStorage>(db, std::move(readers), static_cast<int>(version));
 }
 
 }  // namespace vg::service

@@ -70,6 +70,10 @@ class StorageTransaction {
   virtual bool delete_other_sessions(std::string_view account_id, std::string_view keep_token_hash) = 0;
   // Number removed, or -1 on failure.
   virtual int delete_expired_sessions(std::int64_t now_ms) = 0;
+  // Removes at most `limit` guests unused since then (no session begun or
+  // heartbeat since, nothing owned) with all that is theirs; the number
+  // removed, or -1 on failure.
+  virtual int delete_idle_guests(std::int64_t unused_since_ms, int limit) = 0;
 
   virtual std::optional<Record> profile(std::string_view account_id) = 0;
   virtual bool put_profile(std::string_view account_id, const Record& profile, std::int64_t now_ms) = 0;

@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libopenal-dev libsndfile1-dev
   nlohmann-json3-dev
-  libboost-dev libssl-dev libsqlite3-dev
+  libboost-dev libssl-dev libsqlite3-dev libicu-dev
   libsecret-1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev

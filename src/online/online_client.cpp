@@ -148,6 +148,7 @@ void OnlineClient::update(double dt) {
   } else {
     heartbeat_timer_ = 1.0;
   }
+  _run_recheck();
   _run_deferred();
 }
 
@@ -172,6 +173,7 @@ void OnlineClient::check_client_version() {
   if (!http_->request("GET", base_url_ + path, {}, "")) {
     _clear_tracking();
     _set_version_status(VornClientVersionPolicy::offline_status(OFFLINE_MESSAGE));
+    _schedule_recheck(nullptr);
     return;
   }
   _set_tracking("version_check", "GET", path);

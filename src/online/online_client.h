@@ -52,6 +52,10 @@ class OnlineClient {
   static constexpr const char* LOCAL_HTTP_URL = "http://127.0.0.1:3190";
   static constexpr const char* SERVICE_URL_ENV = "VORNGLADE_SERVICE_URL";
   static constexpr const char* OFFLINE_MESSAGE = "The live service could not be reached. Solo play is still available.";
+  // After a failure the client checks the service again by itself: first
+  // after this long (or the service's Retry-After), doubling up to the longest.
+  static constexpr double RECHECK_FIRST_SECONDS = 2.0;
+  static constexpr double RECHECK_LONGEST_SECONDS = 60.0;
 
   // One request kind of the general channel.
   struct RequestKind {
@@ -306,6 +310,9 @@ class OnlineClient {
   bool _handle_family_answer(const std::string& kind, const Record& answer);
   // Answers of the gear economy (online_client_economy.cpp).
   bool _handle_gear_sale_answer(const std::string& kind, const Record& answer);
+  // The self-recheck after failures (online_client_channel.cpp).
+  void _schedule_recheck(const HttpResponse* response);
+  void _run_recheck();
 
   const Clock& clock_;
   ProfileStore* profile_ = nullptr;
@@ -338,6 +345,9 @@ class OnlineClient {
   bool profile_sync_pending_ = false;
   std::int64_t sync_not_before_msec_ = 0;
   std::int64_t party_epoch_ = 0;
+  // Monotonic time of the next self-recheck (-1: none), and its spacing.
+  std::int64_t recheck_at_msec_ = -1;
+  double recheck_spacing_ = 0.0;
 
   std::string current_match_id_;
   Record current_lobby_ = Record::object();

@@ -1,7 +1,16 @@
 // The general HTTP request channel: the request kinds, the headers and the
 // bearer rule, the identity guard, the start guards, the tracking of the one
-// request in flight, the failure routing and the response dispatcher.
+// request in flight, the failure routing, the response dispatcher and the
+// self-recheck after failures.
+//
+// A 429 is the service saying "busy, try later": the game stays
+// online-capable and shows the service's text. After any failure that is the
+// service's (no answer, 429, 5xx) the client checks again by itself, with a
+// growing spacing and never sooner than the service's Retry-After: the
+// version check while offline, the guest session while it has no identity,
+// so it comes back online without the player doing anything.
 #include <algorithm>
+#include <cctype>
 
 #include "loot/profile_store.h"
 #include "online/online_client.h"
@@ -22,6 +31,29 @@ std::string method_name(const std::string& method) {
   for (const char* m : {"GET", "POST", "PUT", "DELETE", "PATCH"})
     if (method == m) return m;
   return "OTHER";
+}
+
+// The seconds of a "Retry-After: N" header line (0 when none or not seconds).
+int retry_after_seconds(const HttpResponse& response) {
+  constexpr std::string_view name = "retry-after:";
+  for (const std::string& line : response.headers) {
+    if (line.size() <= name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(line[i])) == name[i];
+    if (!same) continue;
+    std::string_view value = std::string_view(line).substr(name.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.remove_suffix(1);
+    if (value.empty() || value.size() > 6) return 0;
+    int seconds = 0;
+    for (char c : value) {
+      if (c < '0' || c > '9') return 0;
+      seconds = seconds * 10 + (c - '0');
+    }
+    return std::min(seconds, 3600);
+  }
+  return 0;
 }
 
 bool is_session_kind(const std::string& kind) {
@@ -165,7 +197,10 @@ bool OnlineClient::_start_request(const std::string& kind, const std::string& me
     connection_status_changed.emit(message, true);
     _clear_tracking();
     _emit_operation_failure(kind, message);
-    if (plain) _set_version_status(VornClientVersionPolicy::offline_status(OFFLINE_MESSAGE));
+    if (plain) {
+      _set_version_status(VornClientVersionPolicy::offline_status(OFFLINE_MESSAGE));
+      _schedule_recheck(nullptr);
+    }
     return false;
   }
   // 7.
@@ -214,9 +249,11 @@ void OnlineClient::_on_request_completed(const HttpResponse& response) {
   // 3. The version check is never stale.
   if (kind == "version_check") {
     if (response.transport_ok() && ok_status && object_body) {
+      recheck_spacing_ = 0.0;
       _set_version_status(VornClientVersionPolicy::classify(*body));
     } else {
       _set_version_status(VornClientVersionPolicy::offline_status(OFFLINE_MESSAGE));
+      _schedule_recheck(&response);
     }
     return;
   }
@@ -244,6 +281,9 @@ void OnlineClient::_on_request_completed(const HttpResponse& response) {
     }
     if (response.transport_ok() && status == 401 && kind != "account_register" && kind != "account_login")
       _clear_local_account_session();
+    // 429 "busy, try later" leaves the game online-capable; it and every
+    // failure of the service itself bring a check later on.
+    if (!response.transport_ok() || status == 0 || status == 429 || status >= 500) _schedule_recheck(&response);
     connection_status_changed.emit(detail, true);
     _emit_operation_failure(kind, detail);
     if (kind == "economy_sync") {
@@ -254,6 +294,7 @@ void OnlineClient::_on_request_completed(const HttpResponse& response) {
     return;
   }
   const Record& answer = *body;
+  recheck_spacing_ = 0.0;
 
   // 7. The post-boss sync arrives with the boss reward; until then it has no batch to match.
   if (kind == "boss_loot_sync") return;
@@ -266,6 +307,30 @@ void OnlineClient::_on_request_completed(const HttpResponse& response) {
   // 10-11. The family's handling, then the status line.
   if (!_handle_family_answer(kind, answer)) return;
   if (kind != "list" && kind != "create" && kind != "join") connection_status_changed.emit(ONLINE, false);
+}
+
+// ---------------------------------------------------------------- recheck
+
+void OnlineClient::_schedule_recheck(const HttpResponse* response) {
+  recheck_spacing_ = recheck_spacing_ <= 0.0 ? RECHECK_FIRST_SECONDS
+                                             : std::min(recheck_spacing_ * 2.0, RECHECK_LONGEST_SECONDS);
+  double wait = recheck_spacing_;
+  if (response && response->transport_ok()) wait = std::max(wait, static_cast<double>(retry_after_seconds(*response)));
+  const std::int64_t at = clock_.monotonic_ms() + static_cast<std::int64_t>(wait * 1000.0);
+  // An earlier check already due stays; a later failure never hurries one.
+  if (recheck_at_msec_ < 0 || at > recheck_at_msec_) recheck_at_msec_ = at;
+}
+
+void OnlineClient::_run_recheck() {
+  if (recheck_at_msec_ < 0 || clock_.monotonic_ms() < recheck_at_msec_) return;
+  if (_busy() || !http_->is_idle()) return;  // the next frame after the request in flight
+  recheck_at_msec_ = -1;
+  const std::string status = string_or(version_status_, "status", "");
+  if (!bool_or(version_status_, "reachable", false) && status != "checking") {
+    check_client_version();
+  } else if (can_use_online() && !has_online_identity()) {
+    ensure_guest_identity();
+  }
 }
 
 bool OnlineClient::_handle_family_answer(const std::string& kind, const Record& answer) {

@@ -21,6 +21,7 @@ struct HttpAnswer {
   std::string body;
   std::optional<Record> json;
   std::string content_type;
+  std::string retry_after;  // the Retry-After header, "" when none
 
   // The "error" text of the body, "" when none.
   std::string error() const { return json ? string_or(*json, "error", "") : std::string(); }
@@ -38,6 +39,9 @@ struct HttpCall {
   std::string protocol_version = "3";
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::milliseconds deadline{20'000};
+  // The loopback address to send from ("127.0.0.1" unless told): every
+  // 127.x.y.z is this machine, and the service counts each as a client.
+  std::string source;
 };
 
 inline HttpAnswer http_call(int port, const HttpCall& call) {
@@ -49,6 +53,11 @@ inline HttpAnswer http_call(int port, const HttpCall& call) {
   beast::tcp_stream stream(io);
   beast::error_code ec;
   stream.expires_after(call.deadline);
+  if (!call.source.empty()) {
+    stream.socket().open(tcp::v4(), ec);
+    if (!ec) stream.socket().bind(tcp::endpoint(boost::asio::ip::make_address(call.source, ec), 0), ec);
+    if (ec) return out;
+  }
   stream.socket().connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)),
                           ec);
   if (ec) return out;
@@ -79,6 +88,7 @@ inline HttpAnswer http_call(int port, const HttpCall& call) {
   out.status = static_cast<int>(res.result_int());
   out.body = res.body();
   out.content_type = std::string(res[http::field::content_type]);
+  out.retry_after = std::string(res[http::field::retry_after]);
   out.json = parse_record(out.body);
   return out;
 }

@@ -52,7 +52,10 @@ struct Committed {
 };
 
 TEST(ServiceStorage, AnsweredAccountsSurviveAKillInTheMiddleOfWrites) {
-  ServiceProcess service;
+  // Writers on one address as fast as they can: its limits are opened up.
+  ServiceOptions options;
+  options.args = {"--requests-per-second", "1000000", "--guests-per-hour", "0"};
+  ServiceProcess service(options);
   ASSERT_TRUE(service.running()) << service.log_text();
   const int port = service.port();
 
@@ -126,11 +129,11 @@ TEST(ServiceStorage, DatabaseIsWriteAheadLoggedAndVersioned) {
   ASSERT_TRUE(service.running()) << service.log_text();
   EXPECT_EQ(service.stop(), 0);
   EXPECT_EQ(sql_text(service.database(), "PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(sql_text(service.database(), "PRAGMA user_version"), "1");
+  EXPECT_EQ(sql_text(service.database(), "PRAGMA user_version"), "2");
   // Opening it again migrates nothing and keeps it.
   ASSERT_TRUE(service.restart()) << service.log_text();
   EXPECT_EQ(service.stop(), 0);
-  EXPECT_EQ(sql_text(service.database(), "PRAGMA user_version"), "1");
+  EXPECT_EQ(sql_text(service.database(), "PRAGMA user_version"), "2");
 }
 
 TEST(ServiceStorage, DatabaseOfANewerServiceIsRefusedAndLeftAlone) {

@@ -1,0 +1,133 @@
+// The online service with and without a hostile neighbour, side by side in
+// one run: 100 clients, each from its own loopback address, make guest
+// sessions and heartbeats for 5 s; then the same for 5 s more while one other
+// address floods the service with bogus sign-outs and wrong-password
+// sign-ins on 32 connections. Reports guest sessions and heartbeats per
+// second, and the p99 of each, for both halves.
+//
+//   vornglade_bench --benchmark_filter=ServiceAbuse
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/service_process.h"
+#include "platform/core/record.h"
+#include "service/service_load.h"
+
+namespace {
+
+struct Phase {
+  double seconds = 0;
+  long sessions = 0, heartbeats = 0, failures = 0;
+  double session_p99 = 0, heartbeat_p99 = 0;
+};
+
+Phase run_clients(int port, int clients, std::chrono::seconds duration) {
+  std::atomic<bool> go{false}, stop{false};
+  std::atomic<long> sessions{0}, heartbeats{0}, failures{0};
+  std::mutex mutex;
+  std::vector<double> session_ms, heartbeat_ms;
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&, c]() {
+      // 127.0.1.1 ... 127.0.1.100: a hundred players, each on its own address.
+      vg::test::LoopbackClient client(port, "127.0.1." + std::to_string(c + 1));
+      std::vector<double> mine_s, mine_h;
+      while (!go) std::this_thread::yield();
+      for (int n = 0; !stop; ++n) {
+        std::string answer;
+        auto t0 = std::chrono::steady_clock::now();
+        const int s1 = client.request("POST", "/guest/session",
+                                      vg::test::guest_body_for(vg::test::guest_key_for(c, n % 4)), "", &answer);
+        auto t1 = std::chrono::steady_clock::now();
+        std::string token;
+        if (s1 == 200) {
+          if (const auto doc = vg::parse_object(answer)) token = vg::string_or((*doc)["session"], "token", "");
+        }
+        if (token.empty()) {
+          failures.fetch_add(1);
+          continue;
+        }
+        sessions.fetch_add(1);
+        mine_s.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        t0 = std::chrono::steady_clock::now();
+        const int s2 = client.request("POST", "/account/heartbeat", "{}", token);
+        t1 = std::chrono::steady_clock::now();
+        if (s2 != 200) {
+          failures.fetch_add(1);
+          continue;
+        }
+        heartbeats.fetch_add(1);
+        mine_h.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      }
+      std::lock_guard lock(mutex);
+      session_ms.insert(session_ms.end(), mine_s.begin(), mine_s.end());
+      heartbeat_ms.insert(heartbeat_ms.end(), mine_h.begin(), mine_h.end());
+    });
+  }
+  const auto started = std::chrono::steady_clock::now();
+  go = true;
+  std::this_thread::sleep_for(duration);
+  stop = true;
+  for (auto& t : threads) t.join();
+  Phase out;
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  out.sessions = sessions.load();
+  out.heartbeats = heartbeats.load();
+  out.failures = failures.load();
+  out.session_p99 = vg::test::percentile(session_ms, 0.99);
+  out.heartbeat_p99 = vg::test::percentile(heartbeat_ms, 0.99);
+  return out;
+}
+
+void BM_ServiceAbuse100ClientsCalmThenFlooded(benchmark::State& state) {
+  constexpr int kClients = 100;
+  const auto duration = std::chrono::seconds(5);
+  vg::test::ServiceOptions options;
+  options.args = {"--quiet"};
+  vg::test::ServiceProcess service(options);
+  if (!service.running()) {
+    state.SkipWithError("the service did not start");
+    return;
+  }
+  vg::Record reg = vg::Record::object();
+  reg["device_id"] = "dev-victim";
+  reg["username"] = "victim";
+  reg["password"] = "the victim's own password";
+  {
+    vg::test::LoopbackClient setup(service.port(), "127.0.2.1");
+    setup.request("POST", "/account/register", vg::dump_record(reg), "");
+  }
+  for (auto _ : state) {
+    const Phase calm = run_clients(service.port(), kClients, duration);
+    long flood_sent = 0, flood_refused = 0;
+    Phase flooded;
+    {
+      vg::test::HostileFlood flood(service.port(), "127.0.0.66", 32, true);
+      flooded = run_clients(service.port(), kClients, duration);
+      flood_sent = flood.sent();
+      flood_refused = flood.refused();
+    }
+    state.SetIterationTime(calm.seconds + flooded.seconds);
+    state.counters["calm_sessions_per_s"] = static_cast<double>(calm.sessions) / calm.seconds;
+    state.counters["calm_heartbeats_per_s"] = static_cast<double>(calm.heartbeats) / calm.seconds;
+    state.counters["calm_session_p99_ms"] = calm.session_p99;
+    state.counters["calm_heartbeat_p99_ms"] = calm.heartbeat_p99;
+    state.counters["flood_sessions_per_s"] = static_cast<double>(flooded.sessions) / flooded.seconds;
+    state.counters["flood_heartbeats_per_s"] = static_cast<double>(flooded.heartbeats) / flooded.seconds;
+    state.counters["flood_session_p99_ms"] = flooded.session_p99;
+    state.counters["flood_heartbeat_p99_ms"] = flooded.heartbeat_p99;
+    state.counters["failures"] = static_cast<double>(calm.failures + flooded.failures);
+    state.counters["flood_requests_per_s"] = static_cast<double>(flood_sent) / flooded.seconds;
+    state.counters["flood_refused_share"] =
+        flood_sent > 0 ? static_cast<double>(flood_refused) / static_cast<double>(flood_sent) : 0.0;
+  }
+}
+BENCHMARK(BM_ServiceAbuse100ClientsCalmThenFlooded)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
