@@ -61,11 +61,12 @@ class ScriptedHttpTransport final : public HttpTransport {
   const std::string& start_error() const override { return start_error_; }
 
   // The answer to the request in flight, delivered on the next poll.
-  void answer(int status, const std::string& body) {
+  void answer(int status, const std::string& body, std::vector<std::string> headers = {}) {
     HttpResponse r;
     r.result = HttpResult::Success;
     r.status = status;
     r.body = body;
+    r.headers = std::move(headers);
     queued_ = std::move(r);
   }
   void fail(HttpResult result) {
