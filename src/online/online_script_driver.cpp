@@ -206,6 +206,20 @@ void register_builtin_commands() {
     if (got) r["fields"] = *got;
     return ok;
   });
+  // Two processes meet through files: one makes a file, the other waits for it.
+  D::register_command("touch_file", [](D&, const Record& c, Record& r) {
+    const std::string path = string_or(c, "path", "");
+    std::ofstream out(path, std::ios::app);
+    r["path"] = path;
+    return !path.empty() && static_cast<bool>(out);
+  });
+  D::register_command("wait_file", [](D& d, const Record& c, Record& r) {
+    const std::string path = string_or(c, "path", "");
+    r["path"] = path;
+    std::error_code ec;
+    return !path.empty() &&
+           d.frames_until([&] { return std::filesystem::exists(path, ec); }, timeout_of(c, 30.0));
+  });
   D::register_command("sleep", [](D& d, const Record& c, Record&) {
     const double seconds = std::clamp(get_number(c, "seconds").value_or(1.0), 0.0, 60.0);
     d.frames_until([] { return false; }, seconds);

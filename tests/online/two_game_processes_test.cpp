@@ -120,21 +120,26 @@ TEST(TwoGameProcesses, BecomeFriendsThroughTheGamesOwnOperations) {
   ServiceProcess service;
   ASSERT_TRUE(service.running()) << service.log_text();
   Game ada, bob;
-  // Ada signing out is the sign for Bob to remove her: neither waits on a guess.
+  // The two meet through files in a folder they share: Ada saw Bob online, Bob removed her.
+  TempDir shared{false};
+  const std::string saw = (shared.path() / "ada_saw_bob").string();
+  const std::string removed = (shared.path() / "bob_removed_ada").string();
+  auto gate = [](const char* op, const std::string& path) {
+    return vg::dump_record(vg::Record{{"op", op}, {"path", path}, {"timeout_s", 60}});
+  };
   bob.start(service.base_url(),
             {R"({"op":"guest"})", R"({"op":"register","username":"bob_two","password":"bob-password"})",
              R"({"op":"poll_friends","until":{"incoming_from":"ada_two"},"timeout_s":40})",
              R"({"op":"friend_respond","from":"ada_two","accept":true})",
              R"({"op":"poll_friends","until":{"friend":"ada_two","online":true},"timeout_s":40})",
-             R"({"op":"poll_friends","until":{"friend":"ada_two","online":false},"timeout_s":40})",
-             R"({"op":"friend_remove","target":"ada_two"})", R"({"op":"print","what":"profile"})"});
+             gate("wait_file", saw), R"({"op":"friend_remove","target":"ada_two"})", gate("touch_file", removed),
+             R"({"op":"print","what":"profile"})"});
   ada.start(service.base_url(),
             {R"({"op":"guest"})", R"({"op":"register","username":"ada_two","password":"ada-password"})",
              R"({"op":"friend_request","username":"bob_two","timeout_s":40})",
              R"({"op":"poll_friends","until":{"friend":"bob_two","online":true},"timeout_s":40})",
-             R"({"op":"print","what":"friends"})", R"({"op":"logout"})", R"({"op":"sleep","seconds":2})",
-             R"({"op":"login","username":"ada_two","password":"ada-password"})",
-             R"({"op":"poll_friends","until":{"no_friend":"bob_two"},"timeout_s":40})", R"({"op":"friends"})"});
+             R"({"op":"print","what":"friends"})", gate("touch_file", saw), gate("wait_file", removed),
+             R"({"op":"friends"})"});
   ada.wait(std::chrono::seconds(90));
   bob.wait(std::chrono::seconds(90));
   EXPECT_EQ(bob.code, 0) << bob.text();
