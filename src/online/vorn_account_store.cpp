@@ -153,7 +153,11 @@ Record VornAccountStore::redacted_snapshot() const {
 }
 
 Record VornAccountStore::persistence_status() const {
-  return Record{{"ready", true}, {"pending", false}, {"failed", false}, {"durability", "native"}};
+  const bool pending = pending_commit_.has_value();
+  return Record{{"ready", !pending},
+                {"pending", pending},
+                {"failed", pending && commit_failing_},
+                {"durability", deferred_commits_ ? "deferred" : "native"}};
 }
 
 std::string VornAccountStore::operation_result(std::int64_t operation) const {
@@ -167,7 +171,8 @@ void VornAccountStore::resolve_commit(const std::string& result) {
   const PendingCommit commit = std::move(*pending_commit_);
   pending_commit_.reset();
   operation_results_[operation_serial_] = result;
-  if (result != "committed") return;
+  commit_failing_ = false;
+  if (result != "committed" || commit.logout) return;
   const bool deferred = deferred_commits_;
   deferred_commits_ = false;
   if (commit.refresh) {
@@ -184,7 +189,7 @@ bool VornAccountStore::store_auth_response(const Record& answer, std::int64_t) {
   const std::string token = answer_token(answer);
   if (token.empty()) return false;
   if (deferred_commits_) {
-    pending_commit_ = PendingCommit{false, answer};
+    pending_commit_ = PendingCommit{false, false, answer};
     operation_results_[++operation_serial_] = "pending";
     return false;
   }
@@ -204,7 +209,7 @@ bool VornAccountStore::store_auth_response(const Record& answer, std::int64_t) {
 bool VornAccountStore::refresh_from_session_response(const Record& answer, std::int64_t) {
   if (token_.empty()) return false;
   if (deferred_commits_) {
-    pending_commit_ = PendingCommit{true, answer};
+    pending_commit_ = PendingCommit{true, false, answer};
     operation_results_[++operation_serial_] = "pending";
     return false;
   }
@@ -223,6 +228,10 @@ void VornAccountStore::clear_session() {
   expires_at_ = 0;
   account_ = Record::object();
   save();
+  if (deferred_commits_) {
+    pending_commit_ = PendingCommit{false, true, Record::object()};
+    operation_results_[++operation_serial_] = "pending";
+  }
   session_changed.emit(false, Record::object());
 }
 

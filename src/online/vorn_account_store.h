@@ -76,8 +76,11 @@ class VornAccountStore {
   // operation serial, "pending" until resolve_commit(), which takes it
   // ("committed") or drops it ("conflict": another window wrote first).
   // Desktop storage never defers; tests switch it on.
+  // A sign-out clears the session here at once and commits it the same way.
   void set_deferred_commits(bool on) { deferred_commits_ = on; }
   void resolve_commit(const std::string& result);
+  // The pending commit keeps failing to write (it stays pending) until resolved.
+  void set_commit_failing(bool on) { commit_failing_ = on; }
 
   // (signed_in, account copy)
   Signal<bool, Record> session_changed;
@@ -116,9 +119,11 @@ class VornAccountStore {
   std::string save_error_;
   struct PendingCommit {
     bool refresh = false;
+    bool logout = false;
     Record answer;
   };
   bool deferred_commits_ = false;
+  bool commit_failing_ = false;
   std::optional<PendingCommit> pending_commit_;
   std::int64_t operation_serial_ = 0;
   std::map<std::int64_t, std::string> operation_results_;

@@ -417,3 +417,39 @@ TEST(Friends, AConfirmationMergesThisPlayersProfileOnly) {
   EXPECT_EQ(h.profile->gold(), 77);
   EXPECT_TRUE(h.client->profile_sync_queued());
 }
+
+// Storage that commits later: the sign-out completes when its commit does,
+// and a failing commit is told once.
+TEST(IdentitySignOut, DeferredStorageTable) {
+  struct Case {
+    const char* what;
+    const char* result;
+    const char* completion;
+  };
+  const Case cases[] = {
+      {"committed", "committed", "auth logout ok: Signed out on this device."},
+      {"another window wrote first", "conflict",
+       "auth logout failed: The saved session changed in another window. Please check your account."},
+  };
+  const std::string failing =
+      "error: Your account session could not be saved. Check device storage; saving will retry automatically.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.as_guest();
+    h.client->account_store().set_deferred_commits(true);
+    h.client->account_store().set_commit_failing(true);
+    h.client->logout_account();
+    EXPECT_FALSE(h.client->has_online_identity());
+    h.log.clear();
+    for (int i = 0; i < 10; ++i) h.frame();
+    EXPECT_FALSE(h.client->canonical_identity_ready());
+    EXPECT_EQ(std::count(h.log.begin(), h.log.end(), failing), 1);  // once, not every frame
+    h.client->send_friend_request("bob");
+    EXPECT_TRUE(h.has("friends request failed: Connecting your secure guest identity. Try again in a moment."));
+    h.client->account_store().resolve_commit(c.result);
+    h.frame();
+    EXPECT_TRUE(h.has(c.completion)) << h.take_log();
+    EXPECT_TRUE(h.client->canonical_identity_ready());
+  }
+}
