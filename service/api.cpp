@@ -1,5 +1,6 @@
 #include "service/api.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <chrono>
 #include <exception>
@@ -140,8 +141,27 @@ Record default_profile(const Account& account, std::string_view owner_device) {
 
 bool PresenceBoard::beat(const std::string& account_id, std::int64_t now_s) {
   std::lock_guard lock(mutex_);
+  if (beats_.size() > 200'000) beats_.clear();
+  beats_[account_id] = now_s;
   const auto it = persisted_.find(account_id);
-  return it == persisted_.end() || now_s - it->second >= 60;
+  return it == persisted_.end() || now_s - it->second >= kPersistEveryS;
+}
+
+void PresenceBoard::forget(const std::string& account_id) {
+  std::lock_guard lock(mutex_);
+  beats_[account_id] = 0;
+  persisted_.erase(account_id);
+}
+
+bool PresenceBoard::online(const std::string& account_id, std::int64_t stored_last_seen_s, std::int64_t now_s) {
+  std::lock_guard lock(mutex_);
+  std::int64_t seen = stored_last_seen_s;
+  if (const auto it = beats_.find(account_id); it != beats_.end()) {
+    // A sign-out here counts over an older stored beat.
+    if (it->second == 0) return false;
+    seen = std::max(seen, it->second);
+  }
+  return seen > 0 && now_s - seen <= kTimeoutS;
 }
 
 void PresenceBoard::persisted(const std::string& account_id, std::int64_t now_s) {
@@ -176,6 +196,17 @@ const std::vector<Api::Route>& Api::routes() {
       {"GET", "/account/session", &Api::account_session, true},
       {"POST", "/account/heartbeat", &Api::account_heartbeat, true},
       {"POST", "/test/faults", &Api::fault_control, false},
+      // Friends and friend trades.
+      {"GET", "/friends", &Api::friends_list, true},
+      {"POST", "/friends/request", &Api::friends_request, true},
+      {"POST", "/friends/respond", &Api::friends_respond, true},
+      {"POST", "/friends/remove", &Api::friends_remove, true},
+      {"GET", "/friend-trades", &Api::friend_trades_unavailable, true},
+      {"POST", "/friend-trades/invite", &Api::friend_trades_unavailable, true},
+      {"POST", "/friend-trades/respond", &Api::friend_trades_unavailable, true},
+      {"POST", "/friend-trades/offer", &Api::friend_trades_unavailable, true},
+      {"POST", "/friend-trades/confirm", &Api::friend_trades_unavailable, true},
+      {"POST", "/friend-trades/cancel", &Api::friend_trades_unavailable, true},
   };
   return list;
 }
@@ -658,15 +689,19 @@ void Api::account_logout(const ApiRequest& request, const Record&, Reply& reply)
   // The token is checked on a reading connection; only a real session
   // takes the write lock.
   std::string token_hash;
+  std::string account_id;
   {
     auto read = storage_.begin(false);
     ApiResponse denied;
     const auto auth = authenticate(*read, request, denied);
     if (!auth) return reply(std::move(denied));
     token_hash = auth->session.token_hash;
+    account_id = auth->account.id;
   }
   auto tx = storage_.begin(true);
-  if (!tx->delete_session(token_hash) || !tx->commit()) return reply(storage_failure());
+  if (!tx->delete_session(token_hash) || !tx->set_last_seen(account_id, 0) || !tx->commit())
+    return reply(storage_failure());
+  presence_.forget(account_id);
   Record out = Record::object();
   out["ok"] = true;
   out["message"] = "Signed out.";

@@ -94,6 +94,18 @@ inline constexpr const char* kStorage = "The online service could not save your 
 inline constexpr const char* kInternal = "The online service hit an unexpected error.";
 inline constexpr const char* kUnavailable = "The online service is unavailable right now.";
 inline constexpr const char* kBadSocket = "The match connection request is invalid.";
+// Friends.
+inline constexpr const char* kNoSuchPlayer = "No player with that username was found.";
+inline constexpr const char* kFriendSelf = "You cannot add yourself as a friend.";
+inline constexpr const char* kAlreadyFriends = "You are already friends.";
+inline constexpr const char* kFriendListFull = "The friend list is full.";
+inline constexpr const char* kTooManyRequests = "Too many friend requests are waiting for an answer.";
+inline constexpr const char* kRequestId = "The friend request id is missing or invalid.";
+inline constexpr const char* kRequestAction = "Answer a friend request with \"accept\" or \"decline\".";
+inline constexpr const char* kNoSuchRequest = "That friend request was not found.";
+inline constexpr const char* kTarget = "The friend to remove is missing or invalid.";
+inline constexpr const char* kNotFriends = "That player is not on your friend list.";
+inline constexpr const char* kTradesUnavailable = "Live trades with friends are not available yet.";
 }  // namespace errors
 
 // The body of an error answer: {"error": text}.
@@ -105,14 +117,23 @@ ApiResponse busy_answer(std::string_view text, int seconds);
 // last_seen to the minute; the exact value lives here.
 class PresenceBoard {
  public:
-  // Records a beat; true when the stored value is a minute or more behind
-  // and should be written.
+  // A heartbeat older than this means offline.
+  static constexpr std::int64_t kTimeoutS = 60;
+  // The stored value is written again once it is this far behind, so that
+  // a node that never saw the beats still reads a presence within the timeout.
+  static constexpr std::int64_t kPersistEveryS = 30;
+  // Records a beat; true when the stored value is behind and should be written.
   bool beat(const std::string& account_id, std::int64_t now_s);
   void persisted(const std::string& account_id, std::int64_t now_s);
+  // The account signed out here: offline until its next beat.
+  void forget(const std::string& account_id);
+  // Online from the newest of this node's beats and the stored value.
+  bool online(const std::string& account_id, std::int64_t stored_last_seen_s, std::int64_t now_s);
 
  private:
   std::mutex mutex_;
   std::unordered_map<std::string, std::int64_t> persisted_;
+  std::unordered_map<std::string, std::int64_t> beats_;
 };
 
 class Api {
@@ -173,6 +194,14 @@ class Api {
   void account_session(const ApiRequest&, const Record&, Reply&);
   void account_heartbeat(const ApiRequest&, const Record&, Reply&);
   void fault_control(const ApiRequest&, const Record&, Reply&);
+
+  // ---- friends and friend trades (api_social.cpp) ----
+  void friends_list(const ApiRequest&, const Record&, Reply&);
+  void friends_request(const ApiRequest&, const Record&, Reply&);
+  void friends_respond(const ApiRequest&, const Record&, Reply&);
+  void friends_remove(const ApiRequest&, const Record&, Reply&);
+  void friend_trades_unavailable(const ApiRequest&, const Record&, Reply&);
+  // ---- end of friends ----
 
   // Shared by register and promote once the password is hashed.
   void finish_new_account(const Record& body, std::string username, std::string token_owner_hash, Bytes salt,

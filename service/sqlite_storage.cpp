@@ -73,6 +73,23 @@ CREATE TABLE profiles (
       // The background purge of unused guests finds them by age.
       {2, R"sql(
 CREATE INDEX accounts_by_kind_age ON accounts(kind, created_at_ms);
+
+)sql"},
+      {3, R"sql(
+CREATE TABLE friend_requests (
+  id TEXT PRIMARY KEY,
+  from_account TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  to_account TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  created_at_ms INTEGER NOT NULL,
+  UNIQUE (from_account, to_account)
+);
+CREATE INDEX friend_requests_to ON friend_requests(to_account, created_at_ms);
+CREATE TABLE friendships (
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  friend_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  created_at_ms INTEGER NOT NULL,
+  PRIMARY KEY (account_id, friend_id)
+);
 )sql"},
   };
   return list;
@@ -498,6 +515,115 @@ class SqliteTransaction final : public StorageTransaction {
     return write_ok(st);
   }
 
+  // ---- friends ----
+  std::vector<FriendRow> friends_of(std::string_view account_id, int limit) override {
+    std::vector<FriendRow> out;
+    if (failed_) return out;
+    Statement st(s_, db_,
+                 "SELECT a.id, a.username, a.display_name, a.last_seen_s FROM friendships f "
+                 "JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = ? "
+                 "ORDER BY f.created_at_ms, f.rowid LIMIT ?");
+    st.text(account_id).integer(limit);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+      out.push_back(FriendRow{st.column_text(0), st.column_text(1), st.column_text(2), st.column_int(3)});
+    if (rc != SQLITE_DONE) fail("reading friends");
+    return out;
+  }
+
+  std::vector<FriendRequestRow> incoming_friend_requests(std::string_view account_id, int limit) override {
+    return read_requests(
+        "SELECT r.id, r.from_account, r.to_account, r.created_at_ms, a.username, a.display_name "
+        "FROM friend_requests r JOIN accounts a ON a.id = r.from_account WHERE r.to_account = ? "
+        "ORDER BY r.created_at_ms, r.rowid LIMIT ?",
+        account_id, limit);
+  }
+
+  std::vector<FriendRequestRow> outgoing_friend_requests(std::string_view account_id, int limit) override {
+    return read_requests(
+        "SELECT r.id, r.from_account, r.to_account, r.created_at_ms, a.username, a.display_name "
+        "FROM friend_requests r JOIN accounts a ON a.id = r.to_account WHERE r.from_account = ? "
+        "ORDER BY r.created_at_ms, r.rowid LIMIT ?",
+        account_id, limit);
+  }
+
+  std::optional<FriendRequestRow> friend_request(std::string_view id) override {
+    auto rows = read_requests(
+        "SELECT r.id, r.from_account, r.to_account, r.created_at_ms, '', '' FROM friend_requests r "
+        "WHERE r.id = ? LIMIT ?",
+        id, 1);
+    if (rows.empty()) return std::nullopt;
+    return rows.front();
+  }
+
+  std::optional<FriendRequestRow> friend_request_between(std::string_view from, std::string_view to) override {
+    if (failed_) return std::nullopt;
+    Statement st(s_, db_,
+                 "SELECT id, from_account, to_account, created_at_ms FROM friend_requests "
+                 "WHERE from_account = ? AND to_account = ?");
+    st.text(from).text(to);
+    const int rc = st.step();
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) {
+      fail("reading a friend request");
+      return std::nullopt;
+    }
+    return FriendRequestRow{st.column_text(0), st.column_text(1), st.column_text(2), st.column_int(3), {}, {}};
+  }
+
+  WriteResult insert_friend_request(const FriendRequestRow& row) override {
+    if (failed_) return WriteResult::failed;
+    Statement st(s_, db_, "INSERT INTO friend_requests (id, from_account, to_account, created_at_ms) VALUES (?, ?, ?, ?)");
+    st.text(row.id).text(row.from_account).text(row.to_account).integer(row.created_at_ms);
+    const int rc = st.step();
+    if (rc == SQLITE_DONE) return WriteResult::ok;
+    if (rc == SQLITE_CONSTRAINT && (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE ||
+                                    sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY))
+      return WriteResult::duplicate;
+    fail("writing a friend request");
+    return WriteResult::failed;
+  }
+
+  bool delete_friend_request(std::string_view id) override {
+    Statement st(s_, db_, "DELETE FROM friend_requests WHERE id = ?");
+    st.text(id);
+    return write_ok(st);
+  }
+
+  int count_friends(std::string_view account_id) override {
+    return count("SELECT COUNT(*) FROM friendships WHERE account_id = ?", account_id);
+  }
+
+  int count_outgoing_friend_requests(std::string_view account_id) override {
+    return count("SELECT COUNT(*) FROM friend_requests WHERE from_account = ?", account_id);
+  }
+
+  bool are_friends(std::string_view a, std::string_view b) override {
+    if (failed_) return false;
+    Statement st(s_, db_, "SELECT 1 FROM friendships WHERE account_id = ? AND friend_id = ?");
+    st.text(a).text(b);
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail("reading a friendship");
+    return false;
+  }
+
+  bool insert_friendship(std::string_view a, std::string_view b, std::int64_t now_ms) override {
+    for (const auto& [one, other] : {std::pair{a, b}, std::pair{b, a}}) {
+      Statement st(s_, db_, "INSERT OR IGNORE INTO friendships (account_id, friend_id, created_at_ms) VALUES (?, ?, ?)");
+      st.text(one).text(other).integer(now_ms);
+      if (!write_ok(st)) return false;
+    }
+    return true;
+  }
+
+  bool delete_friendship(std::string_view a, std::string_view b) override {
+    Statement st(s_, db_,
+                 "DELETE FROM friendships WHERE (account_id = ?1 AND friend_id = ?2) OR (account_id = ?2 AND friend_id = ?1)");
+    st.text(a).text(b);
+    return write_ok(st);
+  }
+
  private:
   bool exec(const char* sql) { return SqliteStorage::exec(db_, sql); }
 
@@ -556,6 +682,30 @@ class SqliteTransaction final : public StorageTransaction {
     if (rc == SQLITE_CONSTRAINT && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY) return WriteResult::duplicate;
     fail("writing an account");
     return WriteResult::failed;
+  }
+
+  std::vector<FriendRequestRow> read_requests(const char* sql, std::string_view key, int limit) {
+    std::vector<FriendRequestRow> out;
+    if (failed_) return out;
+    Statement st(s_, db_, sql);
+    st.text(key).integer(limit);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+      out.push_back(FriendRequestRow{st.column_text(0), st.column_text(1), st.column_text(2), st.column_int(3),
+                                     st.column_text(4), st.column_text(5)});
+    if (rc != SQLITE_DONE) fail("reading friend requests");
+    return out;
+  }
+
+  int count(const char* sql, std::string_view key) {
+    if (failed_) return -1;
+    Statement st(s_, db_, sql);
+    st.text(key);
+    if (st.step() != SQLITE_ROW) {
+      fail("counting");
+      return -1;
+    }
+    return static_cast<int>(st.column_int(0));
   }
 
   std::optional<Account> read_account(const char* sql, std::string_view key) {

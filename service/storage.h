@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/record.h"
 #include "service/credentials.h"
@@ -43,6 +44,26 @@ struct Session {
 };
 
 enum class WriteResult { ok, duplicate, failed };
+
+// ---- friends ----
+// A friend of an account, with what its presence needs.
+struct FriendRow {
+  std::string account_id;
+  std::string username;
+  std::string display_name;
+  std::int64_t last_seen_s = 0;
+};
+
+// A friend request; `other_*` describe the account on the other side of
+// the listing (the sender for incoming rows, the addressee for outgoing).
+struct FriendRequestRow {
+  std::string id;
+  std::string from_account;
+  std::string to_account;
+  std::int64_t created_at_ms = 0;
+  std::string other_username;
+  std::string other_display_name;
+};
 
 // One unit of work. Reads return nullopt both for "not there" and for a
 // storage failure; failed() tells them apart. After any failure the
@@ -77,6 +98,23 @@ class StorageTransaction {
 
   virtual std::optional<Record> profile(std::string_view account_id) = 0;
   virtual bool put_profile(std::string_view account_id, const Record& profile, std::int64_t now_ms) = 0;
+
+  // ---- friends ----
+  // Lists are bounded by `limit` and come in a stable order (oldest first).
+  virtual std::vector<FriendRow> friends_of(std::string_view account_id, int limit) = 0;
+  virtual std::vector<FriendRequestRow> incoming_friend_requests(std::string_view account_id, int limit) = 0;
+  virtual std::vector<FriendRequestRow> outgoing_friend_requests(std::string_view account_id, int limit) = 0;
+  virtual std::optional<FriendRequestRow> friend_request(std::string_view id) = 0;
+  virtual std::optional<FriendRequestRow> friend_request_between(std::string_view from, std::string_view to) = 0;
+  virtual WriteResult insert_friend_request(const FriendRequestRow& row) = 0;
+  virtual bool delete_friend_request(std::string_view id) = 0;
+  // -1 on failure.
+  virtual int count_friends(std::string_view account_id) = 0;
+  virtual int count_outgoing_friend_requests(std::string_view account_id) = 0;
+  virtual bool are_friends(std::string_view a, std::string_view b) = 0;
+  // Both directions, in one call each.
+  virtual bool insert_friendship(std::string_view a, std::string_view b, std::int64_t now_ms) = 0;
+  virtual bool delete_friendship(std::string_view a, std::string_view b) = 0;
 };
 
 class Storage {

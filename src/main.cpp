@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "online/online_script_driver.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
 #include "platform/render/app.h"
@@ -102,6 +103,8 @@ class AutoplayCycle : public vg::Node {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Tests drive the online operations of a real game process headless.
+  if (const auto code = vg::OnlineScriptDriver::run_from_args(argc, argv)) return *code;
   // --autoplay starts a solo run straight from the camp, as if PLAY were pressed,
   // and takes the first ability card at every level-up (screenshots and smoke runs of a
   // run in progress).

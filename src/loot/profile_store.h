@@ -242,6 +242,36 @@ class ProfileStore {
   // Tests: make chosen save, load and write-ahead steps fail. Waits for the writer first.
   void set_fault_hook(FaultHook hook);
 
+  // ---- online economy identity (profile_online_identity.cpp) ----
+  // The economy owner follows the online identity: adopted from the
+  // service's profile, released at sign-out. Server profiles pass one gate
+  // (generation, owner, the awaited boss receipt) before they are merged or
+  // replace the economy keys. Neither ever drops a local item the service has
+  // never seen: those stay and go up with the next profile sync. The ids the
+  // service has shown for the current identity are kept under
+  // CANONICAL_ITEMS_KEY.
+  static constexpr const char* CANONICAL_ITEMS_KEY = "economy_canonical_item_ids";
+  static constexpr std::size_t MAX_SALE_QUARANTINE = 3;
+  static constexpr std::size_t MAX_GUEST_ARCHIVES = 3;
+  bool adopt_online_economy_identity(const std::string& profile_id, bool force_reset = false);
+  bool install_online_identity(const Record& server_profile, bool replace_profile);
+  void leave_online_economy_identity();
+  bool merge_online_profile(const Record& server_profile, std::int64_t expected_generation = -1);
+  bool replace_with_online_profile(const Record& server_profile, std::int64_t expected_generation = -1);
+  bool archive_guest_profile_for_account_switch(const std::string& username);
+  bool _can_apply_online_boss_snapshot(const Record& server_profile, std::int64_t expected_generation) const;
+  // Ids of the items the service holds for this identity, as last seen.
+  std::vector<std::string> canonical_item_ids() const;
+
+ private:
+  // The economy keys of a server profile into the document (merge and replace share them).
+  void _take_server_economy(const Record& server_profile);
+  void _file_server_boss_receipts(const Record& server_profile);
+  // Marks a failed step: the generation rises and an armed guard follows it.
+  void _raise_generation_keeping_guard(const Record& guard);
+
+ public:
+
   // ---- loot checkpoint journal (profile_checkpoint_journal.cpp) ----
   // One entry per run under `checkpoint_runs` ("<owner>/<match id>"). Every
   // change is one journal operation: a pure check and an apply that cannot

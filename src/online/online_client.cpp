@@ -117,7 +117,7 @@ void OnlineClient::update(double dt) {
   http_->poll();
 
   // 1. Session persistence (only browser storage ever waits).
-  account_store_->poll_persistence();
+  _poll_session_persistence();
   // 2. The match socket arrives with the lobbies.
   // 3. Nothing else while the session storage is busy.
   if (account_store_->persistence_pending()) {
@@ -136,6 +136,8 @@ void OnlineClient::update(double dt) {
       refresh_account_session();
     }
   }
+  // After a refused session, the new guest identity.
+  _update_guest_retry(dt);
   // 6-11. Match identity check, reconnect, boss resend, post-boss outbox and
   // profile sync arrive with their features.
   // 12. Presence heartbeat.

@@ -123,6 +123,30 @@ class OnlineClient {
   void refresh_account_session();
   void send_presence_heartbeat();
 
+  // ---- friends and friend trades (online_client_friends.cpp) ----
+  // One operation per service request; each runs the identity guard first
+  // and reports through the friend notifications below.
+  static constexpr std::size_t MAX_TRADE_OFFER_ITEMS = 12;
+  void fetch_friends();
+  void send_friend_request(const std::string& username);
+  void respond_friend_request(const std::string& request_id, bool accept);
+  void remove_friend(const std::string& account_id_or_username);
+  void fetch_friend_trades();
+  void invite_friend_trade(const std::string& account_id_or_username);
+  void respond_friend_trade(const std::string& trade_id, bool accept);
+  void set_friend_trade_offer(const std::string& trade_id, const Record& item_ids);
+  void confirm_friend_trade(const std::string& trade_id);
+  void cancel_friend_trade(const std::string& trade_id);
+  // The offer list as sent: the first 12 entries as trimmed text, blanks and repeats dropped.
+  static Record friend_trade_offer_ids(const Record& item_ids);
+  // This player's entry of a confirmation's `profiles`: keyed by the account
+  // id, else the first whose `device_id` is this device's; null when none.
+  static const Record* own_trade_profile(const Record& profiles, const Record& account, const std::string& device_id);
+  // A sign-out caused by a 401 asks for a new guest session by itself; true while that is due.
+  bool guest_session_retry_pending() const { return guest_retry_pending_; }
+  const std::string& canonical_restore_mode() const { return canonical_restore_mode_; }
+  bool session_answer_parked() const { return session_answer_parked_; }
+
   // ---- the general channel ----
   // Runs the guards and sends; true when the request is on its way.
   bool _start_request(const std::string& kind, const std::string& method, const std::string& path,
@@ -308,6 +332,13 @@ class OnlineClient {
   void _clear_local_account_session();
   // The family handling of a successful answer; false when it stopped early.
   bool _handle_family_answer(const std::string& kind, const Record& answer);
+  // Friends and friend trades (online_client_friends.cpp).
+  bool _handle_friends_answer(const std::string& kind, const Record& answer);
+  void _accept_trade_profile(const Record& profile);
+  // Session persistence and presence (online_client_session.cpp).
+  void _poll_session_persistence();
+  void _update_guest_retry(double dt);
+  Record _presence_from_answer(const Record& answer) const;
   // Answers of the gear economy (online_client_economy.cpp).
   bool _handle_gear_sale_answer(const std::string& kind, const Record& answer);
   // The self-recheck after failures (online_client_channel.cpp).
@@ -338,6 +369,18 @@ class OnlineClient {
   std::int64_t sign_out_operation_ = 0;
   bool startup_wait_ = false;
   bool session_answer_parked_ = false;
+  struct ParkedAnswer {
+    std::string kind;
+    Record response;
+    std::int64_t operation = 0;
+    std::int64_t owner_generation = -1;
+  };
+  ParkedAnswer parked_;
+  bool storage_failure_reported_ = false;
+  // A 401 signed this device out: a guest session follows by itself.
+  bool guest_retry_pending_ = false;
+  double guest_retry_timer_ = 0.0;
+  bool signing_out_by_request_ = false;
   double heartbeat_timer_ = 1.0;
   // Economy and party timers (their families arrive with their features).
   double auto_sync_timer_ = 2.0;

@@ -339,12 +339,10 @@ bool OnlineClient::_handle_family_answer(const std::string& kind, const Record& 
     return true;
   }
   if (kind == "account_heartbeat") {
-    Record presence = Record::object();
-    if (const auto online = get_bool(answer, "online")) presence["online"] = *online;
-    if (const auto seen = get_int(answer, "last_seen", 0, 9007199254740991LL)) presence["last_seen"] = *seen;
-    presence_received.emit(presence);
+    presence_received.emit(_presence_from_answer(answer));
     return true;
   }
+  if (starts_with(kind, "friends_") || starts_with(kind, "friend_trades_")) return _handle_friends_answer(kind, answer);
   if (kind == "gear_sale_preview" || kind == "gear_sale") return _handle_gear_sale_answer(kind, answer);
   // Sign-out answers come after the local sign-out has raised the session
   // generation, and the other families are handled with their features.

@@ -74,7 +74,7 @@ void OnlineClient::register_account(const std::string& username, const std::stri
                  Record{{"device_id", _device_id()},
                         {"username", trimmed(username)},
                         {"password", password},
-                        {"pending_gear_sales", Record::array()}});
+                        {"pending_gear_sales", profile_ ? profile_->pending_gear_sales() : Record::array()}});
 }
 
 void OnlineClient::login_account(const std::string& username, const std::string& password) {
@@ -101,7 +101,9 @@ void OnlineClient::send_presence_heartbeat() {
 void OnlineClient::logout_account() {
   if (!can_use_online() || account_store_->persistence_pending()) {
     pending_sign_out_ = account_store_->uses_async_storage();
+    signing_out_by_request_ = true;
     _clear_local_account_session();
+    signing_out_by_request_ = false;
     if (!account_store_->uses_async_storage())
       auth_action_completed.emit("logout", "Signed out on this device. The server could not be reached.", true);
     return;
@@ -109,7 +111,9 @@ void OnlineClient::logout_account() {
   // The request's headers carry the token: they are made before anything is cleared.
   if (_start_request("account_logout", "POST", "/account/logout", Record::object())) {
     pending_sign_out_ = account_store_->uses_async_storage();
+    signing_out_by_request_ = true;
     _clear_local_account_session();
+    signing_out_by_request_ = false;
   }
 }
 
@@ -117,19 +121,33 @@ void OnlineClient::logout_account() {
 
 void OnlineClient::_accept_session_response(const std::string& kind, const Record& answer,
                                             std::int64_t storage_revision) {
+  // 1-2.
+  const std::int64_t operation_before = account_store_->operation_id();
   const bool accepted = kind == "account_session"
                             ? account_store_->refresh_from_session_response(answer, storage_revision)
                             : account_store_->store_auth_response(answer, storage_revision);
+  // 3.
   if (accepted) {
     _finish_session_response(kind, answer);
     return;
   }
+  // 4. Browser storage started a commit: the answer waits for its result.
+  if (account_store_->uses_async_storage() && account_store_->operation_id() != operation_before) {
+    parked_ = ParkedAnswer{kind, answer, account_store_->operation_id(), _economy_generation()};
+    session_answer_parked_ = true;
+    canonical_identity_ready_ = false;
+    request_state_changed.emit(request_state());
+    return;
+  }
+  // 5.
   auth_action_completed.emit(action_of(kind), "The account session could not be saved.", false);
 }
 
 void OnlineClient::_finish_session_response(const std::string& kind, const Record& answer) {
+  // 1.
   const Record* profile_field = get_object(answer, "profile");
   const Record profile = profile_field ? *profile_field : Record::object();
+  // 2.
   if (kind == "account_session") {
     const std::string mode = canonical_restore_pending_ ? canonical_restore_mode_ : "refresh";
     if (_install_server_profile(profile, mode)) {
@@ -138,27 +156,42 @@ void OnlineClient::_finish_session_response(const std::string& kind, const Recor
     }
     return;
   }
+  // 3.
   if (!_install_server_profile(profile, kind == "account_login" ? "login" : "adopt")) return;
+  // 4.
   if (kind != "guest_session") {
+    if (kind != "account_login" && profile_)
+      if (const Record* sales = get_array(answer, "gear_sales")) profile_->acknowledge_gear_sales(*sales, true);
     const std::string name = string_or(account_store_->account_metadata(), "username", "Wanderer");
     auth_action_completed.emit(kind == "account_promote" ? "register" : action_of(kind), "Signed in as " + name + ".",
                                true);
   }
+  // 5.
+  queue_profile_sync();
   connection_status_changed.emit("ZOVADURIV ONLINE", false);
 }
 
 bool OnlineClient::_install_server_profile(const Record& profile, const std::string& mode) {
+  // 1.
   canonical_identity_ready_ = false;
-  // The merge into the local profile arrives with the economy requests; the
-  // identity's inventory counts as installed once the service has sent one.
-  if (!profile.is_object() || profile.empty()) {
+  // 2. Without a profile store (a client with no game around it) there is nothing to install into.
+  const bool installed = profile.is_object() && !profile.empty() &&
+                         (!profile_ || profile_->install_online_identity(profile, mode == "login"));
+  if (!installed) {
     _defer_restore(mode);
     return false;
   }
+  // 3. The profile store keeps the ids of the identity's inventory.
+  // 4.
   canonical_identity_ready_ = true;
   canonical_restore_pending_ = false;
   canonical_restore_mode_ = "refresh";
-  if (mode == "login") economy_profile_received.emit(profile);
+  // 5.
+  if (mode == "login") {
+    economy_profile_received.emit(profile);
+  } else {
+    queue_profile_sync();
+  }
   return true;
 }
 
@@ -181,16 +214,113 @@ void OnlineClient::_clear_local_account_session() {
   party_state_changed.emit(Record::object(), Record::array());
   // 3.
   session_answer_parked_ = false;
+  parked_ = ParkedAnswer{};
   canonical_identity_ready_ = true;
   canonical_restore_pending_ = false;
   canonical_restore_mode_ = "refresh";
   profile_sync_pending_ = false;
-  // 4. The economy owner returns to this device with the economy requests.
+  // 4. The economy owner returns to this device.
+  if (profile_) profile_->leave_online_economy_identity();
   // 5.
   account_store_->clear_session();
   if (pending_sign_out_) sign_out_operation_ = account_store_->operation_id();
   // 6.
   if (account_store_->persistence_pending()) canonical_identity_ready_ = false;
+  // The service refused the session (401): the device gets a new guest
+  // identity by itself, as the status line promises. A sign-out the player
+  // asked for waits for the player.
+  if (!signing_out_by_request_) {
+    guest_retry_pending_ = true;
+    guest_retry_timer_ = CANONICAL_RESTORE_RETRY;
+  } else {
+    guest_retry_pending_ = false;
+  }
+}
+
+void OnlineClient::_update_guest_retry(double dt) {
+  if (!guest_retry_pending_) return;
+  if (has_online_identity()) {
+    guest_retry_pending_ = false;
+    return;
+  }
+  if (!can_use_online()) return;
+  guest_retry_timer_ -= dt;
+  if (guest_retry_timer_ > 0 || _busy() || !http_->is_idle()) return;
+  guest_retry_timer_ = CANONICAL_RESTORE_RETRY;
+  ensure_guest_identity();
+}
+
+Record OnlineClient::_presence_from_answer(const Record& answer) const {
+  Record presence = Record::object();
+  presence["online"] = get_bool(answer, "online").value_or(true);
+  presence["last_seen"] = get_int(answer, "last_seen", 0, 9007199254740991LL).value_or(clock_.unix_ms() / 1000);
+  return presence;
+}
+
+// ---------------------------------------------------------------- browser storage
+
+void OnlineClient::_poll_session_persistence() {
+  if (!account_store_->uses_async_storage()) return;
+  // 1.
+  account_store_->poll_persistence();
+  // 2.
+  if (account_store_->persistence_pending()) {
+    canonical_identity_ready_ = false;
+    if (bool_or(account_store_->persistence_status(), "failed", false) && !storage_failure_reported_) {
+      storage_failure_reported_ = true;
+      connection_status_changed.emit(
+          "Your account session could not be saved. Check device storage; saving will retry automatically.", true);
+    }
+    return;
+  }
+  // 3.
+  storage_failure_reported_ = false;
+  // 4.
+  if (startup_wait_) {
+    startup_wait_ = false;
+    if (has_online_identity()) {
+      canonical_restore_pending_ = true;
+      canonical_restore_mode_ = "startup";
+      canonical_restore_timer_ = 0.0;
+    } else if (!pending_sign_out_) {
+      _defer([this] { ensure_guest_identity(); });
+    }
+  }
+  // 5.
+  if (pending_sign_out_) {
+    pending_sign_out_ = false;
+    canonical_identity_ready_ = !has_online_identity();
+    const bool done = !has_online_identity() && account_store_->operation_result(sign_out_operation_) == "committed";
+    if (done) {
+      auth_action_completed.emit("logout", "Signed out on this device.", true);
+    } else {
+      auth_action_completed.emit("logout", "The saved session changed in another window. Please check your account.",
+                                 false);
+    }
+  }
+  // 6.
+  if (!session_answer_parked_) {
+    if (!has_online_identity()) {
+      canonical_identity_ready_ = true;
+    } else if (!canonical_identity_ready_ && !canonical_restore_pending_) {
+      canonical_restore_pending_ = true;
+      canonical_restore_mode_ = "startup";
+      canonical_restore_timer_ = 0.0;
+    }
+    return;
+  }
+  // 7.
+  const std::string result = account_store_->operation_result(parked_.operation);
+  if (result == "pending") return;
+  const ParkedAnswer parked = parked_;
+  parked_ = ParkedAnswer{};
+  session_answer_parked_ = false;
+  request_state_changed.emit(request_state());
+  if (result == "committed" && parked.owner_generation == _economy_generation()) {
+    _finish_session_response(parked.kind, parked.response);
+  } else {
+    auth_action_completed.emit(action_of(parked.kind), "The saved session changed. Please sign in again.", false);
+  }
 }
 
 }  // namespace vg

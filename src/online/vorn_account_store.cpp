@@ -153,11 +153,34 @@ Record VornAccountStore::redacted_snapshot() const {
 }
 
 Record VornAccountStore::persistence_status() const {
-  return Record{{"ready", true}, {"pending", false}, {"failed", false}, {"durability", "native"}};
+  const bool pending = pending_commit_.has_value();
+  return Record{{"ready", !pending},
+                {"pending", pending},
+                {"failed", pending && commit_failing_},
+                {"durability", deferred_commits_ ? "deferred" : "native"}};
 }
 
 std::string VornAccountStore::operation_result(std::int64_t operation) const {
-  return operation == 0 ? std::string() : std::string("superseded");
+  if (operation == 0) return std::string();
+  const auto it = operation_results_.find(operation);
+  return it == operation_results_.end() ? std::string("superseded") : it->second;
+}
+
+void VornAccountStore::resolve_commit(const std::string& result) {
+  if (!pending_commit_) return;
+  const PendingCommit commit = std::move(*pending_commit_);
+  pending_commit_.reset();
+  operation_results_[operation_serial_] = result;
+  commit_failing_ = false;
+  if (result != "committed" || commit.logout) return;
+  const bool deferred = deferred_commits_;
+  deferred_commits_ = false;
+  if (commit.refresh) {
+    refresh_from_session_response(commit.answer);
+  } else {
+    store_auth_response(commit.answer);
+  }
+  deferred_commits_ = deferred;
 }
 
 // ---------------------------------------------------------------- changes
@@ -165,6 +188,11 @@ std::string VornAccountStore::operation_result(std::int64_t operation) const {
 bool VornAccountStore::store_auth_response(const Record& answer, std::int64_t) {
   const std::string token = answer_token(answer);
   if (token.empty()) return false;
+  if (deferred_commits_) {
+    pending_commit_ = PendingCommit{false, false, answer};
+    operation_results_[++operation_serial_] = "pending";
+    return false;
+  }
   const Record* session = get_object(answer, "session");
   const Record* expiry = session ? find_field(*session, "expires_at") : nullptr;
   if (!expiry) expiry = find_field(answer, "expires_at");
@@ -180,6 +208,11 @@ bool VornAccountStore::store_auth_response(const Record& answer, std::int64_t) {
 
 bool VornAccountStore::refresh_from_session_response(const Record& answer, std::int64_t) {
   if (token_.empty()) return false;
+  if (deferred_commits_) {
+    pending_commit_ = PendingCommit{true, false, answer};
+    operation_results_[++operation_serial_] = "pending";
+    return false;
+  }
   const Record* session = get_object(answer, "session");
   if (const Record* expiry = session ? find_field(*session, "expires_at") : nullptr) expires_at_ = normalise_expiry(*expiry);
   if (const Record* account = get_object(answer, "account")) account_ = sanitise_account(*account);
@@ -195,6 +228,10 @@ void VornAccountStore::clear_session() {
   expires_at_ = 0;
   account_ = Record::object();
   save();
+  if (deferred_commits_) {
+    pending_commit_ = PendingCommit{false, true, Record::object()};
+    operation_results_[++operation_serial_] = "pending";
+  }
   session_changed.emit(false, Record::object());
 }
 

@@ -11,7 +11,9 @@
 //
 // Nothing here talks to the service; OnlineClient is the only user.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,12 +53,12 @@ class VornAccountStore {
   Record account_metadata() const { return account_; }
   Record session_metadata() const;
   Record redacted_snapshot() const;
-  bool uses_async_storage() const { return false; }
-  bool persistence_pending() const { return false; }
+  bool uses_async_storage() const { return deferred_commits_; }
+  bool persistence_pending() const { return pending_commit_.has_value(); }
   Record persistence_status() const;
   std::int64_t storage_revision() const { return 0; }
   std::int64_t session_generation() const { return session_generation_; }
-  std::int64_t operation_id() const { return 0; }
+  std::int64_t operation_id() const { return operation_serial_; }
   std::string operation_result(std::int64_t operation) const;
   const std::string& path() const { return path_; }
   std::int64_t expires_at() const { return expires_at_; }
@@ -67,6 +69,18 @@ class VornAccountStore {
   bool refresh_from_session_response(const Record& answer, std::int64_t expected_revision = -2);
   void clear_session();
   void poll_persistence() {}
+
+  // ---- deferred commits ----
+  // Storage that commits later (the browser's page storage works this way):
+  // a session answer is not taken at once but becomes a commit with its own
+  // operation serial, "pending" until resolve_commit(), which takes it
+  // ("committed") or drops it ("conflict": another window wrote first).
+  // Desktop storage never defers; tests switch it on.
+  // A sign-out clears the session here at once and commits it the same way.
+  void set_deferred_commits(bool on) { deferred_commits_ = on; }
+  void resolve_commit(const std::string& result);
+  // The pending commit keeps failing to write (it stays pending) until resolved.
+  void set_commit_failing(bool on) { commit_failing_ = on; }
 
   // (signed_in, account copy)
   Signal<bool, Record> session_changed;
@@ -103,6 +117,16 @@ class VornAccountStore {
   bool file_unreadable_ = false;
   std::int64_t session_generation_ = 0;
   std::string save_error_;
+  struct PendingCommit {
+    bool refresh = false;
+    bool logout = false;
+    Record answer;
+  };
+  bool deferred_commits_ = false;
+  bool commit_failing_ = false;
+  std::optional<PendingCommit> pending_commit_;
+  std::int64_t operation_serial_ = 0;
+  std::map<std::int64_t, std::string> operation_results_;
 };
 
 }  // namespace vg

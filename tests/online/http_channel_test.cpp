@@ -400,7 +400,7 @@ TEST(OnlineChannelAnswers, DispatcherOutcomes) {
       {"success", 200, R"({"online":true,"last_seen":1767225600})",
        "presence {\"last_seen\":1767225600,\"online\":true}\nstatus: ZOVADURIV ONLINE\n", "current", true},
       {"hostile numbers are dropped", 200, R"({"online":"yes","last_seen":1e300})",
-       "presence {}\nstatus: ZOVADURIV ONLINE\n", "current", true},
+       "presence {\"last_seen\":1767225600,\"online\":true}\nstatus: ZOVADURIV ONLINE\n", "current", true},
       {"a 200 list is a failure", 200, "[1]",
        "error: Online service unavailable.\nauth heartbeat failed: Online service unavailable.\n", "current", true},
       {"an unparsable body is a failure", 200, "{\"online\": NaN}",
@@ -552,7 +552,7 @@ TEST(OnlineClientFrame, StoredSessionIsRestoredAndHeartbeatsKeepTime) {
   EXPECT_EQ(h.http->last().url, std::string(BASE) + "/account/session");
   EXPECT_EQ(h.http->last().method, "GET");
   h.log.clear();
-  h.reply(200, R"({"session":{"expires_at":0},"account":{"username":"ada","kind":"account"},"profile":{"gold":3}})");
+  h.reply(200, R"({"session":{"expires_at":0},"account":{"username":"ada","kind":"account"},"profile":{"device_id":"00112233445566778899aabbccddeeff","gold":3}})");
   EXPECT_TRUE(h.client->canonical_identity_ready());
   EXPECT_EQ(h.take_log(), "party_state\nauth_state signed in\nauth session ok: Account session refreshed.\n"
                           "status: ZOVADURIV ONLINE\n");
