@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "service/service_log.h"
+#include "service/sqlite_economy.h"
 #include "service/storage.h"
 
 namespace vg::service {
@@ -65,6 +66,7 @@ CREATE TABLE profiles (
   updated_at_ms INTEGER NOT NULL
 );
 )sql"},
+      {5, economy_schema_sql()},
   };
   return list;
 }
@@ -432,6 +434,12 @@ class SqliteTransaction final : public StorageTransaction {
     return write_ok(st);
   }
 
+  EconomyRows& economy() override {
+    if (!economy_)
+      economy_ = make_sqlite_economy_rows(db_, [this](const char* sql) { return s_.prepare(db_, sql); }, failed_);
+    return *economy_;
+  }
+
  private:
   bool exec(const char* sql) { return SqliteStorage::exec(db_, sql); }
 
@@ -516,6 +524,7 @@ class SqliteTransaction final : public StorageTransaction {
   bool open_ = false;
   bool failed_ = false;
   std::shared_ptr<Batch> batch_;
+  std::unique_ptr<EconomyRows> economy_;
 };
 
 std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write) {

@@ -16,6 +16,7 @@
 
 #include "platform/core/record.h"
 #include "service/credentials.h"
+#include "service/economy_rows.h"
 
 namespace vg::service {
 
@@ -73,6 +74,11 @@ class StorageTransaction {
 
   virtual std::optional<Record> profile(std::string_view account_id) = 0;
   virtual bool put_profile(std::string_view account_id, const Record& profile, std::int64_t now_ms) = 0;
+
+  // ---- economy rows (economy_rows.h; SQLite in sqlite_economy.cpp) ----
+  // The economy tables through this transaction; valid while it lives.
+  virtual EconomyRows& economy() = 0;
+  // ---- end of economy rows ----
 };
 
 class Storage {

@@ -305,6 +305,15 @@ class ProfileStore {
 
  public:
 
+  // ---- server profiles (profile_online_merge.cpp) ----
+  // The gate of every server profile: the expected identity generation (when
+  // 0 or more), the economy owner, and while a boss reward is awaited, the
+  // awaited receipt.
+  bool _can_apply_online_boss_snapshot(const Record& server, std::int64_t expected_generation) const;
+  // Takes the service's gold, inventory, loadouts and progress; counters
+  // never go down; keeps the device's own records. False changes nothing.
+  bool merge_online_profile(const Record& server, std::int64_t expected_generation = -1);
+
   // ---- boss receipts and the post-boss gold outbox (profile_boss_receipts.cpp) ----
   // The receipt ledger is kept per economy owner and never pruned.
   bool require_boss_receipt(const std::string& owner_id, const std::string& receipt_id, const std::string& match_id);

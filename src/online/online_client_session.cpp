@@ -158,6 +158,7 @@ bool OnlineClient::_install_server_profile(const Record& profile, const std::str
   canonical_identity_ready_ = true;
   canonical_restore_pending_ = false;
   canonical_restore_mode_ = "refresh";
+  _on_economy_identity_installed(profile);
   if (mode == "login") economy_profile_received.emit(profile);
   return true;
 }
@@ -186,6 +187,7 @@ void OnlineClient::_clear_local_account_session() {
   canonical_restore_mode_ = "refresh";
   profile_sync_pending_ = false;
   // 4. The economy owner returns to this device with the economy requests.
+  _on_economy_signed_out();
   // 5.
   account_store_->clear_session();
   if (pending_sign_out_) sign_out_operation_ = account_store_->operation_id();
