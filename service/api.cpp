@@ -162,6 +162,10 @@ const std::vector<Api::Route>& Api::routes() {
 }
 
 std::size_t Api::body_limit(std::string_view path) const {
+  // Before the path is known (the header is being read) the largest limit of
+  // any path: the parser refuses a declared length beyond it at once, and
+  // the path's own limit is set before the body is read.
+  if (path.empty()) return kProfileSyncBodyLimit;
   if (path.rfind("/account/", 0) == 0 || path == "/guest/session") return kAccountBodyLimit;
   if (path == "/profile/sync") return kProfileSyncBodyLimit;
   return kDefaultBodyLimit;

@@ -60,14 +60,23 @@ bool ProfileStore::merge_online_profile(const Record& server, std::int64_t expec
                                         "boss_reward_receipts", "boss_reward_receipts_by_profile",
                                         "equipped_dirty", "economy_item_locks", "gear_sale_requests",
                                         "gear_sale_receipts", SET_ASIDE_ITEMS_KEY};
+  // What the service replaces is moved aside rather than copied.
+  const Record* inventory = get_array(server, "inventory");
   Record before = Record::object();
-  for (const char* key : written)
-    if (const Record* value = find_field(data_, key)) before[key] = *value;
+  for (const char* key : written) {
+    Record* value = data_.is_object() && data_.contains(key) ? &data_[key] : nullptr;
+    if (!value) continue;
+    if (inventory && std::string_view(key) == "inventory") {
+      before[key] = std::move(*value);
+    } else {
+      before[key] = *value;
+    }
+  }
 
   // The service's economy.
   for (const char* key : {"gold", "gold_earned_total", "equipped_revision"})
     if (auto value = whole(find_field(server, key))) data_[key] = std::max<std::int64_t>(0, *value);
-  if (const Record* inventory = get_array(server, "inventory")) data_["inventory"] = *inventory;
+  if (inventory) data_["inventory"] = *inventory;
   if (const Record* equipped = get_object(server, "equipped")) data_["equipped"] = *equipped;
   if (const Record* progress = get_object(server, "dungeon_progress")) data_["dungeon_progress"] = *progress;
   // Counters that never go down.
@@ -92,8 +101,8 @@ bool ProfileStore::merge_online_profile(const Record& server, std::int64_t expec
   data_["equipped_dirty"] = false;
   if (!save()) {
     for (const char* key : written) {
-      if (const Record* value = find_field(before, key)) {
-        data_[key] = *value;
+      if (Record* value = before.contains(key) ? &before[key] : nullptr) {
+        data_[key] = std::move(*value);
       } else {
         data_.erase(key);
       }

@@ -424,3 +424,13 @@ TEST_F(Economy, KilledMidRaceTheDatabaseHoldsTheSameInvariants) {
   ASSERT_TRUE(service.restart()) << service.log_text();
   EXPECT_EQ(http_get(service.port(), "/auction", race.buyers[0].token).status, 200);
 }
+
+TEST_F(Economy, ALargeSyncOfANewDeviceIsTakenWhole) {
+  const Player a = Player::guest(port(), 1);
+  Record items = Record::array();
+  for (int i = 0; i < 1500; ++i) items.push_back(gear("big-" + std::to_string(i)));
+  ASSERT_GT(dump_record(items).size(), 64u * 1024);
+  const HttpAnswer r = a.sync(items);
+  ASSERT_EQ(r.status, 200) << r.body.substr(0, 200);
+  EXPECT_EQ((*r.json)["profile"]["inventory"].size(), 1500u);
+}
