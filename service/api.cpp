@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t kAccountBodyLimit = 16 * 1024;
 constexpr std::size_t kDefaultBodyLimit = 64 * 1024;
+// A profile sync carries the items new on a device (thousands after a long offline spell).
+constexpr std::size_t kProfileSyncBodyLimit = 8 * 1024 * 1024;
 
 // Counts a queued job and un-counts it when the job starts (or is dropped).
 class PendingSlot {
@@ -207,12 +209,30 @@ const std::vector<Api::Route>& Api::routes() {
       {"POST", "/friend-trades/offer", &Api::friend_trades_unavailable, true},
       {"POST", "/friend-trades/confirm", &Api::friend_trades_unavailable, true},
       {"POST", "/friend-trades/cancel", &Api::friend_trades_unavailable, true},
+      // Economy (api_economy.cpp).
+      {"POST", "/profile/sync", &Api::profile_sync, true},
+      {"GET", "/profile", &Api::profile_fetch, true},
+      {"GET", "/auction", &Api::auction_list, true},
+      {"POST", "/auction/list", &Api::auction_create, true},
+      {"POST", "/auction/buy", &Api::auction_buy, true},
+      {"POST", "/auction/cancel", &Api::auction_cancel, true},
+      {"GET", "/trades", &Api::trade_list, true},
+      {"POST", "/trades", &Api::trade_create, true},
+      {"POST", "/trades/accept", &Api::trade_accept, true},
+      {"POST", "/trades/cancel", &Api::trade_cancel, true},
+      {"POST", "/inventory/sell/preview", &Api::gear_sale_preview, true},
+      {"POST", "/inventory/sell", &Api::gear_sale, true},
   };
   return list;
 }
 
 std::size_t Api::body_limit(std::string_view path) const {
+  // Before the path is known (the header is being read) the largest limit of
+  // any path: the parser refuses a declared length beyond it at once, and
+  // the path's own limit is set before the body is read.
+  if (path.empty()) return kProfileSyncBodyLimit;
   if (path.rfind("/account/", 0) == 0 || path == "/guest/session") return kAccountBodyLimit;
+  if (path == "/profile/sync") return kProfileSyncBodyLimit;
   return kDefaultBodyLimit;
 }
 
@@ -389,6 +409,7 @@ Record Api::session_answer(const Account& account, const std::string& token, std
 }
 
 Record Api::profile_for(StorageTransaction& tx, const Account& account, std::int64_t) {
+  if (auto economy = economy_profile_answer(tx, account)) return *economy;
   auto stored = tx.profile(account.id);
   if (stored && stored->is_object()) return *stored;
   return default_profile(account, account.last_device_id.empty() ? account.id : account.last_device_id);

@@ -202,6 +202,22 @@ class Api {
   void friends_remove(const ApiRequest&, const Record&, Reply&);
   void friend_trades_unavailable(const ApiRequest&, const Record&, Reply&);
   // ---- end of friends ----
+  // ---- economy requests (api_economy.cpp) ----
+  void profile_sync(const ApiRequest&, const Record&, Reply&);
+  void profile_fetch(const ApiRequest&, const Record&, Reply&);
+  void auction_list(const ApiRequest&, const Record&, Reply&);
+  void auction_create(const ApiRequest&, const Record&, Reply&);
+  void auction_buy(const ApiRequest&, const Record&, Reply&);
+  void auction_cancel(const ApiRequest&, const Record&, Reply&);
+  void trade_list(const ApiRequest&, const Record&, Reply&);
+  void trade_create(const ApiRequest&, const Record&, Reply&);
+  void trade_accept(const ApiRequest&, const Record&, Reply&);
+  void trade_cancel(const ApiRequest&, const Record&, Reply&);
+  void gear_sale_preview(const ApiRequest&, const Record&, Reply&);
+  void gear_sale(const ApiRequest&, const Record&, Reply&);
+  // The economy profile of the account from its rows; nullopt before its first economy write.
+  std::optional<Record> economy_profile_answer(StorageTransaction& tx, const Account& account);
+  // ---- end of economy requests ----
 
   // Shared by register and promote once the password is hashed.
   void finish_new_account(const Record& body, std::string username, std::string token_owner_hash, Bytes salt,

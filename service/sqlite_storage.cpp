@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "service/service_log.h"
+#include "service/sqlite_economy.h"
 #include "service/storage.h"
 
 namespace vg::service {
@@ -91,6 +92,7 @@ CREATE TABLE friendships (
   PRIMARY KEY (account_id, friend_id)
 );
 )sql"},
+      {5, economy_schema_sql()},
   };
   return list;
 }
@@ -624,6 +626,12 @@ class SqliteTransaction final : public StorageTransaction {
     return write_ok(st);
   }
 
+  EconomyRows& economy() override {
+    if (!economy_)
+      economy_ = make_sqlite_economy_rows(db_, [this](const char* sql) { return s_.prepare(db_, sql); }, failed_);
+    return *economy_;
+  }
+
  private:
   bool exec(const char* sql) { return SqliteStorage::exec(db_, sql); }
 
@@ -741,6 +749,7 @@ class SqliteTransaction final : public StorageTransaction {
   bool open_ = false;
   bool failed_ = false;
   std::shared_ptr<Batch> batch_;
+  std::unique_ptr<EconomyRows> economy_;
 };
 
 std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write) {

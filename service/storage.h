@@ -17,6 +17,7 @@
 
 #include "platform/core/record.h"
 #include "service/credentials.h"
+#include "service/economy_rows.h"
 
 namespace vg::service {
 
@@ -115,6 +116,10 @@ class StorageTransaction {
   // Both directions, in one call each.
   virtual bool insert_friendship(std::string_view a, std::string_view b, std::int64_t now_ms) = 0;
   virtual bool delete_friendship(std::string_view a, std::string_view b) = 0;
+  // ---- economy rows (economy_rows.h; SQLite in sqlite_economy.cpp) ----
+  // The economy tables through this transaction; valid while it lives.
+  virtual EconomyRows& economy() = 0;
+  // ---- end of economy rows ----
 };
 
 class Storage {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "loot/vorn_item_factory.h"
 
 namespace vg {
 
@@ -20,10 +19,16 @@ std::string trimmed(const std::string& s) {
 
 std::string as_text(const Record& v) { return v.is_string() ? v.get<std::string>() : dump_record(v); }
 
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 }  // namespace
 
 Record VornGearSaleValue::preview(const Record& item) {
-  std::string rarity = ascii_lower(string_or(item, "rarity", "common"));
+  std::string rarity = lower(string_or(item, "rarity", "common"));
   const Row* row = &ROWS[0];
   for (const auto& r : ROWS)
     if (r.rarity == rarity) row = &r;

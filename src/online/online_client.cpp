@@ -138,8 +138,10 @@ void OnlineClient::update(double dt) {
   }
   // After a refused session, the new guest identity.
   _update_guest_retry(dt);
-  // 6-11. Match identity check, reconnect, boss resend, post-boss outbox and
-  // profile sync arrive with their features.
+  // 6-9. Match identity check, reconnect, boss resend and post-boss outbox
+  // arrive with their features.
+  // 10-11. Automatic profile check and the pending sync.
+  _update_economy(dt);
   // 12. Presence heartbeat.
   if (has_online_identity()) {
     heartbeat_timer_ -= dt;

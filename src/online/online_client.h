@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "online/vorn_account_store.h"
@@ -192,23 +193,51 @@ class OnlineClient {
   // with the match id, the death id and the rows); nothing without a death id.
   virtual void send_world_pickup_spawn(const std::string& death_id, const Record& pickups);
 
-  // ---- gear economy (online_client_economy.cpp) ----
-  // Without an online identity the local profile answers at once; with one
-  // but no usable service a preview comes back with selling disabled and a
-  // sale is refused; otherwise the service is asked. Every preview arrives
-  // through `gear_sale_preview_received` and every sale through
-  // `gear_sale_completed`, always naming the item asked about.
+  // ---- economy requests (online_client_economy.cpp, online_client_market.cpp) ----
+  // The local profile is a copy of the service's economy: a profile sync
+  // uploads what is new on the device (never gold) and merges the service's
+  // answer; the auction house, direct trades and the gear sale act on the
+  // service and lock or release the items they involve. Without an online
+  // identity (or offline, for an identity the service never confirmed on
+  // this device) a preview and a sale are answered by the local profile.
   static constexpr const char* RECONNECT_TO_SELL = "Reconnect before selling account gear so every device stays in sync.";
-  static constexpr std::int64_t ECONOMY_SYNC_MIN_INTERVAL_MSEC = 10000;
+  static constexpr std::int64_t ECONOMY_SYNC_MIN_INTERVAL_MSEC = PROFILE_SYNC_MIN_INTERVAL_MSEC;
+  static constexpr std::int64_t PROFILE_SYNC_REFUSED_RETRY_MSEC = 2000;
+  static constexpr int AUCTION_LIST_LIMIT = 40;
   void set_profile_store(ProfileStore* profile) { profile_ = profile; }
-  // Sends the economy sync; false (and nothing sent) without an identity, a
-  // usable service, within 10 s of the last one, or when the channel refuses.
-  virtual bool sync_economy(const std::string& player_name);
-  virtual void request_gear_sale_preview(const std::string& item_id);
-  // The request id: the caller's, else the item's durable request, else one
-  // remembered for the item, else a new one.
-  virtual void sell_gear(const std::string& item_id, const std::string& request_id = "");
+  // Starts "economy_sync"; false without a ready identity, within the
+  // spacing after the last one, or when the channel refuses.
+  virtual bool sync_economy(const std::string& player_name = "");
+  // Marks a sync pending for the next idle moment (with an online identity).
+  virtual bool queue_profile_sync();
+  void fetch_economy_profile();
+  bool fetch_auction();
+  void create_auction_listing(const std::string& item_id, std::int64_t price);
+  void buy_auction_listing(const std::string& listing_id);
+  void cancel_auction_listing(const std::string& listing_id);
+  void fetch_trades();
+  void create_trade_offer(const std::string& target_device_id, const std::string& item_id,
+                          const std::string& requested_item_id = "");
+  void accept_trade_offer(const std::string& trade_id);
+  void cancel_trade_offer(const std::string& trade_id);
+  virtual bool request_gear_sale_preview(const std::string& item_id);
+  // The request id used (empty when refused): the caller's, else the item's
+  // durable request, else one remembered for the item, else a new one.
+  virtual std::string sell_gear(const std::string& item_id, const std::string& request_id = "");
   bool profile_sync_queued() const { return profile_sync_pending_; }
+  std::int64_t profile_sync_not_before_msec() const { return sync_not_before_msec_; }
+  double auto_profile_sync_timer() const { return auto_sync_timer_; }
+  const std::string& last_synced_fingerprint() const { return last_synced_fingerprint_; }
+  // The sync body for the local profile now, and its fingerprint.
+  Record _economy_sync_body(const std::string& player_name) const;
+  std::string _profile_fingerprint() const;
+  bool in_canonical_inventory(const std::string& item_id) const { return canonical_inventory_.count(item_id) > 0; }
+  std::size_t canonical_inventory_size() const { return canonical_inventory_.size(); }
+  // A server profile that came with another answer; false (and a sync
+  // queued) when it could not be taken now.
+  bool _accept_canonical_profile(const Record& profile, std::int64_t expected_generation = -1);
+  bool reward_barrier_open() const { return reward_barrier_open_; }
+  // ---- end of economy requests ----
 
   // ---- leaving a game ----
   // Leaves the current lobby and its match socket (nothing without one).
@@ -232,8 +261,6 @@ class OnlineClient {
   virtual bool request_boss_reward_sync(const Record& receipt);
   virtual bool finish_boss_loot(const std::string& match_id);
   virtual bool boss_loot_save_pending() const;
-  // Asks the service for a profile sync when an online identity exists.
-  virtual bool queue_profile_sync();
 
   // ---- notifications ----
   Signal<Record> lobby_list_received;
@@ -339,11 +366,23 @@ class OnlineClient {
   void _poll_session_persistence();
   void _update_guest_retry(double dt);
   Record _presence_from_answer(const Record& answer) const;
-  // Answers of the gear economy (online_client_economy.cpp).
-  bool _handle_gear_sale_answer(const std::string& kind, const Record& answer);
   // The self-recheck after failures (online_client_channel.cpp).
   void _schedule_recheck(const HttpResponse* response);
   void _run_recheck();
+  // Economy (online_client_economy.cpp): per-frame steps 10 and 11, the
+  // answers, failures and the identity's install and sign-out.
+  void _update_economy(double dt);
+  void _try_pending_profile_sync();
+  bool _handle_economy_answer(const std::string& kind, const Record& answer);
+  bool _handle_sync_answer(const std::string& kind, const Record& answer);
+  bool _handle_market_answer(const std::string& kind, const Record& answer);
+  bool _handle_gear_sale_answer(const std::string& kind, const Record& answer);
+  void _on_economy_request_failed(const std::string& kind);
+  void _on_economy_identity_installed(const Record& profile);
+  void _on_economy_signed_out();
+  void _remember_canonical_inventory(const Record& profile);
+  bool _economy_identity_confirmed() const;
+  bool _is_this_device(const std::string& device_id) const;
 
   const Clock& clock_;
   ProfileStore* profile_ = nullptr;
@@ -351,7 +390,17 @@ class OnlineClient {
   std::string economy_item_id_;
   std::string economy_request_id_;
   std::map<std::string, std::string> remembered_sale_requests_;
-  std::int64_t last_economy_sync_msec_ = -1;
+  std::unordered_set<std::string> canonical_inventory_;
+  std::string last_synced_fingerprint_;
+  // A server profile of this identity was taken during this session.
+  bool economy_confirmed_ = false;
+  // The tracking of the answer being handled (its captured generation, fingerprint and barrier epoch).
+  Tracking answered_;
+  // The boss reward barrier: merges wait while it is open, the sync for
+  // its receipt only once the receipt id is known.
+  bool reward_barrier_open_ = false;
+  std::string reward_barrier_receipt_id_;
+  std::int64_t reward_barrier_epoch_ = 0;
   std::string base_url_;
   std::unique_ptr<VornAccountStore> account_store_;
   std::unique_ptr<HttpTransport> http_;

@@ -286,11 +286,7 @@ void OnlineClient::_on_request_completed(const HttpResponse& response) {
     if (!response.transport_ok() || status == 0 || status == 429 || status >= 500) _schedule_recheck(&response);
     connection_status_changed.emit(detail, true);
     _emit_operation_failure(kind, detail);
-    if (kind == "economy_sync") {
-      profile_sync_pending_ = true;
-      sync_not_before_msec_ = clock_.unix_ms() + PROFILE_SYNC_FAILURE_BACKOFF_MSEC;
-      auto_sync_timer_ = 60.0;
-    }
+    _on_economy_request_failed(kind);
     return;
   }
   const Record& answer = *body;
@@ -305,6 +301,7 @@ void OnlineClient::_on_request_completed(const HttpResponse& response) {
     return;
   }
   // 10-11. The family's handling, then the status line.
+  answered_ = captured;
   if (!_handle_family_answer(kind, answer)) return;
   if (kind != "list" && kind != "create" && kind != "join") connection_status_changed.emit(ONLINE, false);
 }
@@ -343,7 +340,8 @@ bool OnlineClient::_handle_family_answer(const std::string& kind, const Record& 
     return true;
   }
   if (starts_with(kind, "friends_") || starts_with(kind, "friend_trades_")) return _handle_friends_answer(kind, answer);
-  if (kind == "gear_sale_preview" || kind == "gear_sale") return _handle_gear_sale_answer(kind, answer);
+  if (const RequestKind* k = find_request_kind(kind); k && std::string_view(k->family) == "economy")
+    return _handle_economy_answer(kind, answer);
   // Sign-out answers come after the local sign-out has raised the session
   // generation, and the other families are handled with their features.
   return true;

@@ -27,8 +27,7 @@ bool OnlineClient::send_boss_begin(double) { return false; }
 bool OnlineClient::send_boss_hit(double) { return false; }
 bool OnlineClient::send_boss_motion(const Record&) { return false; }
 bool OnlineClient::request_boss_sync() { return false; }
-void OnlineClient::begin_boss_reward_barrier(const std::string&) {}
-bool OnlineClient::request_boss_reward_sync(const Record&) { return false; }
+// The boss reward barrier's two calls live with the economy (online_client_economy.cpp).
 bool OnlineClient::finish_boss_loot(const std::string&) { return false; }
 bool OnlineClient::boss_loot_save_pending() const { return false; }
 

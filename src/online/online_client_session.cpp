@@ -186,12 +186,8 @@ bool OnlineClient::_install_server_profile(const Record& profile, const std::str
   canonical_identity_ready_ = true;
   canonical_restore_pending_ = false;
   canonical_restore_mode_ = "refresh";
-  // 5.
-  if (mode == "login") {
-    economy_profile_received.emit(profile);
-  } else {
-    queue_profile_sync();
-  }
+  _on_economy_identity_installed(profile);
+  if (mode == "login") economy_profile_received.emit(profile);
   return true;
 }
 
@@ -221,6 +217,7 @@ void OnlineClient::_clear_local_account_session() {
   profile_sync_pending_ = false;
   // 4. The economy owner returns to this device.
   if (profile_) profile_->leave_online_economy_identity();
+  _on_economy_signed_out();
   // 5.
   account_store_->clear_session();
   if (pending_sign_out_) sign_out_operation_ = account_store_->operation_id();

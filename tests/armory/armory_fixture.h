@@ -31,13 +31,15 @@ class ArmoryOnlineClient : public RecordingOnlineClient {
     sent.push_back({{"call", "sync_economy"}, {"player_name", player_name}});
     return sync_answer;
   }
-  void request_gear_sale_preview(const std::string& item_id) override {
+  bool request_gear_sale_preview(const std::string& item_id) override {
     sent.push_back({{"call", "request_gear_sale_preview"}, {"item_id", item_id}});
-    if (!online_identity) OnlineClient::request_gear_sale_preview(item_id);
+    if (!online_identity) return OnlineClient::request_gear_sale_preview(item_id);
+    return true;
   }
-  void sell_gear(const std::string& item_id, const std::string& request_id) override {
+  std::string sell_gear(const std::string& item_id, const std::string& request_id) override {
     sent.push_back({{"call", "sell_gear"}, {"item_id", item_id}, {"request_id", request_id}});
-    if (!online_identity) OnlineClient::sell_gear(item_id, request_id);
+    if (!online_identity) return OnlineClient::sell_gear(item_id, request_id);
+    return request_id;
   }
 };
 

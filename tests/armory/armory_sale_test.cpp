@@ -220,13 +220,30 @@ TEST(ArmorySale, EveryAnswerToALiveSaleEndsTheSellingState) {
 
 TEST(ArmorySale, AnIdentityWithoutTheServiceNeverSellsAccountGear) {
   SaleGame g(true, false);
-  // The real client answers this one: a local preview with selling disabled.
+  // The real client answers this one: a local preview with selling disabled,
+  // for gear of an identity this device has taken from the service.
   g.online->online_identity = true;
+  Record d = g.profile().snapshot();
+  d["economy_auth_migrated"] = true;
+  g.profile().restore(d);
   g.select(g.ids[0]);
   g.frames_for(0.3);
   g.online->OnlineClient::request_gear_sale_preview(g.ids[0]);
   EXPECT_EQ(g.button(), "CANNOT SELL");
   EXPECT_EQ(g.status(), OnlineClient::RECONNECT_TO_SELL);
+}
+
+TEST(ArmorySale, AnIdentityTheServiceNeverConfirmedSellsOnThisDevice) {
+  SaleGame g(true, false);
+  g.online->online_identity = true;
+  g.select(g.ids[0]);
+  g.frames_for(0.3);
+  g.online->OnlineClient::request_gear_sale_preview(g.ids[0]);
+  EXPECT_EQ(g.button().rfind("SELL FOR ", 0), 0u);
+  const std::int64_t gold = g.profile().gold();
+  EXPECT_FALSE(g.online->OnlineClient::sell_gear(g.ids[0]).empty());
+  EXPECT_GT(g.profile().gold(), gold);
+  EXPECT_EQ(g.profile().pending_gear_sales().size(), 1u) << "reported to the service at the next sync";
 }
 
 }  // namespace

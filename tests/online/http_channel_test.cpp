@@ -95,6 +95,11 @@ struct Harness {
     log.clear();
     return out;
   }
+  // An installed identity syncs its profile at once; the service answers it.
+  void answer_install_sync() {
+    if (!http->in_flight() || http->last().url != std::string(BASE) + "/profile/sync") return;
+    reply(200, R"({"profile":{"device_id":"00112233445566778899aabbccddeeff"},"equipped_applied":true})");
+  }
   // A current service and a guest session made by itself.
   void online_as_guest(const std::string& token = "guest-token") {
     client->check_client_version();
@@ -104,12 +109,14 @@ struct Harness {
     reply(200, session_body(token, "guest"));
     ASSERT_TRUE(client->is_guest_identity());
     ASSERT_TRUE(client->canonical_identity_ready());
+    answer_install_sync();
     log.clear();
   }
   void sign_in_account() {
     client->login_account("ada", "password1");
     reply(200, session_body("account-token", "account", "ada"));
     ASSERT_TRUE(client->is_signed_in());
+    answer_install_sync();
     log.clear();
   }
 };
@@ -488,8 +495,10 @@ TEST(OnlineClientSession, GuestSessionSignInAndSignOutWithoutTheService) {
   h.log.clear();
   h.reply(200, session_body("guest-token", "guest"));
   // The session change comes first, party state before the auth state; a guest session has no completion.
-  EXPECT_EQ(h.take_log(), "party_state\nauth_state out\nstatus: ZOVADURIV ONLINE\n");
+  // Then the installed identity's profile sync starts at once.
+  EXPECT_EQ(h.take_log(), "party_state\nauth_state out\nstatus: ZOVADURIV ONLINE\nstatus: CONTACTING THE ZOVADURIV\u2026\n");
   EXPECT_TRUE(h.client->is_guest_identity());
+  h.answer_install_sync();
 
   // A guest registers: promotion, with the guest's token.
   h.client->register_account("  ada  ", "password1");
@@ -498,7 +507,9 @@ TEST(OnlineClientSession, GuestSessionSignInAndSignOutWithoutTheService) {
   EXPECT_EQ(parse_record(h.http->last().body).value_or(Record())["username"], "ada");
   h.log.clear();
   h.reply(200, session_body("account-token", "account", "ada"));
-  EXPECT_EQ(h.take_log(), "party_state\nauth_state signed in\nauth register ok: Signed in as ada.\nstatus: ZOVADURIV ONLINE\n");
+  EXPECT_EQ(h.take_log(),
+            "party_state\nauth_state signed in\nauth register ok: Signed in as ada.\nstatus: ZOVADURIV ONLINE\nstatus: CONTACTING THE ZOVADURIV\u2026\n");
+  h.answer_install_sync();
 
   // The service stops answering: sign-out still happens here at once.
   h.client->send_presence_heartbeat();
@@ -555,7 +566,8 @@ TEST(OnlineClientFrame, StoredSessionIsRestoredAndHeartbeatsKeepTime) {
   h.reply(200, R"({"session":{"expires_at":0},"account":{"username":"ada","kind":"account"},"profile":{"device_id":"00112233445566778899aabbccddeeff","gold":3}})");
   EXPECT_TRUE(h.client->canonical_identity_ready());
   EXPECT_EQ(h.take_log(), "party_state\nauth_state signed in\nauth session ok: Account session refreshed.\n"
-                          "status: ZOVADURIV ONLINE\n");
+                          "status: ZOVADURIV ONLINE\nstatus: CONTACTING THE ZOVADURIV\u2026\n");
+  h.answer_install_sync();
 
   // Heartbeats: the first 0.25 s after the session change, then every 20 s of frame time.
   int beats = 0;
