@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -264,6 +265,27 @@ TEST(ServiceAbuse, NewGuestsPerAddressAreCappedEachHour) {
   // another address makes its own.
   EXPECT_EQ(from("127.0.0.8", port, "POST", "/guest/session", guest_body_for(guest_key_for(8, 0))).status, 200);
   EXPECT_EQ(from("127.0.0.9", port, "POST", "/guest/session", guest_body_for(guest_key_for(9, 0))).status, 200);
+}
+
+TEST(ServiceAbuse, DescriptorLimitIsRaisedToTheHardLimitAtStart) {
+  rlimit mine{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &mine), 0);
+  if (mine.rlim_max == RLIM_INFINITY || mine.rlim_max > 1'048'576 || mine.rlim_max < 512) {
+    GTEST_SKIP() << "hard descriptor limit " << mine.rlim_max;
+  }
+  // The service starts under a low soft limit, as a default system gives it.
+  rlimit low = mine;
+  low.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  ServiceProcess service;
+  ::setrlimit(RLIMIT_NOFILE, &mine);
+  ASSERT_TRUE(service.running()) << service.log_text();
+  const long hard = static_cast<long>(mine.rlim_max);
+  const long connections = std::max(64L, std::min(hard - hard / 8 - 64, 200'000L));
+  EXPECT_NE(service.log_text().find("descriptor limit " + std::to_string(hard) + ": up to " +
+                                    std::to_string(connections) + " connections, 64 per address"),
+            std::string::npos)
+      << service.log_text();
 }
 
 TEST(ServiceAbuse, TestRouteDoesNotExistWithoutTheFaultSwitch) {
