@@ -282,6 +282,15 @@ TEST(ServiceAbuse, NewGuestsPerAddressAreCappedEachHour) {
   // another address makes its own.
   EXPECT_EQ(from("127.0.0.8", port, "POST", "/guest/session", guest_body_for(guest_key_for(8, 0))).status, 200);
   EXPECT_EQ(from("127.0.0.9", port, "POST", "/guest/session", guest_body_for(guest_key_for(9, 0))).status, 200);
+  // A new account is a new identity as well.
+  Record reg = Record::object();
+  reg["device_id"] = "dev-cap";
+  reg["username"] = "latecomer";
+  reg["password"] = "a password long enough";
+  const HttpAnswer account = from("127.0.0.8", port, "POST", "/account/register", dump_record(reg));
+  EXPECT_EQ(account.status, 429);
+  EXPECT_EQ(account.error(), "Too many new accounts from this network. Please try again later.");
+  EXPECT_EQ(from("127.0.0.9", port, "POST", "/account/register", dump_record(reg)).status, 200);
 }
 
 TEST(ServiceAbuse, DescriptorLimitIsRaisedToTheHardLimitAtStart) {
