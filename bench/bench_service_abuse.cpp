@@ -2,8 +2,9 @@
 // one run: 100 clients, each from its own loopback address, make guest
 // sessions and heartbeats for 5 s; then for 5 s while one other address
 // floods the service with bogus sign-outs on 32 connections; then for 5 s
-// while a third sends bogus sign-outs and wrong-password sign-ins. Reports
-// guest sessions and heartbeats per second, and the p99 of each, for all three.
+// while a third sends bogus sign-outs and wrong-password sign-ins; then calm
+// again for 5 s. Reports guest sessions and heartbeats per second, and the
+// p99 of each, for all four.
 //
 //   vornglade_bench --benchmark_filter=ServiceAbuse
 #include <benchmark/benchmark.h>
@@ -127,6 +128,11 @@ void BM_ServiceAbuse100ClientsCalmThenFlooded(benchmark::State& state) {
       state.counters[name + "_flood_refused_share"] =
           flood.sent() > 0 ? static_cast<double>(flood.refused()) / static_cast<double>(flood.sent()) : 0.0;
     }
+    // Calm once more: what the service does by now without a flood (its
+    // database has grown meanwhile), for a fair comparison.
+    const Phase after = run_clients(service.port(), kClients, duration);
+    report("calm_after", after);
+    seconds += after.seconds;
     state.SetIterationTime(seconds);
   }
 }
