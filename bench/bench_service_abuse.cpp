@@ -1,9 +1,10 @@
 // The online service with and without a hostile neighbour, side by side in
 // one run: 100 clients, each from its own loopback address, make guest
-// sessions and heartbeats for 5 s; then the same for 5 s more while one other
-// address floods the service with bogus sign-outs and wrong-password
-// sign-ins on 32 connections. Reports guest sessions and heartbeats per
-// second, and the p99 of each, for both halves.
+// sessions and heartbeats for 5 s; then for 5 s while one other address
+// floods the service with bogus sign-outs on 32 connections; then for 5 s
+// while a third sends bogus sign-outs and wrong-password sign-ins; then calm
+// again for 5 s. Reports guest sessions and heartbeats per second, and the
+// p99 of each, for all four.
 //
 //   vornglade_bench --benchmark_filter=ServiceAbuse
 #include <benchmark/benchmark.h>
@@ -103,29 +104,36 @@ void BM_ServiceAbuse100ClientsCalmThenFlooded(benchmark::State& state) {
     vg::test::LoopbackClient setup(service.port(), "127.0.2.1");
     setup.request("POST", "/account/register", vg::dump_record(reg), "");
   }
+  auto report = [&state](const std::string& name, const Phase& p) {
+    state.counters[name + "_sessions_per_s"] = static_cast<double>(p.sessions) / p.seconds;
+    state.counters[name + "_heartbeats_per_s"] = static_cast<double>(p.heartbeats) / p.seconds;
+    state.counters[name + "_session_p99_ms"] = p.session_p99;
+    state.counters[name + "_heartbeat_p99_ms"] = p.heartbeat_p99;
+    state.counters[name + "_failures"] = static_cast<double>(p.failures);
+  };
   for (auto _ : state) {
+    double seconds = 0;
+    // Calm, then beside bogus sign-outs, then beside bogus sign-outs and
+    // wrong-password sign-ins.
     const Phase calm = run_clients(service.port(), kClients, duration);
-    long flood_sent = 0, flood_refused = 0;
-    Phase flooded;
-    {
-      vg::test::HostileFlood flood(service.port(), "127.0.0.66", 32, true);
-      flooded = run_clients(service.port(), kClients, duration);
-      flood_sent = flood.sent();
-      flood_refused = flood.refused();
+    report("calm", calm);
+    seconds += calm.seconds;
+    for (const bool guesses : {false, true}) {
+      const std::string name = guesses ? "guessing" : "signouts";
+      vg::test::HostileFlood flood(service.port(), guesses ? "127.0.0.67" : "127.0.0.66", 32, guesses);
+      const Phase flooded = run_clients(service.port(), kClients, duration);
+      report(name, flooded);
+      seconds += flooded.seconds;
+      state.counters[name + "_flood_requests_per_s"] = static_cast<double>(flood.sent()) / flooded.seconds;
+      state.counters[name + "_flood_refused_share"] =
+          flood.sent() > 0 ? static_cast<double>(flood.refused()) / static_cast<double>(flood.sent()) : 0.0;
     }
-    state.SetIterationTime(calm.seconds + flooded.seconds);
-    state.counters["calm_sessions_per_s"] = static_cast<double>(calm.sessions) / calm.seconds;
-    state.counters["calm_heartbeats_per_s"] = static_cast<double>(calm.heartbeats) / calm.seconds;
-    state.counters["calm_session_p99_ms"] = calm.session_p99;
-    state.counters["calm_heartbeat_p99_ms"] = calm.heartbeat_p99;
-    state.counters["flood_sessions_per_s"] = static_cast<double>(flooded.sessions) / flooded.seconds;
-    state.counters["flood_heartbeats_per_s"] = static_cast<double>(flooded.heartbeats) / flooded.seconds;
-    state.counters["flood_session_p99_ms"] = flooded.session_p99;
-    state.counters["flood_heartbeat_p99_ms"] = flooded.heartbeat_p99;
-    state.counters["failures"] = static_cast<double>(calm.failures + flooded.failures);
-    state.counters["flood_requests_per_s"] = static_cast<double>(flood_sent) / flooded.seconds;
-    state.counters["flood_refused_share"] =
-        flood_sent > 0 ? static_cast<double>(flood_refused) / static_cast<double>(flood_sent) : 0.0;
+    // Calm once more: what the service does by now without a flood (its
+    // database has grown meanwhile), for a fair comparison.
+    const Phase after = run_clients(service.port(), kClients, duration);
+    report("calm_after", after);
+    seconds += after.seconds;
+    state.SetIterationTime(seconds);
   }
 }
 BENCHMARK(BM_ServiceAbuse100ClientsCalmThenFlooded)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

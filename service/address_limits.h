@@ -21,7 +21,7 @@ struct AddressLimitSettings {
   int connections_per_address = 64;
   // Requests a second, with bursts of twice as many.
   double requests_per_second = 100.0;
-  int guests_per_hour = 20;  // 0: no cap
+  int guests_per_hour = 20;  // new identities (guests and accounts); 0: no cap
   int hashes_per_address = 2;
   std::size_t max_addresses = 100'000;
 };
@@ -43,8 +43,9 @@ class AddressLimits {
   // seconds (at least 1) until the next request would be.
   int take_request(const std::string& key);
 
-  // Counts a new guest identity; 0 when allowed, else the seconds until
-  // the address may make one again. A refused attempt is not counted.
+  // Counts a new identity (a guest or an account); 0 when allowed, else the
+  // seconds until the address may make one again. A refused attempt is not
+  // counted.
   int take_guest(const std::string& key);
 
   // A password hash for the address starts or ends; false when it already

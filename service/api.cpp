@@ -494,6 +494,8 @@ void Api::account_register(const ApiRequest& request, const Record& body, Reply&
     if (tx->failed()) return reply(storage_failure());
     if (taken) return reply(error_answer(409, errors::kUsernameTaken));
   }
+  // A new account is a new identity too: it counts against the address's hourly allowance.
+  if (const int wait = limits_.take_guest(request.client_address)) return reply(busy_answer(errors::kTooManyAccounts, wait));
   Bytes salt = random_bytes(kSaltBytes);
   if (salt.empty()) return reply(error_answer(500, errors::kInternal));
   hash_later(request, reply, [this, body, username = *username, password = *password, salt, reply]() mutable {

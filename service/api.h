@@ -90,6 +90,7 @@ inline constexpr const char* kBusy = "The online service is busy. Please try aga
 inline constexpr const char* kSlowDown = "Too many requests. Please wait a moment and try again.";
 inline constexpr const char* kTooManySignIns = "Too many sign-in attempts. Please wait a moment and try again.";
 inline constexpr const char* kTooManyGuests = "Too many new guest identities from this network. Please try again later.";
+inline constexpr const char* kTooManyAccounts = "Too many new accounts from this network. Please try again later.";
 inline constexpr const char* kStorage = "The online service could not save your request. Please try again in a moment.";
 inline constexpr const char* kInternal = "The online service hit an unexpected error.";
 inline constexpr const char* kUnavailable = "The online service is unavailable right now.";

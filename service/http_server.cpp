@@ -327,8 +327,17 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void on_write(beast::error_code ec, std::size_t) {
     response_.reset();
     if (refusal_ != Refusal::none) {
+      // What the peer has sent already is read and dropped, so that closing
+      // does not reset the connection and destroy the answer; nothing is
+      // waited for.
       beast::error_code ignored;
-      stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      stream_.socket().non_blocking(true, ignored);
+      for (int i = 0; i < 16; ++i) {
+        beast::error_code read_ec;
+        const std::size_t n = stream_.socket().read_some(net::buffer(drain_buffer_), read_ec);
+        if (read_ec || n == 0) break;
+      }
       stream_.socket().close(ignored);
       return;
     }

@@ -49,7 +49,7 @@ constexpr const char* kUsage =
     "  --fault-control  test only: accept POST /test/faults {\"faults\": [...], \"clear\": bool}\n"
     "  --connections-per-address  open connections one client address may hold (64)\n"
     "  --requests-per-second      requests a second one address may make, in bursts of twice that (100)\n"
-    "  --guests-per-hour          new guest identities an address may make in an hour (20; 0: no cap)\n"
+    "  --guests-per-hour          new identities (guests, accounts) an address may make in an hour (20; 0: no cap)\n"
     "  --purge-every              seconds between purges of expired sessions and unused guests (3600)\n";
 
 struct Options {

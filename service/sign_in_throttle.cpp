@@ -10,6 +10,7 @@ std::string pair_key(const std::string& account_key, const std::string& address_
   return "a\n" + account_key + "\n" + address_key;
 }
 std::string address_only(const std::string& address_key) { return "s\n" + address_key; }
+std::string account_only(const std::string& account_key) { return "c\n" + account_key; }
 
 }  // namespace
 
@@ -43,7 +44,12 @@ int SignInThrottle::wait_seconds(const std::string& account_key, const std::stri
     }
     until = std::max(until, next_allowed(it->second, free));
   };
-  if (!account_key.empty()) consider(pair_key(account_key, address_key), settings_.free_per_account);
+  if (!account_key.empty()) {
+    const std::string pair = pair_key(account_key, address_key);
+    consider(pair, settings_.free_per_account);
+    // The account's own count holds back only addresses that failed on it.
+    if (counts_.count(pair) != 0) consider(account_only(account_key), settings_.free_account_wide);
+  }
   consider(address_only(address_key), settings_.free_per_address);
   if (until <= t) return 0;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - t).count();
@@ -71,7 +77,10 @@ void SignInThrottle::note(const std::string& key, Clock::time_point t) {
 void SignInThrottle::failed(const std::string& account_key, const std::string& address_key) {
   std::lock_guard lock(mutex_);
   const auto t = now();
-  if (!account_key.empty()) note(pair_key(account_key, address_key), t);
+  if (!account_key.empty()) {
+    note(pair_key(account_key, address_key), t);
+    note(account_only(account_key), t);
+  }
   note(address_only(address_key), t);
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // Wrong passwords slow their sender down. Failures are counted per account
-// and address together, and per address over all accounts; past a few free
-// ones each further failure doubles the wait before the next attempt (up
-// to a ceiling), and the count is forgotten a while after the last one.
+// and address together, per address over all accounts, and per account over
+// all addresses; past a few free ones each further failure doubles the wait
+// before the next attempt (up to a ceiling), and a count is forgotten a
+// while after its last failure.
 //
-// Nothing here ever locks an account: the wait for an account is kept per
-// address, so a guesser somewhere else cannot keep its owner out, and a
-// sign-in that succeeds clears its own count at once.
+// Nothing here ever locks an account out: the account's own count slows
+// only addresses that have already failed on it (guessers spread over many
+// addresses), never one with a clean record for the account, so a guesser
+// cannot keep its owner out; and a sign-in that succeeds clears its own
+// count at once.
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -18,6 +21,7 @@ namespace vg::service {
 struct SignInThrottleSettings {
   int free_per_account = 5;   // per account and address
   int free_per_address = 20;  // per address, over all accounts
+  int free_account_wide = 50;  // per account, over the addresses that failed on it
   std::chrono::milliseconds first_wait{1000};
   std::chrono::milliseconds longest_wait{60'000};
   std::chrono::milliseconds forget_after{15 * 60'000};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -131,55 +132,72 @@ TEST(ServiceAbuse, ConnectionsBeyondAnAddressShareAreRefusedAndOthersServed) {
   EXPECT_EQ(again.status, 200);
 }
 
-// The p99 of a guest session plus a heartbeat, for `rounds` rounds taken in
-// turn by ten players on 127.0.0.10 to 127.0.0.19 (each well inside its
-// own address's rate).
-double legitimate_p99(int port, int rounds) {
-  std::vector<std::unique_ptr<LoopbackClient>> players;
-  for (int i = 0; i < 10; ++i) players.push_back(std::make_unique<LoopbackClient>(port, "127.0.0." + std::to_string(10 + i)));
-  std::vector<double> samples;
-  for (int n = 0; n < rounds; ++n) {
-    LoopbackClient& client = *players[static_cast<std::size_t>(n) % players.size()];
-    const auto start = std::chrono::steady_clock::now();
-    std::string answer;
-    const int status = client.request("POST", "/guest/session", guest_body_for(guest_key_for(7, n % 10)), "", &answer);
-    const auto record = parse_record(answer);
-    std::string token;
-    if (record) token = string_or((*record)["session"], "token", "");
-    const int beat = client.request("POST", "/account/heartbeat", "{}", token);
-    if (status != 200 || beat != 200) return 1e9;
-    samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+// Forty players on 127.0.0.10 to 127.0.0.49, each signed in as a guest.
+struct Players {
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  std::vector<std::string> tokens;
+  explicit Players(int port) {
+    for (int i = 0; i < 40; ++i) {
+      clients.push_back(std::make_unique<LoopbackClient>(port, "127.0.0." + std::to_string(10 + i)));
+      std::string answer;
+      clients.back()->request("POST", "/guest/session", guest_body_for(guest_key_for(7, i)), "", &answer);
+      const auto record = parse_record(answer);
+      tokens.push_back(record ? string_or((*record)["session"], "token", "") : std::string());
+    }
   }
-  return percentile(samples, 0.99);
-}
+  // The p99 of a heartbeat plus a version check (each a token check or a
+  // plain read, the work the flood competes for), for `rounds` rounds taken
+  // in turn by the players, each well inside its own address's rate.
+  double p99(int rounds) {
+    std::vector<double> samples;
+    for (int n = 0; n < rounds; ++n) {
+      const std::size_t i = static_cast<std::size_t>(n) % clients.size();
+      const auto start = std::chrono::steady_clock::now();
+      const int beat = clients[i]->request("POST", "/account/heartbeat", "{}", tokens[i]);
+      const int version = clients[i]->request("GET", kVersion, "", "");
+      if (beat != 200 || version != 200) return 1e9;
+      samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return percentile(samples, 0.99);
+  }
+};
 
 TEST(ServiceAbuse, FloodFromOneAddressLeavesAnotherAddressP99WithinTwice) {
+  // One address's allowance is a small share of what the service serves,
+  // as it is with the default limits and many players.
   ServiceOptions options;
-  options.args = {"--quiet"};
+  options.args = {"--quiet", "--requests-per-second", "20"};
   ServiceProcess service(options);
   ASSERT_TRUE(service.running()) << service.log_text();
   const int port = service.port();
-  legitimate_p99(port, 20);  // warm up
+  Players players(port);
+  players.p99(20);  // warm up
 
-  // Calm and flooded in turn, three times each, so that a busy moment of
-  // the machine does not decide it; the medians are compared.
+  // Calm and flooded in quick turns, ten times each, so that a busy moment
+  // of the machine (other tests, other programs) falls on both alike; the
+  // medians are compared.
   std::vector<double> calm, flooded;
-  long refused = 0, sent = 0;
-  for (int round = 0; round < 3; ++round) {
-    calm.push_back(legitimate_p99(port, 120));
-    HostileFlood flood(port, "127.0.0.66", 16);
-    // Measured once the flood has used up its address's burst.
-    for (int i = 0; i < 100 && flood.refused() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    flooded.push_back(legitimate_p99(port, 120));
-    refused += flood.refused();
-    sent += flood.sent();
+  HostileFlood flood(port, "127.0.0.66", 16);
+  flood.pause(true);
+  for (int round = 0; round < 10; ++round) {
+    calm.push_back(players.p99(60));
+    const long refused_before = flood.refused();
+    flood.pause(false);
+    // Measured once the flood has used up what its address had saved.
+    for (int i = 0; i < 100 && flood.refused() == refused_before; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    flooded.push_back(players.p99(60));
+    flood.pause(true);
   }
+  const long refused = flood.refused(), sent = flood.sent();
+  flood.stop();
   const double calm_p99 = percentile(calm, 0.5), flooded_p99 = percentile(flooded, 0.5);
   // A floor of 5 ms keeps scheduling jitter on a loaded machine from counting.
   EXPECT_LE(flooded_p99, 2.0 * std::max(calm_p99, 5.0))
       << "calm p99 " << calm_p99 << " ms, flooded p99 " << flooded_p99 << " ms";
   EXPECT_GT(refused, 0);
-  std::printf("legitimate p99 (median of 3): calm %.2f ms, during the flood %.2f ms (%ld of %ld flood requests refused)\n",
+  std::printf("legitimate p99 (median of 10): calm %.2f ms, during the flood %.2f ms (%ld of %ld flood requests refused)\n",
               calm_p99, flooded_p99, refused, sent);
 }
 
@@ -264,6 +282,36 @@ TEST(ServiceAbuse, NewGuestsPerAddressAreCappedEachHour) {
   // another address makes its own.
   EXPECT_EQ(from("127.0.0.8", port, "POST", "/guest/session", guest_body_for(guest_key_for(8, 0))).status, 200);
   EXPECT_EQ(from("127.0.0.9", port, "POST", "/guest/session", guest_body_for(guest_key_for(9, 0))).status, 200);
+  // A new account is a new identity as well.
+  Record reg = Record::object();
+  reg["device_id"] = "dev-cap";
+  reg["username"] = "latecomer";
+  reg["password"] = "a password long enough";
+  const HttpAnswer account = from("127.0.0.8", port, "POST", "/account/register", dump_record(reg));
+  EXPECT_EQ(account.status, 429);
+  EXPECT_EQ(account.error(), "Too many new accounts from this network. Please try again later.");
+  EXPECT_EQ(from("127.0.0.9", port, "POST", "/account/register", dump_record(reg)).status, 200);
+}
+
+TEST(ServiceAbuse, DescriptorLimitIsRaisedToTheHardLimitAtStart) {
+  rlimit mine{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &mine), 0);
+  if (mine.rlim_max == RLIM_INFINITY || mine.rlim_max > 1'048'576 || mine.rlim_max < 512) {
+    GTEST_SKIP() << "hard descriptor limit " << mine.rlim_max;
+  }
+  // The service starts under a low soft limit, as a default system gives it.
+  rlimit low = mine;
+  low.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  ServiceProcess service;
+  ::setrlimit(RLIMIT_NOFILE, &mine);
+  ASSERT_TRUE(service.running()) << service.log_text();
+  const long hard = static_cast<long>(mine.rlim_max);
+  const long connections = std::max(64L, std::min(hard - hard / 8 - 64, 200'000L));
+  EXPECT_NE(service.log_text().find("descriptor limit " + std::to_string(hard) + ": up to " +
+                                    std::to_string(connections) + " connections, 64 per address"),
+            std::string::npos)
+      << service.log_text();
 }
 
 TEST(ServiceAbuse, TestRouteDoesNotExistWithoutTheFaultSwitch) {

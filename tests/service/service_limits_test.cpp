@@ -118,6 +118,32 @@ TEST(SignInThrottle, FailuresGrowTheWaitPerAccountAndAddressAndAreForgotten) {
   EXPECT_EQ(throttle.wait_seconds("victim", "owner"), 0);
 }
 
+TEST(SignInThrottle, GuessesSpreadOverManyAddressesShareTheAccountsWaitButNeverItsOwner) {
+  SignInThrottleSettings settings;
+  settings.free_account_wide = 10;
+  settings.first_wait = 1s;
+  settings.longest_wait = 60s;
+  SignInThrottle throttle(settings);
+  auto t = SignInThrottle::Clock::now();
+  throttle.set_now_for_testing(t);
+  // One wrong guess from each of twelve addresses.
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(throttle.wait_seconds("victim", "bot-" + std::to_string(i)), 0) << i;
+    throttle.failed("victim", "bot-" + std::to_string(i));
+  }
+  // Every address that has failed on the account now waits its turn (the
+  // account's twelfth failure, two past its free ten: 2 s) ...
+  EXPECT_EQ(throttle.wait_seconds("victim", "bot-3"), 2);
+  // ... while the owner's clean address signs in at once, and other accounts are untouched.
+  EXPECT_EQ(throttle.wait_seconds("victim", "owner"), 0);
+  EXPECT_EQ(throttle.wait_seconds("other", "bot-3"), 0);
+  // An owner who mistypes once waits at most the ceiling, never for good.
+  throttle.failed("victim", "owner");
+  EXPECT_LE(throttle.wait_seconds("victim", "owner"), 60);
+  throttle.set_now_for_testing(t += 61s);
+  EXPECT_EQ(throttle.wait_seconds("victim", "owner"), 0);
+}
+
 TEST(DisplayNames, AreNormalisedAndRefuseInvisibleAndReversingCharacters) {
   struct Case {
     const char* what;

@@ -107,6 +107,10 @@ class HostileFlood {
       workers_.emplace_back([this, port, source, t, guess_passwords, account]() {
         LoopbackClient client(port, source);
         for (int n = 0; !stop_; ++n) {
+          if (paused_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+          }
           int status = 0;
           if (guess_passwords && t % 2 == 1) {
             Record body = Record::object();
@@ -132,11 +136,14 @@ class HostileFlood {
     for (auto& w : workers_) w.join();
     workers_.clear();
   }
+  // A paused flood sends nothing new (answers it waits for still come).
+  void pause(bool paused) { paused_ = paused; }
   long sent() const { return sent_.load(); }
   long refused() const { return refused_.load(); }
 
  private:
   std::atomic<bool> stop_{false};
+  std::atomic<bool> paused_{false};
   std::atomic<long> sent_{0};
   std::atomic<long> refused_{0};
   std::vector<std::thread> workers_;
