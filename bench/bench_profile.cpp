@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -119,5 +120,89 @@ void BM_ProfileJournalCommit2000Items(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProfileJournalCommit2000Items)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Ten years of play: 50,000 runs through the store's own operations, each with
+// gold pickups, a checkpoint and its end, an item every 2.5 runs (20,000 items
+// seen, the bag kept at 500 by selling the oldest), and between sessions of 25
+// runs the fold every load makes. The result is saved and loaded.
+struct TenYearsFolder {
+  static constexpr int RUNS = 50000;
+  static constexpr int RUNS_PER_SESSION = 25;
+  static constexpr std::size_t BAG = 500;
+  std::filesystem::path dir;
+  vg::SystemClock clock;
+  int items_seen = 0;
+  TenYearsFolder() {
+    if (!vg::VornItemCatalog::is_loaded()) vg::VornItemCatalog::load(VG_RESOURCE_DIR);
+    std::string pattern = (std::filesystem::temp_directory_path() / "vornglade-bench-XXXXXX").string();
+    dir = ::mkdtemp(pattern.data());
+    vg::ProfileStore store(clock, dir);
+    store.load();
+    // Nothing is written while the history is built; the file is saved once at the end.
+    store.set_profile_install_in_progress(true);
+    vg::VornItemFactory factory(2026);
+    std::deque<std::string> bag;
+    for (int run = 0; run < RUNS; ++run) {
+      const std::string match = "solo-" + std::to_string(1700000000000000LL + run) + "-bench";
+      store.checkpoint_begin(match);
+      for (int g = 0; g < 4; ++g)
+        store.checkpoint_stage_event(
+            match, vg::Record{{"event_id", "gold-" + std::to_string(g)}, {"kind", "gold"}, {"amount", 3}, {"chapter_tier", 1}},
+            10.0 + g);
+      if (run % 5 < 2) {
+        vg::Record item;
+        for (int i = 0; item.empty() && i < 100; ++i) item = factory.generate_item_for_source(FAMILIES[run % 3], 1 + run % 5, "normal");
+        if (!item.empty()) {
+          store.checkpoint_stage_event(match, vg::Record{{"event_id", "item-" + item.value("id", std::string())}, {"kind", "item"}, {"item", item}}, 50.0);
+          bag.push_back(item.value("id", std::string()));
+          ++items_seen;
+        }
+      }
+      store.checkpoint_commit_local(match, 1, 300.0);
+      store.checkpoint_finish_loss(match, run % 7 == 0 ? "victory" : "defeat");
+      store.record_run({{12, 3400.0}}, 300.0 + run % 300, 10, run % 7 == 0);
+      while (bag.size() > BAG) {
+        store.sell_gear_local(bag.front());
+        bag.pop_front();
+      }
+      if ((run + 1) % RUNS_PER_SESSION == 0) {
+        vg::Record profile = store.snapshot();
+        vg::ProfileStore::fold_closed_checkpoint_runs(profile, {}, 1700000000000LL + run);
+        store.restore(std::move(profile));
+      }
+    }
+    store.set_profile_install_in_progress(false);
+    store.save();
+  }
+  ~TenYearsFolder() { std::filesystem::remove_all(dir); }
+};
+
+void BM_ProfileLoadTenYears(benchmark::State& state) {
+  static TenYearsFolder folder;
+  std::size_t runs = 0;
+  for (auto _ : state) {
+    auto store = std::make_unique<vg::ProfileStore>(folder.clock, folder.dir);
+    store->load();
+    runs = store->data()["checkpoint_runs"].size();
+    benchmark::DoNotOptimize(runs);
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+  vg::ProfileStore check(folder.clock, folder.dir);
+  check.load();
+  const vg::Record& folded = check.data()["checkpoint_runs_folded"];
+  state.counters["runs_played"] = static_cast<double>(vg::ProfileStore::whole(&check.data()["total_runs"]).value_or(0));
+  state.counters["runs_kept"] = static_cast<double>(runs);
+  state.counters["runs_in_total"] = static_cast<double>(folded.value("runs", 0));
+  state.counters["items_seen"] = folder.items_seen;
+  state.counters["file_MB"] =
+      static_cast<double>(std::filesystem::file_size(folder.dir / vg::ProfileStore::PROFILE_FILE)) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ProfileLoadTenYears)->Unit(benchmark::kMillisecond);
 
 }  // namespace
