@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -127,8 +128,9 @@ namespace {
 
 // Ten years of play: 50,000 runs through the store's own operations, each with
 // gold pickups, a checkpoint and its end, an item every 2.5 runs (20,000 items
-// seen, the bag kept at 500 by selling the oldest), and between sessions of 25
-// runs the fold every load makes. The result is saved and loaded.
+// seen, the bag kept at 500 by selling the oldest, each sale acknowledged by
+// the service), in sessions of 25 runs: each session is a load of what the
+// last one saved, its runs, and a save. The result is loaded.
 struct TenYearsFolder {
   static constexpr int RUNS = 50000;
   static constexpr int RUNS_PER_SESSION = 25;
@@ -138,45 +140,58 @@ struct TenYearsFolder {
   int items_seen = 0;
   TenYearsFolder() {
     if (!vg::VornItemCatalog::is_loaded()) vg::VornItemCatalog::load(VG_RESOURCE_DIR);
-    std::string pattern = (std::filesystem::temp_directory_path() / "vornglade-bench-XXXXXX").string();
+    // A memory-backed folder where there is one: the history's saves need no real disk.
+    const std::filesystem::path shm = "/dev/shm";
+    std::string pattern =
+        ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) / "vornglade-bench-XXXXXX")
+            .string();
     dir = ::mkdtemp(pattern.data());
-    vg::ProfileStore store(clock, dir);
-    store.load();
-    // Nothing is written while the history is built; the file is saved once at the end.
-    store.set_profile_install_in_progress(true);
     vg::VornItemFactory factory(2026);
     std::deque<std::string> bag;
-    for (int run = 0; run < RUNS; ++run) {
-      const std::string match = "solo-" + std::to_string(1700000000000000LL + run) + "-bench";
-      store.checkpoint_begin(match);
-      for (int g = 0; g < 4; ++g)
-        store.checkpoint_stage_event(
-            match, vg::Record{{"event_id", "gold-" + std::to_string(g)}, {"kind", "gold"}, {"amount", 3}, {"chapter_tier", 1}},
-            10.0 + g);
-      if (run % 5 < 2) {
-        vg::Record item;
-        for (int i = 0; item.empty() && i < 100; ++i) item = factory.generate_item_for_source(FAMILIES[run % 3], 1 + run % 5, "normal");
-        if (!item.empty()) {
-          store.checkpoint_stage_event(match, vg::Record{{"event_id", "item-" + item.value("id", std::string())}, {"kind", "item"}, {"item", item}}, 50.0);
-          bag.push_back(item.value("id", std::string()));
-          ++items_seen;
+    int sales = 0;
+    for (int session = 0; session < RUNS / RUNS_PER_SESSION; ++session) {
+      vg::ProfileStore store(clock, dir);
+      store.load();
+      // One whole save at the end of the session instead of a write per change.
+      store.set_profile_install_in_progress(true);
+      for (int r = 0; r < RUNS_PER_SESSION; ++r) {
+        const int run = session * RUNS_PER_SESSION + r;
+        const std::string match = "solo-" + std::to_string(1700000000000000LL + run) + "-bench";
+        store.checkpoint_begin(match);
+        for (int g = 0; g < 4; ++g)
+          store.checkpoint_stage_event(match,
+                                       vg::Record{{"event_id", "gold-" + std::to_string(g)},
+                                                  {"kind", "gold"},
+                                                  {"amount", 3},
+                                                  {"chapter_tier", 1}},
+                                       10.0 + g);
+        if (run % 5 < 2) {
+          vg::Record item;
+          for (int i = 0; item.empty() && i < 100; ++i)
+            item = factory.generate_item_for_source(FAMILIES[run % 3], 1 + run % 5, "normal");
+          if (!item.empty()) {
+            const std::string id = item.value("id", std::string());
+            store.checkpoint_stage_event(
+                match, vg::Record{{"event_id", "item-" + id}, {"kind", "item"}, {"item", std::move(item)}}, 50.0);
+            bag.push_back(id);
+            ++items_seen;
+          }
+        }
+        store.checkpoint_commit_local(match, 1, 300.0);
+        store.checkpoint_finish_loss(match, run % 7 == 0 ? "victory" : "defeat");
+        store.record_run({{12, 3400.0}}, 300.0 + run % 300, 10, run % 7 == 0);
+        while (bag.size() > BAG) {
+          char request[40];
+          std::snprintf(request, sizeof request, "bench-sale-%020d", ++sales);
+          store.sell_gear_local(bag.front(), request);
+          store.acknowledge_gear_sales(
+              vg::Record::array({vg::Record{{"request_id", request}, {"item_id", bag.front()}, {"ok", true}}}));
+          bag.pop_front();
         }
       }
-      store.checkpoint_commit_local(match, 1, 300.0);
-      store.checkpoint_finish_loss(match, run % 7 == 0 ? "victory" : "defeat");
-      store.record_run({{12, 3400.0}}, 300.0 + run % 300, 10, run % 7 == 0);
-      while (bag.size() > BAG) {
-        store.sell_gear_local(bag.front());
-        bag.pop_front();
-      }
-      if ((run + 1) % RUNS_PER_SESSION == 0) {
-        vg::Record profile = store.snapshot();
-        vg::ProfileStore::fold_closed_checkpoint_runs(profile, {}, 1700000000000LL + run);
-        store.restore(std::move(profile));
-      }
+      store.set_profile_install_in_progress(false);
+      store.save();
     }
-    store.set_profile_install_in_progress(false);
-    store.save();
   }
   ~TenYearsFolder() { std::filesystem::remove_all(dir); }
 };

@@ -242,15 +242,17 @@ void ProfileStore::load() {
   fold_->reset();
   Record accepted;
   std::string accepted_text;
-  file_.set_validator([&accepted, &accepted_text](std::string_view text) {
+  file_.set_validator([&accepted](std::string_view text) {
     auto parsed = parse_object(text);
     if (!parsed || !valid_profile_snapshot(*parsed)) return false;
     accepted = std::move(*parsed);
-    accepted_text.assign(text);
     return true;
   });
-  const LoadResult loaded = file_.load();
+  LoadResult loaded = file_.load();
   file_.set_validator([](std::string_view text) { return valid_profile_text(text); });
+  // The text of the accepted file is kept once (the base of later folds), not copied.
+  accepted_text = std::move(loaded.text);
+  loaded.text = std::string();
   if (loaded.ok() && accepted.is_object()) data_ = std::move(accepted);
   for (const auto& aside : loaded.set_aside)
     log_warning("Profile: " + aside.filename().string() + " kept aside: " +
