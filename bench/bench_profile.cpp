@@ -1,6 +1,7 @@
 // The profile store with a 2,000-item profile: load at start-up, the main
 // thread's share of a save, a whole save, and one durable journal entry.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "loot/vorn_item_catalog.h"
 #include "loot/vorn_item_factory.h"
 #include "platform/core/clock.h"
+#include "platform/storage/file_system.h"
 
 namespace {
 
@@ -208,8 +210,13 @@ void BM_ProfileLoadTenYears(benchmark::State& state) {
     store.reset();
     state.ResumeTiming();
   }
+  // What the loaded profile holds on the heap, against the file's size.
+  const std::size_t heap_before = ::mallinfo2().uordblks;
   vg::ProfileStore check(folder.clock, folder.dir);
   check.load();
+  check.wait_for_writes();
+  const double heap_after = static_cast<double>(::mallinfo2().uordblks - heap_before);
+  state.counters["heap_MB_after_load"] = heap_after / (1024.0 * 1024.0);
   const vg::Record& folded = check.data()["checkpoint_runs_folded"];
   state.counters["runs_played"] = static_cast<double>(vg::ProfileStore::whole(&check.data()["total_runs"]).value_or(0));
   state.counters["runs_kept"] = static_cast<double>(runs);
@@ -219,5 +226,56 @@ void BM_ProfileLoadTenYears(benchmark::State& state) {
       static_cast<double>(std::filesystem::file_size(folder.dir / vg::ProfileStore::PROFILE_FILE)) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ProfileLoadTenYears)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The worst a file can hold: 50,000 closed runs already folded to their
+// totals (as a build without the cap on kept summaries would leave them).
+// Each load starts from that file; the first thing it does is join all but
+// the newest 2,000 into one total.
+void BM_ProfileLoad50000FoldedRuns(benchmark::State& state) {
+  vg::SystemClock clock;
+  std::string pattern = (std::filesystem::temp_directory_path() / "vornglade-bench-XXXXXX").string();
+  const std::filesystem::path dir = ::mkdtemp(pattern.data());
+  const std::string owner = "0123456789abcdef0123456789abcdef";
+  vg::Record runs = vg::Record::object();
+  for (int i = 0; i < 50000; ++i) {
+    const std::string match = "solo-" + std::to_string(1700000000000000LL + i) + "-bench";
+    runs[owner + "/" + match] = vg::Record{{"match_id", match},
+                                           {"owner_id", owner},
+                                           {"outcome", i % 7 ? "defeat" : "victory"},
+                                           {"folded",
+                                            {{"secured_gold", 12},
+                                             {"lost_gold", 3},
+                                             {"secured_items", i % 3 == 0},
+                                             {"lost_items", 0},
+                                             {"at", 1700000000000LL + i}}}};
+  }
+  vg::Record profile = vg::ProfileStore::default_profile(owner);
+  profile["economy_profile_id"] = owner;
+  profile["checkpoint_runs"] = std::move(runs);
+  const std::string text = vg::dump_record(profile);
+  const auto main = dir / vg::ProfileStore::PROFILE_FILE;
+  std::size_t heap = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(main.string() + ".bak");
+    vg::FileSystem::write_synced(main, text, 0644);
+    const std::size_t before = ::mallinfo2().uordblks;
+    state.ResumeTiming();
+    auto store = std::make_unique<vg::ProfileStore>(clock, dir);
+    store->load();
+    state.PauseTiming();
+    heap = ::mallinfo2().uordblks - before;
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.counters["file_MB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  state.counters["heap_MB_after_load"] = static_cast<double>(heap) / (1024.0 * 1024.0);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ProfileLoad50000FoldedRuns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
