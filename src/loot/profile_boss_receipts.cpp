@@ -84,6 +84,8 @@ void ProfileStore::_remember_boss_receipts(Record& data, const Record& receipts,
       if (!filed) list.push_back(receipt);
     }
   }
+  if (list.size() > MAX_BOSS_RECEIPTS)
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - MAX_BOSS_RECEIPTS));
   if (!data["boss_reward_receipts_by_profile"].is_object()) data["boss_reward_receipts_by_profile"] = Record::object();
   data["boss_reward_receipts_by_profile"][owner] = list;
   if (owner == economy_owner()) data["boss_reward_receipts"] = list;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,18 @@ std::string trimmed_lower(std::string text) {
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   return std::clamp<std::int64_t>(std::max<std::int64_t>(0, a) + std::max<std::int64_t>(0, b), 0, GOLD_LIMIT);
+}
+
+// A record from the service is stored inside a run, a few levels down: one
+// deeper than this is refused, so the file always stays within the parser's limit.
+constexpr int MAX_SERVICE_RECORD_DEPTH = 16;
+
+bool within_depth(const Record& value, int levels) {
+  if (!value.is_structured()) return true;
+  if (levels <= 0) return false;
+  for (const Record& child : value)
+    if (!within_depth(child, levels - 1)) return false;
+  return true;
 }
 
 bool valid_outcome(const std::string& outcome) {
@@ -292,7 +305,9 @@ void apply_statuses(Record& data, const Record& op) {
 // checkpoint_record_remote_receipt {run_key, match_id, receipt}
 bool check_remote_receipt(const Record& data, const Record& op) {
   const Record* receipt = get_object(op, "receipt");
-  if (!find_run(data, text_field(op, "run_key")) || !receipt) return false;
+  const Record* run = find_run(data, text_field(op, "run_key"));
+  if (!run || !receipt || find_field(*run, "folded")) return false;
+  if (!within_depth(*receipt, MAX_SERVICE_RECORD_DEPTH)) return false;
   if (text_field(*receipt, "match_id") != text_field(op, "match_id") || text_field(op, "match_id").empty()) return false;
   const Record* economy = find_field(data, "economy_profile_id");
   std::string owner = economy && economy->is_string() ? trimmed_lower(economy->get<std::string>()) : "";
@@ -324,8 +339,10 @@ void apply_remote_receipt(Record& data, const Record& op) {
 
 // checkpoint_record_remote_terminal {run_key, summary, outcome}
 bool check_remote_terminal(const Record& data, const Record& op) {
-  return valid_outcome(text_field(op, "outcome")) && find_run(data, text_field(op, "run_key")) &&
-         get_object(op, "summary");
+  const Record* run = find_run(data, text_field(op, "run_key"));
+  const Record* summary = get_object(op, "summary");
+  return valid_outcome(text_field(op, "outcome")) && run && !find_field(*run, "folded") && summary &&
+         within_depth(*summary, MAX_SERVICE_RECORD_DEPTH);
 }
 void lose_staged_events(Record& run) {
   if (!run["events"].is_object()) return;
@@ -372,6 +389,9 @@ void apply_commit(Record& data, const Record& op) {
   Record event_ids = Record::array();
   const std::vector<std::string> order = event_ids_in_order(*run);
   Record& events = (*run)["events"];
+  // Ids already owned or listed: one set, so a commit is linear in events and items.
+  std::unordered_set<std::string> taken;
+  bool inventory_read = false;
   for (const std::string& id : order) {
     Record& event = events[id];
     if (text_field(event, "status") != "staged") continue;
@@ -382,16 +402,23 @@ void apply_commit(Record& data, const Record& op) {
       gold = saturating_add(gold, gold_amount(event));
     } else if (const Record* item = get_object(event, "item")) {
       const std::string item_id = text_field(*item, "id");
-      const bool listed = std::find(item_ids.begin(), item_ids.end(), Record(item_id)) != item_ids.end();
-      if (!item_id.empty() && !listed && !inventory_holds(data, item_id)) {
+      if (!inventory_read) {
+        inventory_read = true;
+        if (const Record* inv = get_array(data, "inventory"))
+          for (const Record& owned : *inv)
+            if (owned.is_object()) taken.insert(text_field(owned, "id"));
+      }
+      if (!item_id.empty() && taken.insert(item_id).second) {
         items.push_back(*item);
         item_ids.push_back(item_id);
       }
     }
     event["status"] = "banked";
   }
-  data["gold"] = saturating_add(get_int(data, "gold", 0, GOLD_LIMIT).value_or(0), gold);
-  data["gold_earned_total"] = saturating_add(get_int(data, "gold_earned_total", 0, GOLD_LIMIT).value_or(0), gold);
+  // Counters of the file saturate (a gold of 2^64 - 1 is the most there is, never 0).
+  data["gold"] = saturating_add(ProfileStore::whole(find_field(data, "gold")).value_or(0), gold);
+  data["gold_earned_total"] =
+      saturating_add(ProfileStore::whole(find_field(data, "gold_earned_total")).value_or(0), gold);
   for (const Record& item : items) append_inventory_item(data, item);
   (*run)["receipts"][receipt_id] = Record{{"id", receipt_id},
                                                {"match_id", text_field(op, "match_id")},
@@ -420,8 +447,10 @@ void apply_finish_loss(Record& data, const Record& op) {
 
 // loot_add_item {item}: the post-boss window's direct add.
 bool check_add_item(const Record&, const Record& op) {
+  // The same check as every other way in: an item the catalogue refuses never
+  // reaches the bag, not even for a session.
   const Record* item = get_object(op, "item");
-  return item && !text_field(*item, "id").empty();
+  return item && !text_field(*item, "id").empty() && VornItemFactory::validate_item(*item);
 }
 void apply_add_item(Record& data, const Record& op) {
   const Record* item = get_object(op, "item");
@@ -454,6 +483,76 @@ Record summary_items(const Record& part) {
     for (const Record& item : *items)
       if (item.is_object()) out.push_back(item);
   return out;
+}
+
+std::int64_t summary_gold_of(const Record& part, const char* key) {
+  return std::max<std::int64_t>(0, ProfileStore::whole(find_field(part, key)).value_or(0));
+}
+
+Record summary_of_run(const Record* run) {
+  Record summary{{"secured_gold", 0}, {"secured_items", Record::array()}, {"lost_gold", 0},
+                 {"lost_items", Record::array()}, {"pending_gold", 0}, {"pending_items", Record::array()},
+                 {"terminal", false}, {"outcome", "playing"}};
+  if (!run) return summary;
+  if (const Record* folded = get_object(*run, "folded")) {
+    // A closed run of an earlier session: its totals only.
+    summary["secured_gold"] = summary_gold_of(*folded, "secured_gold");
+    summary["lost_gold"] = summary_gold_of(*folded, "lost_gold");
+    summary["terminal"] = true;
+    summary["outcome"] = run_outcome(*run);
+    return summary;
+  }
+  if (const Record* remote = get_object(*run, "remote_terminal_summary")) {
+    const Record none = Record::object();
+    const Record* banked = get_object(*remote, "banked");
+    const Record* lost = get_object(*remote, "lost");
+    summary["secured_gold"] = summary_gold(banked ? *banked : none);
+    summary["secured_items"] = summary_items(banked ? *banked : none);
+    summary["lost_gold"] = summary_gold(lost ? *lost : none);
+    summary["lost_items"] = summary_items(lost ? *lost : none);
+    summary["terminal"] = true;
+    const std::string outcome = text_field(*run, "outcome");
+    summary["outcome"] = outcome.empty() ? "defeat" : outcome;
+    return summary;
+  }
+  const std::string outcome = run_outcome(*run);
+  summary["outcome"] = outcome;
+  summary["terminal"] = outcome != "playing";
+  std::int64_t secured = 0, lost = 0, pending = 0;
+  if (const Record* receipts = get_object(*run, "receipts")) {
+    // Receipts in staging order too: by the first collection they bank
+    // (a receipt of nothing after those that bank something), not by id.
+    const Record* events = get_object(*run, "events");
+    std::vector<std::pair<std::int64_t, const Record*>> ordered;
+    for (const Record& receipt : *receipts) {
+      if (!receipt.is_object()) continue;
+      std::int64_t first = std::numeric_limits<std::int64_t>::max();
+      if (const Record* ids = get_array(receipt, "event_ids"); ids && events)
+        for (const Record& id : *ids)
+          if (const Record* e = id.is_string() ? get_object(*events, id.get<std::string>()) : nullptr)
+            first = std::min(first, event_seq(*e));
+      ordered.emplace_back(first, &receipt);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [first, receipt] : ordered) {
+      secured = saturating_add(secured, summary_gold(*receipt));
+      for (const Record& item : summary_items(*receipt)) summary["secured_items"].push_back(item);
+    }
+  }
+  for (const auto& [id, event] : events_in_order(*run)) {
+    const std::string status = text_field(*event, "status");
+    if (status == "banked") continue;
+    const bool is_lost = status == "lost";
+    if (text_field(*event, "kind") == "gold") {
+      (is_lost ? lost : pending) = saturating_add(is_lost ? lost : pending, gold_amount(*event));
+    } else if (const Record* item = get_object(*event, "item")) {
+      summary[is_lost ? "lost_items" : "pending_items"].push_back(*item);
+    }
+  }
+  summary["secured_gold"] = secured;
+  summary["lost_gold"] = lost;
+  summary["pending_gold"] = pending;
+  return summary;
 }
 
 }  // namespace
@@ -628,62 +727,60 @@ bool ProfileStore::checkpoint_event_acked(const std::string& match_id, const std
 }
 
 Record ProfileStore::checkpoint_summary(const std::string& match_id) const {
-  const Record* run = find_run(data_, _checkpoint_run_key(match_id));
-  Record summary{{"secured_gold", 0}, {"secured_items", Record::array()}, {"lost_gold", 0},
-                 {"lost_items", Record::array()}, {"pending_gold", 0}, {"pending_items", Record::array()},
-                 {"terminal", false}, {"outcome", "playing"}};
-  if (!run) return summary;
-  if (const Record* remote = get_object(*run, "remote_terminal_summary")) {
-    const Record none = Record::object();
-    const Record* banked = get_object(*remote, "banked");
-    const Record* lost = get_object(*remote, "lost");
-    summary["secured_gold"] = summary_gold(banked ? *banked : none);
-    summary["secured_items"] = summary_items(banked ? *banked : none);
-    summary["lost_gold"] = summary_gold(lost ? *lost : none);
-    summary["lost_items"] = summary_items(lost ? *lost : none);
-    summary["terminal"] = true;
-    const std::string outcome = text_field(*run, "outcome");
-    summary["outcome"] = outcome.empty() ? "defeat" : outcome;
-    return summary;
-  }
-  const std::string outcome = run_outcome(*run);
-  summary["outcome"] = outcome;
-  summary["terminal"] = outcome != "playing";
-  std::int64_t secured = 0, lost = 0, pending = 0;
-  if (const Record* receipts = get_object(*run, "receipts")) {
-    // Receipts in staging order too: by the first collection they bank
-    // (a receipt of nothing after those that bank something), not by id.
-    const Record* events = get_object(*run, "events");
-    std::vector<std::pair<std::int64_t, const Record*>> ordered;
-    for (const Record& receipt : *receipts) {
-      if (!receipt.is_object()) continue;
-      std::int64_t first = std::numeric_limits<std::int64_t>::max();
-      if (const Record* ids = get_array(receipt, "event_ids"); ids && events)
-        for (const Record& id : *ids)
-          if (const Record* e = id.is_string() ? get_object(*events, id.get<std::string>()) : nullptr)
-            first = std::min(first, event_seq(*e));
-      ordered.emplace_back(first, &receipt);
+  return summary_of_run(find_run(data_, _checkpoint_run_key(match_id)));
+}
+
+bool ProfileStore::fold_closed_checkpoint_runs(Record& data, const std::unordered_set<std::string>& replayed,
+                                               std::int64_t now_ms) {
+  auto runs_it = data.find("checkpoint_runs");
+  if (runs_it == data.end() || !runs_it->is_object()) return false;
+  Record& runs = *runs_it;
+  bool changed = false;
+  // 1. A closed run keeps its outcome and its totals, not its events and receipts.
+  std::vector<std::pair<std::int64_t, std::string>> earlier;  // folded by an earlier load: (when, key)
+  for (auto it = runs.begin(); it != runs.end(); ++it) {
+    Record& run = it.value();
+    if (!run.is_object() || run_outcome(run) == "playing" || replayed.count(it.key())) continue;
+    if (const Record* folded = get_object(run, "folded")) {
+      earlier.emplace_back(whole(find_field(*folded, "at")).value_or(0), it.key());
+      continue;
     }
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [first, receipt] : ordered) {
-      secured = saturating_add(secured, summary_gold(*receipt));
-      for (const Record& item : summary_items(*receipt)) summary["secured_items"].push_back(item);
-    }
+    const Record full = summary_of_run(&run);
+    const auto count = [](const Record& s, const char* key) {
+      const Record* list = get_array(s, key);
+      return static_cast<std::int64_t>(list ? list->size() : 0);
+    };
+    Record folded{{"secured_gold", summary_gold_of(full, "secured_gold")},
+                  {"lost_gold", summary_gold_of(full, "lost_gold")},
+                  {"secured_items", count(full, "secured_items")},
+                  {"lost_items", count(full, "lost_items")},
+                  {"at", now_ms}};
+    run = Record{{"match_id", text_field(run, "match_id")},
+                 {"owner_id", text_field(run, "owner_id")},
+                 {"outcome", run_outcome(run)},
+                 {"folded", std::move(folded)}};
+    changed = true;
   }
-  for (const auto& [id, event] : events_in_order(*run)) {
-    const std::string status = text_field(*event, "status");
-    if (status == "banked") continue;
-    const bool is_lost = status == "lost";
-    if (text_field(*event, "kind") == "gold") {
-      (is_lost ? lost : pending) = saturating_add(is_lost ? lost : pending, gold_amount(*event));
-    } else if (const Record* item = get_object(*event, "item")) {
-      summary[is_lost ? "lost_items" : "pending_items"].push_back(*item);
-    }
+  // 2. Past MAX_FOLDED_RUNS, the oldest summaries of earlier loads join one total.
+  const std::size_t folded_now = runs.size();
+  if (folded_now <= static_cast<std::size_t>(MAX_FOLDED_RUNS) || earlier.empty()) return changed;
+  std::sort(earlier.begin(), earlier.end());
+  std::size_t drop = std::min(earlier.size(), folded_now - static_cast<std::size_t>(MAX_FOLDED_RUNS));
+  Record total = get_object(data, "checkpoint_runs_folded") ? data["checkpoint_runs_folded"] : Record::object();
+  const auto add = [&total](const char* key, std::int64_t n) {
+    total[key] = add_whole(std::max<std::int64_t>(0, whole(find_field(total, key)).value_or(0)), std::max<std::int64_t>(0, n));
+  };
+  for (std::size_t i = 0; i < drop; ++i) {
+    auto it = runs.find(earlier[i].second);
+    if (it == runs.end()) continue;
+    const Record* folded = get_object(*it, "folded");
+    add("runs", 1);
+    for (const char* key : {"secured_gold", "lost_gold", "secured_items", "lost_items"})
+      add(key, folded ? whole(find_field(*folded, key)).value_or(0) : 0);
+    runs.erase(it);
   }
-  summary["secured_gold"] = secured;
-  summary["lost_gold"] = lost;
-  summary["pending_gold"] = pending;
-  return summary;
+  data["checkpoint_runs_folded"] = std::move(total);
+  return true;
 }
 
 }  // namespace vg

@@ -87,7 +87,10 @@ Record ProfileStore::sell_gear_local(std::string_view item_id_in, std::string_vi
                  {"sold_at", clock_.unix_ms()},
                  {"status", "pending_sync"},
                  {"item", find_item(item_id)}};
-  const bool saved = transact([&](Record& d) {
+  // Only the keys a sale writes are copied to be put back, not the whole profile.
+  const bool saved = transact_keys({"inventory", "gold", "gear_sale_receipts", "economy_item_locks", "gear_sale_requests",
+                                    "quarantined_gear_sales", "guest_profile_archives"},
+                                   [&](Record& d) {
     Record& inventory = d["inventory"];
     if (inventory.is_array()) {
       for (auto it = inventory.begin(); it != inventory.end();) {

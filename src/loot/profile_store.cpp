@@ -33,7 +33,7 @@ std::string trimmed_lower(std::string text) {
 
 // Why a file's text is not a profile, for the log.
 std::string damage_reason(const FileRead& read) {
-  if (read.status == FileRead::Status::TooLarge) return "the file is too large";
+  if (read.status == FileRead::Status::TooLarge) return "the file is " + read.error;
   if (read.text.empty()) return "the file is empty";
   if (!within_nesting_limit(read.text)) return "the file nests too deep";
   auto parsed = parse_record(read.text);
@@ -62,18 +62,16 @@ std::string text_of(const Record& v) {
 }  // namespace
 
 std::optional<std::int64_t> ProfileStore::whole(const Record* v) {
-  // First a signed 64-bit whole number (a real is truncated, once it is known
-  // to fit), then saturated to the exact JSON range.
-  if (!v) return std::nullopt;
-  std::optional<std::int64_t> n;
-  if (v->is_number_float()) {
-    const double d = v->get<double>();
-    if (std::isfinite(d)) n = checked_int(std::trunc(d), INT64_MIN, INT64_MAX);
-  } else {
-    n = as_int(*v, INT64_MIN, INT64_MAX);  // an unsigned value above INT64_MAX is refused, never wrapped
-  }
-  if (!n) return std::nullopt;
-  return std::clamp<std::int64_t>(*n, -MAX_WHOLE, MAX_WHOLE);
+  // Any number saturates at the exact JSON range: a counter beyond it (an
+  // unsigned 2^64 - 1, a real like 1e30) is as large as a counter gets, never
+  // absent and never wrapped. A real is truncated once it is known to fit.
+  if (!v || !v->is_number()) return std::nullopt;
+  if (v->is_number_unsigned()) return static_cast<std::int64_t>(std::min<std::uint64_t>(v->get<std::uint64_t>(), MAX_WHOLE));
+  if (v->is_number_integer()) return std::clamp<std::int64_t>(v->get<std::int64_t>(), -MAX_WHOLE, MAX_WHOLE);
+  const double d = v->get<double>();
+  if (!std::isfinite(d)) return std::nullopt;
+  const double t = std::clamp(std::trunc(d), -WHOLE_LIMIT, WHOLE_LIMIT);
+  return static_cast<std::int64_t>(t);
 }
 
 std::int64_t ProfileStore::add_whole(std::int64_t a, std::int64_t b) {
@@ -157,6 +155,13 @@ ProfileStore::ProfileStore(const Clock& clock, const std::filesystem::path& stor
   file_.set_clock(&clock_);
   file_.set_max_bytes(MAX_FILE_BYTES);
   file_.set_validator([](std::string_view text) { return valid_profile_text(text); });
+  // The one rule: what is saved, the load reads back. The size cap is the
+  // file's own; the nesting limit is the parser's. The document's shape was
+  // checked before it became text.
+  file_.set_write_check([](std::string_view text) -> std::string {
+    if (!within_nesting_limit(text)) return "the profile would nest deeper than the load reads";
+    return "";
+  });
   journal_.set_max_bytes(MAX_FILE_BYTES);
   register_builtin_journal_ops();
   // The writer folds the write-ahead file once a save holding its entries is
@@ -237,15 +242,17 @@ void ProfileStore::load() {
   fold_->reset();
   Record accepted;
   std::string accepted_text;
-  file_.set_validator([&accepted, &accepted_text](std::string_view text) {
+  file_.set_validator([&accepted](std::string_view text) {
     auto parsed = parse_object(text);
     if (!parsed || !valid_profile_snapshot(*parsed)) return false;
     accepted = std::move(*parsed);
-    accepted_text.assign(text);
     return true;
   });
-  const LoadResult loaded = file_.load();
+  LoadResult loaded = file_.load();
   file_.set_validator([](std::string_view text) { return valid_profile_text(text); });
+  // The text of the accepted file is kept once (the base of later folds), not copied.
+  accepted_text = std::move(loaded.text);
+  loaded.text = std::string();
   if (loaded.ok() && accepted.is_object()) data_ = std::move(accepted);
   for (const auto& aside : loaded.set_aside)
     log_warning("Profile: " + aside.filename().string() + " kept aside: " +
@@ -262,15 +269,13 @@ void ProfileStore::load() {
 
   // The write-ahead file: entries after the last whole save.
   AppendLog::ReadResult journal = journal_.open();
-  if (journal.status == FileRead::Status::Unreadable) {
+  std::filesystem::path journal_aside;
+  if (journal.status == FileRead::Status::Unreadable || journal.status == FileRead::Status::TooLarge) {
+    // Its entries may be the newest changes: left as it is, nothing written over it.
     log_warning("Profile: " + journal_path().filename().string() + " could not be read (" + journal.error +
                 "); this session is not saved.");
     read_only_ = true;
     if (notice_.kind == LoadNotice::Kind::None) notice_.text = journal.error;
-  } else if (journal.status == FileRead::Status::TooLarge) {
-    const auto aside = journal_.set_aside(clock_.unix_ms());
-    log_warning("Profile: " + (aside.empty() ? journal_path() : aside).filename().string() +
-                " kept aside: the file is too large.");
   } else {
     if (journal.torn > 0)
       log_warning("Profile: the unfinished last line of " + journal_path().filename().string() + " was skipped.");
@@ -278,14 +283,28 @@ void ProfileStore::load() {
     if (journal.damaged > 0) {
       // Not a torn last write: keep the file's bytes for a look, start a clean one.
       const auto aside = journal_.set_aside(clock_.unix_ms());
+      journal_aside = aside.empty() ? journal_path() : aside;
       log_warning("Profile: " + std::to_string(journal.damaged) + " damaged line(s) of " +
                   journal_path().filename().string() + " skipped" +
                   (aside.empty() ? std::string(".") : "; the file is kept aside as " + aside.filename().string() + "."));
       needs_save = true;
     }
   }
+  // Closed runs that nothing can replay any more fold into their summaries.
+  std::unordered_set<std::string> replayed_runs;
+  for (const auto& e : journal.entries)
+    if (const Record* args = find_field(e.entry, "args"))
+      if (const Record* key = find_field(*args, "run_key"); key && key->is_string()) replayed_runs.insert(key->get<std::string>());
+  if (fold_closed_checkpoint_runs(data_, replayed_runs, clock_.unix_ms())) needs_save = true;
 
   build_load_notice(loaded, fresh);
+  if (!journal_aside.empty() && notice_.kind == LoadNotice::Kind::None) {
+    notice_.kind = LoadNotice::Kind::JournalSetAside;
+    notice_.set_aside.push_back(journal_aside);
+    notice_.text = "Some recent changes to your profile could not be read and were skipped; the file was kept aside as " +
+                   journal_aside.filename().string() + ".";
+  }
+  status_.read_only = read_only_;
   // A profile from the backup or the temporary file puts a valid main file back.
   if (fresh || loaded.source != LoadSource::Main) needs_save = true;
   if (needs_save && !read_only_) {
@@ -377,6 +396,17 @@ bool ProfileStore::sanitise_economy() {
   if (!data_["boss_reward_receipts"].is_array()) data_["boss_reward_receipts"] = Record::array();
   for (const char* key : {"boss_reward_receipts_by_profile", "postboss_gold_outbox", "postboss_loot_finished_outbox"})
     if (!data_[key].is_object()) data_[key] = Record::object();
+  // Bounded lists: the newest entries stay (each list is in the order it was filed).
+  const auto keep_newest = [](Record& list, std::size_t cap) {
+    if (list.is_array() && list.size() > cap)
+      list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - cap));
+  };
+  keep_newest(data_["boss_reward_receipts"], MAX_BOSS_RECEIPTS);
+  for (auto& [owner, list] : data_["boss_reward_receipts_by_profile"].items()) {
+    (void)owner;
+    keep_newest(list, MAX_BOSS_RECEIPTS);
+  }
+  keep_newest(data_["guest_profile_archives"], MAX_GUEST_ARCHIVES);
   return inventory_changed;
 }
 
@@ -387,6 +417,7 @@ bool ProfileStore::sanitise_inventory() {
   // Without a usable catalogue nothing can be judged: every item stays.
   // Items are moved, not copied; the answer says whether anything changed.
   const bool judge = VornItemCatalog::usable();
+  bool changed_aside_form = false;
   if (!data_["inventory"].is_array()) {
     data_["inventory"] = Record::array();
     return true;
@@ -395,14 +426,25 @@ bool ProfileStore::sanitise_inventory() {
   Record inventory = Record::array();
   inventory.get_ref<Record::array_t&>().reserve(old.size());
   Record aside = Record::array();
-  if (const Record* kept = get_array(data_, SET_ASIDE_ITEMS_KEY)) aside = *kept;
+  if (const Record* kept = get_array(data_, SET_ASIDE_ITEMS_KEY)) {
+    // Entries of earlier builds held the item itself: flattened to text.
+    for (const Record& k : *kept) {
+      if (!k.is_object()) continue;
+      if (const Record* item = find_field(k, "item"); item && !find_field(k, "item_text")) {
+        aside.push_back(Record{{"item_text", dump_record(*item)}, {"set_aside_at", whole_or(k, "set_aside_at", 0)}});
+        changed_aside_form = true;
+      } else {
+        aside.push_back(Record{{"item_text", field_text(k, "item_text")}, {"set_aside_at", whole_or(k, "set_aside_at", 0)}});
+      }
+    }
+  }
   const std::size_t aside_before = aside.size();
   // Views into the kept items' own id strings (moving an item keeps its fields where they are).
   std::unordered_set<std::string_view> ids;
   ids.reserve(old.size());
   std::deque<std::string> other_ids;  // ids that are not text, as text
   std::size_t duplicates = 0;
-  bool changed = false;
+  bool changed = changed_aside_form;
   for (auto& entry : old.get_ref<Record::array_t&>()) {
     if (!entry.is_object()) {
       changed = true;
@@ -410,7 +452,8 @@ bool ProfileStore::sanitise_inventory() {
     }
     if (VornItemFactory::canonicalize_item_rarity_in_place(entry)) changed = true;
     if (judge && !(VornItemFactory::validate_item(entry) && VornItemFactory::affixes_within_catalogue(entry))) {
-      aside.push_back(Record{{"item", std::move(entry)}, {"set_aside_at", clock_.unix_ms()}});
+      // Kept as text: the item's own depth never adds to the file's.
+      aside.push_back(Record{{"item_text", dump_record(entry)}, {"set_aside_at", clock_.unix_ms()}});
       changed = true;
       continue;
     }
@@ -440,39 +483,32 @@ bool ProfileStore::sanitise_inventory() {
 
 void ProfileStore::sanitise_loadouts() {
   if (!data_["equipped"].is_object()) data_["equipped"] = default_loadouts();
-  // The slot of each equipped id that the inventory holds (its first copy):
-  // a handful of ids, looked for in one pass over the inventory.
+  // The slot of each equipped id that the inventory holds (its first copy),
+  // found in one pass over the inventory: linear in slots and items, however
+  // many slots a file names.
   struct Equipped {
-    std::string id;
     std::string slot;
     bool owned = false;
   };
-  std::vector<Equipped> equipped;
+  std::unordered_map<std::string, Equipped> equipped;
   for (const char* hero : {"0", "1"})
     if (const Record* loadout = get_object(data_["equipped"], hero))
-      for (const auto& id : *loadout) {
-        std::string text = text_of(id);
-        if (std::none_of(equipped.begin(), equipped.end(), [&](const Equipped& e) { return e.id == text; }))
-          equipped.push_back({std::move(text), {}, false});
-      }
+      for (const auto& id : *loadout) equipped.try_emplace(text_of(id));
   std::size_t unmatched = equipped.size();
   std::string scratch;
   for (const auto& item : data_["inventory"]) {
     if (unmatched == 0) break;
     const Record* id = find_field(item, "id");
-    std::string_view id_text;
     if (id && id->is_string()) {
-      id_text = id->get_ref<const std::string&>();
+      scratch = id->get_ref<const std::string&>();
     } else {
       scratch = id ? text_of(*id) : std::string();
-      id_text = scratch;
     }
-    for (auto& e : equipped)
-      if (!e.owned && e.id == id_text) {
-        e.owned = true;
-        e.slot = field_text(item, "slot");
-        --unmatched;
-      }
+    auto e = equipped.find(scratch);
+    if (e == equipped.end() || e->second.owned) continue;
+    e->second.owned = true;
+    e->second.slot = field_text(item, "slot");
+    --unmatched;
   }
   for (const char* hero : {"0", "1"}) {
     auto it = data_["equipped"].find(hero);
@@ -484,10 +520,8 @@ void ProfileStore::sanitise_loadouts() {
     // A slot that names an owned item of another slot is emptied; an id that
     // left the inventory stays (a server profile may bring it back).
     for (auto slot = it->begin(); slot != it->end();) {
-      const std::string id = text_of(slot.value());
-      const auto owned = std::find_if(equipped.begin(), equipped.end(),
-                                      [&](const Equipped& e) { return e.owned && e.id == id; });
-      if (owned != equipped.end() && owned->slot != slot.key()) {
+      const auto owned = equipped.find(text_of(slot.value()));
+      if (owned != equipped.end() && owned->second.owned && owned->second.slot != slot.key()) {
         slot = it->erase(slot);
       } else {
         ++slot;

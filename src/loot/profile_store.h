@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -81,6 +82,9 @@ class ProfileStore {
   // MAX_SET_ASIDE_ITEMS of them (past that the oldest go first).
   static constexpr const char* SET_ASIDE_ITEMS_KEY = "inventory_set_aside";
   static constexpr std::size_t MAX_SET_ASIDE_ITEMS = 500;
+  // Boss reward receipts kept per owner (the newest), and guest profile archives.
+  static constexpr std::size_t MAX_BOSS_RECEIPTS = 200;
+  static constexpr std::size_t MAX_GUEST_ARCHIVES = 5;
   // Retries of a failed save: the first after this long, doubling up to the cap.
   static constexpr std::int64_t SAVE_RETRY_FIRST_MS = 1000;
   static constexpr std::int64_t SAVE_RETRY_MAX_MS = 5000;
@@ -104,7 +108,7 @@ class ProfileStore {
 
   // What the player is told once after start-up about a damaged or unreadable profile.
   struct LoadNotice {
-    enum class Kind { None, Restored, NewProfile, Unreadable };
+    enum class Kind { None, Restored, NewProfile, Unreadable, JournalSetAside };
     Kind kind = Kind::None;
     std::string text;
     std::vector<std::filesystem::path> set_aside;  // damaged files kept aside
@@ -296,6 +300,14 @@ class ProfileStore {
                                  bool boss = false);
   bool checkpoint_finish_loss(const std::string& match_id, const std::string& outcome);
   Record checkpoint_summary(const std::string& match_id) const;
+  // At load, after the write-ahead file was replayed: each closed run that no
+  // replayed entry named keeps only its outcome and totals under "folded"
+  // (events and receipts go); past MAX_FOLDED_RUNS the oldest of those folded
+  // by an earlier load join the one total "checkpoint_runs_folded". True when
+  // anything changed. Why no change can then be counted twice: docs/saving.md.
+  static constexpr std::int64_t MAX_FOLDED_RUNS = 2000;
+  static bool fold_closed_checkpoint_runs(Record& data, const std::unordered_set<std::string>& replayed_run_keys,
+                                          std::int64_t now_ms);
   // Why the last refused stage was refused for good (closed run, invalid
   // event, conflicting repeat, full run), or "" when it may succeed later
   // (a failed write) or the last stage succeeded.
@@ -336,7 +348,7 @@ class ProfileStore {
  public:
 
   // ---- boss receipts and the post-boss gold outbox (profile_boss_receipts.cpp) ----
-  // The receipt ledger is kept per economy owner and never pruned.
+  // The receipt ledger is kept per economy owner: its newest MAX_BOSS_RECEIPTS.
   bool require_boss_receipt(const std::string& owner_id, const std::string& receipt_id, const std::string& match_id);
   bool note_boss_receipt(const std::string& owner_id, const std::string& receipt_id, const std::string& match_id) {
     return require_boss_receipt(owner_id, receipt_id, match_id);

@@ -1,9 +1,11 @@
 #include "loot/vorn_item_catalog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "loot/vorn_item_factory.h"
@@ -274,7 +276,15 @@ bool VornItemCatalog::usable() {
 }
 
 const loot_detail::Tables& VornItemCatalog::tables() {
-  if (!table_slot()) load(StoragePaths::resource_dir());
+  // The profile's writer thread may reach the catalogue first: the lazy read
+  // happens once, under a lock; afterwards the tables are only read.
+  static std::mutex first_use;
+  static std::atomic<bool> ready{false};
+  if (!ready.load(std::memory_order_acquire)) {
+    std::lock_guard lock(first_use);
+    if (!table_slot()) load(StoragePaths::resource_dir());
+    ready.store(true, std::memory_order_release);
+  }
   return *table_slot();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <unordered_set>
 
 #include "loot/vorn_item_catalog.h"
 #include "loot/xp_drop_policy.h"
@@ -529,7 +530,8 @@ bool VornItemFactory::validate_item(const Record& item) {
   if (!in_table) return false;
   // 11. Affixes.
   const auto& affixes = f[AFFIXES]->get_ref<const Record::array_t&>();
-  std::vector<std::string> seen;
+  // Ids are told apart by hash: linear in the affixes, however many a file lists.
+  std::unordered_set<std::string> seen;
   seen.reserve(affixes.size());
   for (const auto& affix : affixes) {
     if (!affix.is_object()) return false;
@@ -539,8 +541,7 @@ bool VornItemFactory::validate_item(const Record& item) {
     auto hi = get_number(affix, "rolled_max");
     if (!aid || !value || !lo || !hi) return false;
     std::string key = aid->is_string() ? aid->get<std::string>() : dump_record(*aid);
-    if (contains(seen, key)) return false;
-    seen.push_back(std::move(key));
+    if (!seen.insert(std::move(key)).second) return false;
     if (*value < *lo - 0.001 || *value > *hi + 0.001) return false;
   }
   return true;

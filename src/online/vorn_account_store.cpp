@@ -245,17 +245,27 @@ void VornAccountStore::load() {
   guest_key_unreadable_ = false;
   token_unreadable_ = false;
   file_unreadable_ = false;
+  load_notice_.clear();
   if (path_.empty()) return;
 
   std::optional<Record> record;
   const std::filesystem::path file(path_);
   if (FileSystem::exists(file)) {
-    if (auto text = FileSystem::read_text(file)) {
-      record = parse_object(*text);
+    const FileRead read = FileSystem::read_file(file, MAX_FILE_BYTES);
+    if (read.ok()) {
+      record = parse_object(read.text);
       // A damaged session file is kept aside, never silently replaced.
-      if (!record) FileSystem::set_aside(file, clock_.unix_ms());
-    } else {
+      if (!record) {
+        const auto aside = FileSystem::set_aside(file, clock_.unix_ms());
+        log_warning("Account: " + file.filename().string() + " was damaged" +
+                    (aside.empty() ? std::string(".") : "; it is kept aside as " + aside.filename().string() + "."));
+        load_notice_ = "Your sign-in could not be read and was kept aside" +
+                       (aside.empty() ? std::string("") : " as " + aside.filename().string()) + "; please sign in again.";
+      }
+    } else if (read.status != FileRead::Status::Missing) {
       file_unreadable_ = true;
+      log_warning("Account: " + file.filename().string() + " could not be read (" + read.error + "); it is left as it is.");
+      load_notice_ = "Your sign-in could not be read (" + read.error + "); it is not changed this session.";
     }
   }
 

@@ -32,6 +32,8 @@ class VornAccountStore {
   static constexpr std::size_t MAX_TOKEN_LENGTH = 4096;
   static constexpr std::size_t GUEST_KEY_LENGTH = 64;
   static constexpr std::size_t MAX_ACCOUNT_TEXT = 80;
+  // The session file is small; a larger one is not read (left as it is).
+  static constexpr std::size_t MAX_FILE_BYTES = std::size_t{1} << 20;
   // Vault entry names.
   static constexpr const char* TOKEN_ENTRY = "token";
   static constexpr const char* GUEST_KEY_ENTRY = "guest_key";
@@ -115,6 +117,7 @@ class VornAccountStore {
   bool token_unreadable_ = false;
   // The session file exists but could not be read: it is never written over.
   bool file_unreadable_ = false;
+  std::string load_notice_;
   std::int64_t session_generation_ = 0;
   std::string save_error_;
   struct PendingCommit {
@@ -127,6 +130,10 @@ class VornAccountStore {
   std::optional<PendingCommit> pending_commit_;
   std::int64_t operation_serial_ = 0;
   std::map<std::int64_t, std::string> operation_results_;
+
+ public:
+  // What the player is told about the session file after load ("" when nothing went wrong).
+  const std::string& load_notice() const { return load_notice_; }
 };
 
 }  // namespace vg

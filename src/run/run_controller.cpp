@@ -16,6 +16,7 @@
 
 #include "abilities/ability_catalog.h"
 #include "loot/vorn_item_factory.h"
+#include "online/online_client.h"
 #include "platform/core/hash.h"
 #include "platform/core/log.h"
 #include "platform/render/canvas.h"
@@ -810,6 +811,7 @@ void RunController::_trap_overlay_focus() {
 std::string RunController::_camp_profile_notice() const {
   std::string notice = profile_notice_;
   if (notice.empty() && services_.profile) notice = services_.profile->save_problem_text();
+  if (notice.empty() && services_.online) notice = services_.online->account_store().load_notice();
   return notice;
 }
 

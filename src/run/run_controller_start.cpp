@@ -182,7 +182,7 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
     const Record& meta = services_.online->current_match_metadata();
     const std::int64_t rules = int_or(meta, "match_rules", 0);
     const double active = number_or(meta, "active_elapsed", 0.0);
-    if (rules >= 10 && std::isfinite(active) && active > 0.0) {
+    if (rules >= 10 && std::isfinite(active) && active > 0.0 && active <= 1e7) {
       elapsed = active;
       online_authoritative_elapsed = active;
     }

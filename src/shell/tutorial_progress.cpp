@@ -1,9 +1,12 @@
 #include "shell/tutorial_progress.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <unordered_map>
 
 #include "platform/core/log.h"
 #include "platform/storage/config_file.h"
+#include "platform/storage/file_system.h"
 #include "platform/storage/storage_paths.h"
 
 namespace vg {
@@ -64,8 +67,21 @@ std::optional<std::string> TutorialProgress::unescape_identity(std::string_view 
 
 void TutorialProgress::load() {
   records_.clear();
+  unreadable_ = false;
+  // A file that exists but cannot be read (too large, not a file) is left as it is.
+  const FileRead read = FileSystem::read_file(path_, MAX_FILE_BYTES);
+  if (!read.ok()) {
+    if (read.status != FileRead::Status::Missing) {
+      unreadable_ = true;
+      log_warning("Tutorial progress: " + std::filesystem::path(path_).filename().string() + " could not be read (" +
+                  read.error + "); it is left as it is.");
+    }
+    return;
+  }
   ConfigFile file;
-  file.load(path_);  // lines that do not parse are skipped; a missing file is empty
+  file.parse(read.text);  // lines that do not parse are skipped
+  // Linear in the sections: each identity is looked up once by hash.
+  std::unordered_map<std::string, std::size_t> at;
   for (const std::string& section : file.sections()) {
     if (section.empty()) continue;
     const std::optional<std::string> identity = unescape_identity(section);
@@ -73,18 +89,18 @@ void TutorialProgress::load() {
     Entry entry;
     entry.completed = file.get_bool(section, "completed", false);
     entry.version = file.get_int(section, "version", 0);
-    bool replaced = false;
-    for (auto& [name, held] : records_) {
-      if (name == *identity) {
-        held = entry;
-        replaced = true;
-      }
+    if (const auto known = at.find(*identity); known != at.end()) {
+      records_[known->second].second = entry;
+    } else {
+      at.emplace(*identity, records_.size());
+      records_.emplace_back(*identity, entry);
     }
-    if (!replaced) records_.emplace_back(*identity, entry);
   }
 }
 
 bool TutorialProgress::save() const {
+  // Never written over a file we could not read; once it is gone, saving works again.
+  if (unreadable_ && FileSystem::exists(path_)) return false;
   ConfigFile file;
   for (const auto& [identity, entry] : records_) {
     const std::string section = escape_identity(identity);

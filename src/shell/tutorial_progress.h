@@ -3,6 +3,7 @@
 // one section per identity with `completed` and `version`. Identities come
 // from outside (account ids), so section names are escaped on write and
 // unescaped on read; a name cannot end its section or start another.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ class TutorialProgress {
   static constexpr const char* FILE_NAME = "vornglade_tutorial.cfg";
   static constexpr std::int64_t VERSION = 1;
   static constexpr const char* SAVE_WARNING = "Tutorial progress could not be saved on this device.";
+  // A larger file is not read, and not written over.
+  static constexpr std::size_t MAX_FILE_BYTES = std::size_t{8} << 20;
 
   // Reads the file at once; a missing or unreadable file gives no records.
   explicit TutorialProgress(std::string file_path);
@@ -51,6 +54,7 @@ class TutorialProgress {
 
   std::string path_;
   std::vector<std::pair<std::string, Entry>> records_;
+  bool unreadable_ = false;
 };
 
 }  // namespace vg

@@ -146,14 +146,21 @@ TEST(CheckpointCrash, KilledAtRandomMomentsNothingBankedIsLostOrDoubled) {
       const Record& profile = store.data();
       ASSERT_EQ(store.device_id(), DEVICE) << "iteration " << i << ": the profile did not load";
       const Record runs = profile.value("checkpoint_runs", Record::object());
+      // A run closed in an earlier session is folded into its totals: its
+      // staged events and receipts are counted there.
+      const auto folded = [&runs](const std::string& match) {
+        return runs.value(DEVICE + "/" + match, Record::object()).contains("folded");
+      };
       for (const auto& [match, event_id] : told.staged) {
         const Record& run = runs.value(DEVICE + "/" + match, Record::object());
+        if (folded(match)) continue;
         ASSERT_TRUE(run.contains("events") && run["events"].contains(event_id))
             << "iteration " << i << ": staged " << event_id << " of " << match << " is gone";
       }
       std::int64_t receipt_gold = 0;
       std::map<std::string, int> receipt_items;
       for (const auto& [key, run] : runs.items()) {
+        if (const Record* totals = get_object(run, "folded")) receipt_gold += totals->value("secured_gold", std::int64_t{0});
         const Record receipts = run.value("receipts", Record::object());
         for (const auto& [id, receipt] : receipts.items()) {
           receipt_gold += receipt.value("gold", std::int64_t{0});
@@ -163,6 +170,7 @@ TEST(CheckpointCrash, KilledAtRandomMomentsNothingBankedIsLostOrDoubled) {
       }
       for (const auto& [match, receipt_id] : told.banked) {
         const Record& run = runs.value(DEVICE + "/" + match, Record::object());
+        if (folded(match)) continue;
         ASSERT_TRUE(run.contains("receipts") && run["receipts"].contains(receipt_id))
             << "iteration " << i << ": banked " << receipt_id << " is gone";
       }

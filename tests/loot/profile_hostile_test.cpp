@@ -87,20 +87,20 @@ TEST_F(ProfileHostileTest, EveryHostileFileLoadsAndRecoversAsExpected) {
        }},
       {"invalid UTF-8 in a string", [](auto&) { return profile("\"name\":\"\xff\xfe\xc3\""); }, true, ID_BACKUP,
        Notice::Restored, 1},
-      {"unsigned 64-bit numbers are not read as negative",
+      {"unsigned 64-bit numbers saturate, never read as negative or zero",
        [](auto&) { return profile("\"gold\":18446744073709551615,\"total_runs\":18446744073709551615"); }, false,
        ID_OLD, Notice::None, 0,
-       [](ProfileStore& s) {
-         EXPECT_EQ(s.gold(), 0);
+       [MAX](ProfileStore& s) {
+         EXPECT_EQ(s.gold(), MAX);
          s.record_run({}, 1.0, 1, false);
-         EXPECT_EQ(s.data()["total_runs"], 1) << "out of signed range reads as absent, not as -1";
+         EXPECT_EQ(s.data()["total_runs"], MAX) << "out of signed range is the most there is, not -1 or absent";
        }},
       {"INT64_MAX gold saturates and stays there",
        [](auto&) { return profile("\"gold\":9223372036854775807,\"gold_earned_total\":1e300"); }, false, ID_OLD,
        Notice::None, 0,
        [MAX](ProfileStore& s) {
          EXPECT_EQ(s.gold(), MAX);
-         EXPECT_EQ(s.data()["gold_earned_total"], 0) << "a real beyond 64 bits is no whole number";
+         EXPECT_EQ(s.data()["gold_earned_total"], MAX) << "a real beyond 64 bits saturates too";
          EXPECT_TRUE(s.add_gold(10));
          EXPECT_EQ(s.gold(), MAX);
        }},
@@ -141,7 +141,8 @@ TEST_F(ProfileHostileTest, EveryHostileFileLoadsAndRecoversAsExpected) {
          EXPECT_TRUE(s.inventory().empty());
          const Record& aside = s.data()[ProfileStore::SET_ASIDE_ITEMS_KEY];
          ASSERT_EQ(aside.size(), 1u);
-         EXPECT_FALSE(s.equip_item(aside[0]["item"]["id"].get<std::string>(), 0));
+         const Record kept = parse_object(aside[0]["item_text"].get<std::string>()).value();
+         EXPECT_FALSE(s.equip_item(kept["id"].get<std::string>(), 0));
        }},
       {"a number as economy_profile_id names no owner", [](auto&) { return profile("\"economy_profile_id\":42"); },
        false, ID_OLD, Notice::None, 0, [](ProfileStore& s) { EXPECT_EQ(s.economy_owner(), ID_OLD); }},
@@ -179,7 +180,7 @@ TEST_F(ProfileHostileTest, TwoMillionEntryListsLoad) {
               false, ID_OLD, Notice::None, 0,
               [](ProfileStore& s) {
                 EXPECT_TRUE(s.inventory().empty());
-                EXPECT_EQ(s.data()["boss_reward_receipts"].size(), 2000000u);
+                EXPECT_EQ(s.data()["boss_reward_receipts"].size(), ProfileStore::MAX_BOSS_RECEIPTS) << "the newest stay";
               }}});
 }
 

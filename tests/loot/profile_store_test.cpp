@@ -410,7 +410,9 @@ TEST_F(ProfileStoreTest, EquipRulesAndRefusedSaves) {
   // load and is kept aside instead of in the inventory.
   Record reloaded_data = reloaded.data();
   ASSERT_EQ(reloaded_data[ProfileStore::SET_ASIDE_ITEMS_KEY].size(), 1u);
-  EXPECT_EQ(reloaded_data[ProfileStore::SET_ASIDE_ITEMS_KEY][0]["item"]["id"], "itm-no-slot");
+  const auto kept = parse_object(reloaded_data[ProfileStore::SET_ASIDE_ITEMS_KEY][0].value("item_text", std::string()));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)["id"], "itm-no-slot");
   reloaded_data.erase(ProfileStore::SET_ASIDE_ITEMS_KEY);
   Record expected = before;
   Record& inv = expected["inventory"];

@@ -14,12 +14,19 @@
 //
 // A line that does not end in a newline, fails its checksum or does not parse is torn (the process
 // died in the middle of writing it): reading skips it, and the next append
-// cuts it off first. A failed append leaves the file as it was before, as far
+// cuts it off first; an append that cannot cut it off fails instead of
+// writing after it. A failed append leaves the file as it was before, as far
 // as the disk lets it; a fault injected at LogAppend leaves half a line, as a
-// crash would.
+// crash would. After any failed write, flush or truncate the log no longer
+// trusts its own idea of the file: the next append or fold reads the file
+// back first (its whole acknowledged lines, and where they end).
+//
+// An entry whose line its own read would refuse (nested too deep, or a file
+// above the size cap) is refused by append().
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,6 +62,13 @@ class AppendLog {
   void set_fault_hook(FaultHook hook) {
     std::lock_guard lock(mutex_);
     fault_ = std::move(hook);
+  }
+  // The system calls the log makes, for tests that fail each one in turn.
+  enum class Call { Open, Stat, Read, Write, Sync, Truncate, Rename, SyncFolder };
+  // Tests: returning true makes that call fail (a failed write writes half first).
+  void set_call_fault_hook(std::function<bool(Call)> hook) {
+    std::lock_guard lock(mutex_);
+    call_fault_ = std::move(hook);
   }
   // Files above this size are not read (TooLarge); unlimited until set.
   void set_max_bytes(std::size_t max_bytes) {
@@ -101,6 +115,14 @@ class AppendLog {
   std::string message(AtomicStep step, const std::string& reason) const;
   bool ensure_open();
   void close_fd();
+  bool call_fails(Call call) const { return call_fault_ && call_fault_(call); }
+  // Reads the file back after a failure: its acknowledged whole lines and where they end.
+  bool resync();
+  // Scans `text`: whole acknowledged lines into lines_, good_size_ where they end.
+  void take_lines(std::string_view text, ReadResult* result, bool acknowledged_only);
+  bool sys_write(int fd, std::string_view text, std::string& why);
+  bool sys_sync(int fd);
+  bool sys_truncate(int fd, long long size);
   // The rewrite of drop_through, keeping the entries after `seq` (there are
   // some): called with `lock` held, returns with it held.
   bool rewrite_after(std::uint64_t seq, std::unique_lock<std::mutex>& lock, std::string& why);
@@ -109,6 +131,7 @@ class AppendLog {
 
   std::filesystem::path path_;
   FaultHook fault_;
+  std::function<bool(Call)> call_fault_;
   std::size_t max_bytes_ = SIZE_MAX;
   int fd_ = -1;
   std::vector<Line> lines_;
@@ -116,6 +139,8 @@ class AppendLog {
   // Bytes of whole lines at the start of the file; anything after them is a torn tail.
   long long good_size_ = 0;
   bool dirty_tail_ = false;
+  // A write, flush or truncate failed: the file's real content is read back before the next change.
+  bool stale_ = false;
   bool opened_ = false;
   // False while the file exists but could not be read: nothing may be written to it.
   bool usable_ = true;

@@ -98,6 +98,15 @@ bool AtomicFile::save(std::string_view text, bool known_valid) {
   const std::filesystem::path temp = temp_path();
   const std::filesystem::path folder = main_.parent_path();
 
+  // 0: what is written, the load reads back. A text above the cap, or one the
+  // check refuses, would be read as unreadable or damaged: never committed.
+  if (text.size() > max_bytes_)
+    return fail(AtomicStep::WriteTemp, "the file would be " + FileSystem::too_large_text(max_bytes_) +
+                                           " and could not be read back");
+  if (write_check_) {
+    if (std::string refused = write_check_(text); !refused.empty()) return fail(AtomicStep::WriteTemp, refused);
+  }
+
   // 1-3: a complete, flushed temporary file.
   std::string why;
   if (auto failed = write_temp(folder, temp, text, mode_, [this](AtomicStep st) { return fault(st); }, why))
@@ -105,7 +114,7 @@ bool AtomicFile::save(std::string_view text, bool known_valid) {
 
   // 4: what is on the disk is what we meant, and it passes the check.
   {
-    const auto back = FileSystem::read_text(temp);
+    const auto back = FileSystem::read_text(temp, max_bytes_);
     if (fault(AtomicStep::VerifyTemp) || !back || *back != text || (!known_valid && !valid(*back)))
       return fail(AtomicStep::VerifyTemp);
   }
@@ -116,7 +125,9 @@ bool AtomicFile::save(std::string_view text, bool known_valid) {
   if (fault(AtomicStep::Backup)) return fail(AtomicStep::Backup);
   if (FileSystem::exists(main_)) {
     FileRead current = FileSystem::read_file(main_, max_bytes_);
-    if (current.status == FileRead::Status::Unreadable) return fail(AtomicStep::Backup, current.error);
+    // Unknown content (unreadable, or too large to check) is never replaced or moved.
+    if (current.status == FileRead::Status::Unreadable || current.status == FileRead::Status::TooLarge)
+      return fail(AtomicStep::Backup, current.error);
     const bool good = current.ok() && ((!known_main_.empty() && current.text == known_main_) || valid(current.text));
     if (good) {
       // The backup about to be replaced was never checked (a load does not
@@ -125,7 +136,7 @@ bool AtomicFile::save(std::string_view text, bool known_valid) {
       bool keep_backup = true;
       if (!backup_known_ && FileSystem::exists(backup_path())) {
         FileRead old = FileSystem::read_file(backup_path(), max_bytes_);
-        if (old.status == FileRead::Status::Unreadable) {
+        if (old.status == FileRead::Status::Unreadable || old.status == FileRead::Status::TooLarge) {
           keep_backup = false;
         } else if (old.status != FileRead::Status::Missing && !(old.ok() && valid(old.text))) {
           set_aside_ = FileSystem::set_aside(backup_path(), now_ms());
@@ -171,7 +182,9 @@ LoadResult AtomicFile::load() {
       read.text.clear();
     }
     if (read.status == FileRead::Status::Missing) continue;
-    if (read.status == FileRead::Status::Unreadable) {
+    // A file above the cap is not damage either: it may be whole, just larger
+    // than this build reads. It stays where it is, every time.
+    if (read.status == FileRead::Status::Unreadable || read.status == FileRead::Status::TooLarge) {
       result.unreadable.push_back({file, read.error});
       continue;
     }

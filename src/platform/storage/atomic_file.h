@@ -10,7 +10,8 @@
 // failed save. load takes the first good file of main, backup, temporary; a
 // file that was read and fails the check is set aside as
 // "<name>.corrupt-<unix ms>", never deleted. A file that could not be read
-// (no permission, an I/O error) is left alone and reported.
+// (no permission, an I/O error, not a regular file, above the size cap) is
+// left alone and reported. A save refuses a text its own load would not take.
 //
 // PlainFile (settings, session, tutorial): one file, written to "<name>.tmp"
 // and renamed over, so a crash never leaves half a file; no backup.
@@ -42,6 +43,8 @@ const char* atomic_step_name(AtomicStep step);
 using FaultHook = std::function<bool(AtomicStep)>;
 // True when the text is an acceptable file content.
 using FileValidator = std::function<bool(std::string_view)>;
+// Why a text about to be saved would not be accepted by the load, or "".
+using WriteCheck = std::function<std::string(std::string_view)>;
 
 enum class LoadSource { None, Main, Backup, Temp };
 
@@ -75,8 +78,12 @@ class AtomicFile {
   void set_clock(const Clock* clock) { clock_ = clock; }
   // Permission bits of written files (0644 until set; 0600 for secrets).
   void set_file_mode(unsigned mode) { mode_ = mode; }
-  // Files above this size are not read; they count as damaged (unlimited until set).
+  // Files above this size are not read: they count as unreadable, are left
+  // where they are, and a save never writes one (unlimited until set).
   void set_max_bytes(std::size_t max_bytes) { max_bytes_ = max_bytes; }
+  // Asked before every save, with the size cap: a text the load would refuse
+  // is never written, and the save fails with the check's reason.
+  void set_write_check(WriteCheck check) { write_check_ = std::move(check); }
 
   // True once the main file holds `text` (the rename happened). `known_valid`
   // says the caller built `text` from a checked document, so the read-back
@@ -98,6 +105,7 @@ class AtomicFile {
 
   std::filesystem::path main_;
   FileValidator validator_;
+  WriteCheck write_check_;
   FaultHook fault_;
   const Clock* clock_ = nullptr;
   unsigned mode_ = 0644;

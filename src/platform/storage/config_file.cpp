@@ -109,19 +109,34 @@ bool ConfigFile::valid_key(std::string_view key) {
 }
 
 ConfigFile::Section* ConfigFile::find(std::string_view section) {
-  for (auto& s : sections_)
-    if (s.name == section) return &s;
-  return nullptr;
+  const auto it = section_index_.find(section);
+  return it == section_index_.end() ? nullptr : &sections_[it->second];
 }
 
 const ConfigFile::Section* ConfigFile::find(std::string_view section) const {
-  for (const auto& s : sections_)
-    if (s.name == section) return &s;
-  return nullptr;
+  const auto it = section_index_.find(section);
+  return it == section_index_.end() ? nullptr : &sections_[it->second];
+}
+
+ConfigFile::Section& ConfigFile::add_section(std::string_view section) {
+  if (Section* s = find(section)) return *s;
+  section_index_.emplace(std::string(section), sections_.size());
+  sections_.push_back(Section{std::string(section), {}, {}});
+  return sections_.back();
+}
+
+void ConfigFile::reindex() {
+  section_index_.clear();
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    Section& s = sections_[i];
+    section_index_.emplace(s.name, i);
+    s.key_index.clear();
+    for (std::size_t k = 0; k < s.entries.size(); ++k) s.key_index.emplace(s.entries[k].first, k);
+  }
 }
 
 bool ConfigFile::parse(std::string_view text, std::vector<std::string>* errors) {
-  sections_.clear();
+  clear();
   std::string current;
   bool ok = true;
   std::size_t line_no = 0;
@@ -147,7 +162,7 @@ bool ConfigFile::parse(std::string_view text, std::vector<std::string>* errors) 
           bad("bad section name");
         } else {
           current = std::string(name);
-          if (!find(current)) sections_.push_back(Section{current, {}});
+          add_section(current);
         }
       }
     } else {
@@ -189,9 +204,9 @@ std::string ConfigFile::to_string() const {
   return out;
 }
 
-bool ConfigFile::load(const std::filesystem::path& file, std::vector<std::string>* errors) {
-  sections_.clear();
-  const auto text = FileSystem::read_text(file);
+bool ConfigFile::load(const std::filesystem::path& file, std::vector<std::string>* errors, std::size_t max_bytes) {
+  clear();
+  const auto text = FileSystem::read_text(file, max_bytes);
   if (!text) return false;
   return parse(*text, errors);
 }
@@ -201,27 +216,22 @@ bool ConfigFile::save(const std::filesystem::path& file) const { return PlainFil
 bool ConfigFile::set_value(std::string_view section, std::string_view key, ConfigValue value) {
   if (!valid_section_name(section) || !valid_key(key)) return false;
   if (const double* d = std::get_if<double>(&value); d && !std::isfinite(*d)) return false;
-  Section* s = find(section);
-  if (!s) {
-    sections_.push_back(Section{std::string(section), {}});
-    s = &sections_.back();
+  Section& s = add_section(section);
+  if (const auto it = s.key_index.find(key); it != s.key_index.end()) {
+    s.entries[it->second].second = std::move(value);
+    return true;
   }
-  for (auto& [k, v] : s->entries) {
-    if (k == key) {
-      v = std::move(value);
-      return true;
-    }
-  }
-  s->entries.emplace_back(std::string(key), std::move(value));
+  s.key_index.emplace(std::string(key), s.entries.size());
+  s.entries.emplace_back(std::string(key), std::move(value));
   return true;
 }
 
 std::optional<ConfigValue> ConfigFile::get_value(std::string_view section, std::string_view key) const {
   const Section* s = find(section);
   if (!s) return std::nullopt;
-  for (const auto& [k, v] : s->entries)
-    if (k == key) return v;
-  return std::nullopt;
+  const auto it = s->key_index.find(key);
+  if (it == s->key_index.end()) return std::nullopt;
+  return s->entries[it->second].second;
 }
 
 std::string ConfigFile::get_string(std::string_view section, std::string_view key, std::string fallback) const {
@@ -279,10 +289,12 @@ std::vector<std::string> ConfigFile::keys(std::string_view section) const {
 
 void ConfigFile::erase_section(std::string_view section) {
   std::erase_if(sections_, [&](const Section& s) { return s.name == section; });
+  reindex();
 }
 
 void ConfigFile::erase_key(std::string_view section, std::string_view key) {
   if (Section* s = find(section)) std::erase_if(s->entries, [&](const auto& e) { return e.first == key; });
+  reindex();
 }
 
 }  // namespace vg

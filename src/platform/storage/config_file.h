@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -36,7 +37,9 @@ class ConfigFile {
 
   // Missing file: false and empty contents. A file with bad lines loads what
   // it can and returns false.
-  bool load(const std::filesystem::path& file, std::vector<std::string>* errors = nullptr);
+  // A file above max_bytes is not read (false, empty contents).
+  bool load(const std::filesystem::path& file, std::vector<std::string>* errors = nullptr,
+            std::size_t max_bytes = SIZE_MAX);
   // Written to a temporary file and renamed over.
   bool save(const std::filesystem::path& file) const;
 
@@ -78,20 +81,33 @@ class ConfigFile {
   std::vector<std::string> keys(std::string_view section) const;
   void erase_section(std::string_view section);
   void erase_key(std::string_view section, std::string_view key);
-  void clear() { sections_.clear(); }
+  void clear() {
+    sections_.clear();
+    section_index_.clear();
+  }
 
   static bool valid_section_name(std::string_view name);
   static bool valid_key(std::string_view key);
 
  private:
+  // Lookups by name are hashed, so a file of many sections or keys reads in linear time.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Index = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
   struct Section {
     std::string name;
     std::vector<std::pair<std::string, ConfigValue>> entries;
+    Index key_index;
   };
   Section* find(std::string_view section);
   const Section* find(std::string_view section) const;
+  Section& add_section(std::string_view section);
+  void reindex();
 
   std::vector<Section> sections_;
+  Index section_index_;
 };
 
 }  // namespace vg

@@ -98,7 +98,8 @@ std::optional<std::map<std::string, std::string>> FileCredentialVault::read_entr
   *damaged = false;
   std::map<std::string, std::string> entries;
   if (!FileSystem::exists(file_)) return entries;
-  const auto text = FileSystem::read_text(file_);
+  // A few short secrets: a larger file is not read (and not written over).
+  const auto text = FileSystem::read_text(file_, std::size_t{1} << 20);
   if (!text) return std::nullopt;
   const auto record = parse_object(*text);
   if (!record) {

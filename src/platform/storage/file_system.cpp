@@ -19,9 +19,17 @@ FileSystem::WriteFunction write_function = real_write;
 
 void FileSystem::set_write_function(WriteFunction fn) { write_function = fn ? fn : real_write; }
 
+std::string FileSystem::too_large_text(std::size_t max_bytes) {
+  constexpr std::size_t MB = std::size_t{1} << 20;
+  if (max_bytes >= MB && max_bytes % MB == 0) return "larger than " + std::to_string(max_bytes / MB) + " MB";
+  return "larger than " + std::to_string(max_bytes) + " bytes";
+}
+
 FileRead FileSystem::read_file(const std::filesystem::path& file, std::size_t max_bytes) {
   FileRead result;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never blocks: a FIFO in the file's place opens at once and is refused by
+  // its type below, instead of waiting for a writer that never comes.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR) return result;
@@ -38,11 +46,17 @@ FileRead FileSystem::read_file(const std::filesystem::path& file, std::size_t ma
   };
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(errno);
-  if (!S_ISREG(st.st_mode)) return fail(EISDIR);
+  if (!S_ISREG(st.st_mode)) {
+    // A folder, a FIFO or a device is no file of ours: unreadable, left alone.
+    ::close(fd);
+    result.status = FileRead::Status::Unreadable;
+    result.error = not_regular_text(st.st_mode);
+    return result;
+  }
   if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     ::close(fd);
     result.status = FileRead::Status::TooLarge;
-    result.error = "larger than " + std::to_string(max_bytes) + " bytes";
+    result.error = too_large_text(max_bytes);
     return result;
   }
   if (st.st_size > 0) result.text.reserve(static_cast<std::size_t>(st.st_size));
@@ -58,7 +72,7 @@ FileRead FileSystem::read_file(const std::filesystem::path& file, std::size_t ma
     if (result.text.size() > max_bytes) {
       ::close(fd);
       result.status = FileRead::Status::TooLarge;
-      result.error = "larger than " + std::to_string(max_bytes) + " bytes";
+      result.error = too_large_text(max_bytes);
       result.text.clear();
       return result;
     }
@@ -68,8 +82,16 @@ FileRead FileSystem::read_file(const std::filesystem::path& file, std::size_t ma
   return result;
 }
 
-std::optional<std::string> FileSystem::read_text(const std::filesystem::path& file) {
-  FileRead r = read_file(file);
+std::string FileSystem::not_regular_text(unsigned mode) {
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return "it is a pipe, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "not a regular file";
+}
+
+std::optional<std::string> FileSystem::read_text(const std::filesystem::path& file, std::size_t max_bytes) {
+  FileRead r = read_file(file, max_bytes);
   if (!r.ok()) return std::nullopt;
   return std::move(r.text);
 }
@@ -123,7 +145,9 @@ bool FileSystem::write_all(int fd, std::string_view text, std::string* error) {
 
 bool FileSystem::write_synced(const std::filesystem::path& file, std::string_view text, unsigned mode,
                               std::optional<std::size_t> fail_after, std::string* error) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  // Our own temporary names: a symlink or a FIFO put there is never followed or waited on.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                        static_cast<mode_t>(mode));
   if (fd < 0) {
     if (error) *error = errno_text(errno);
     return false;

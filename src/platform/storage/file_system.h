@@ -22,11 +22,16 @@ struct FileRead {
 class FileSystem {
  public:
   // Whole file as bytes; nothing when it is missing or cannot be read.
-  static std::optional<std::string> read_text(const std::filesystem::path& file);
+  static std::optional<std::string> read_text(const std::filesystem::path& file, std::size_t max_bytes = SIZE_MAX);
   // Whole file, telling a missing file from one that could not be read; a file
-  // larger than max_bytes is not read (TooLarge).
+  // larger than max_bytes is not read (TooLarge). Opened without blocking and
+  // checked by its type before any read: a folder, FIFO or device is Unreadable.
   static FileRead read_file(const std::filesystem::path& file, std::size_t max_bytes = SIZE_MAX);
   static bool exists(const std::filesystem::path& file);
+  // "larger than 64 MB": why a file above the cap is not read.
+  static std::string too_large_text(std::size_t max_bytes);
+  // Why a file of this st_mode is no file to read ("it is a pipe, not a file").
+  static std::string not_regular_text(unsigned mode);
   // When the file was last written, in unix ms; nothing when it cannot be asked.
   static std::optional<std::int64_t> modified_unix_ms(const std::filesystem::path& file);
   // Creates the folder and its parents when missing.
