@@ -24,6 +24,7 @@
 #include "service/api.h"
 #include "service/fault_plan.h"
 #include "service/http_server.h"
+#include "service/match_hub.h"
 #include "service/service_log.h"
 #include "service/storage.h"
 #include "service/version_policy.h"
@@ -173,6 +174,10 @@ int main(int argc, char** argv) {
   limits.header_deadline = std::chrono::seconds(options.request_timeout_s);
   limits.body_deadline = std::chrono::seconds(options.request_timeout_s);
   HttpServer server(io, api, faults, limits);
+  // Match sockets: one room per lobby in memory; lobby requests tell it of seats.
+  MatchHub hub(*storage);
+  api.set_lobby_events(&hub);
+  server.set_match_hub(&hub);
   // Set up before the port is announced: a stop asked for at once is a clean stop.
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) {

@@ -281,6 +281,7 @@ bool OnlineClient::_handle_family_answer(const std::string& kind, const Record& 
     return true;
   }
   if (kind == "gear_sale_preview" || kind == "gear_sale") return _handle_gear_sale_answer(kind, answer);
+  if (kind == "list" || kind == "create" || kind == "join") return _handle_lobby_answer(kind, answer);
   // Sign-out answers come after the local sign-out has raised the session
   // generation, and the other families are handled with their features.
   return true;
