@@ -13,6 +13,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -64,6 +65,8 @@ void BM_ServiceRelays100Matches(benchmark::State& state) {
     return;
   }
   const int port = service.port();
+  // Before the players: their sockets must go before the context they run on.
+  boost::asio::io_context io;
   std::vector<Player> players(kMatches * 2);
   // Guests, lobbies and seats over HTTP.
   for (int i = 0; i < kMatches * 2; ++i) {
@@ -91,7 +94,6 @@ void BM_ServiceRelays100Matches(benchmark::State& state) {
     b.ws_token = vg::string_or(*joined.json, "ws_token", "");
   }
 
-  boost::asio::io_context io;
   std::vector<double> latencies_ms;
   latencies_ms.reserve(static_cast<std::size_t>(kMatches * 2 * kRate * kSeconds));
   std::int64_t relayed = 0, acks = 0;
@@ -106,27 +108,26 @@ void BM_ServiceRelays100Matches(benchmark::State& state) {
     p.ws->async_read(p.buffer, [&, i](beast::error_code ec, std::size_t) {
       Player& me = players[i];
       if (ec) return;
-      const auto msg = vg::parse_record(beast::buffers_to_string(me.buffer.data()));
+      // A light read of the service's compact JSON: the load tool must not be what is measured.
+      const std::string text = beast::buffers_to_string(me.buffer.data());
       me.buffer.consume(me.buffer.size());
-      if (msg) {
-        const std::string type = vg::string_or(*msg, "type", "");
-        if (type == "input") {
-          const Player& from = players[me.partner];
-          const auto seq = vg::int_or(*msg, "seq", 0);
-          if (measuring && Clock::now() < measure_to) {
-            ++relayed;
-            latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - from.sent_at[seq % 4096]).count());
-          }
-        } else if (type == "input_ack") {
-          ++acks;
-        } else if (type == "start" && !me.started) {
-          me.started = true;
-          if (++started == kMatches * 2) {
-            measuring = true;
-            measure_from = Clock::now();
-            measure_to = measure_from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSeconds));
-            for (int k = 0; k < kMatches * 2; ++k) tick(k);
-          }
+      if (text.find("\"type\":\"input\"") != std::string::npos) {
+        const Player& from = players[me.partner];
+        const std::size_t at = text.find("\"seq\":");
+        const long long seq = at == std::string::npos ? 0 : std::strtoll(text.c_str() + at + 6, nullptr, 10);
+        if (measuring && Clock::now() < measure_to) {
+          ++relayed;
+          latencies_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - from.sent_at[seq % 4096]).count());
+        }
+      } else if (text.find("\"type\":\"input_ack\"") != std::string::npos) {
+        ++acks;
+      } else if (text.find("\"type\":\"start\"") != std::string::npos && !me.started) {
+        me.started = true;
+        if (++started == kMatches * 2) {
+          measuring = true;
+          measure_from = Clock::now();
+          measure_to = measure_from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSeconds));
+          for (int k = 0; k < kMatches * 2; ++k) tick(k);
         }
       }
       read(i);
@@ -175,16 +176,11 @@ void BM_ServiceRelays100Matches(benchmark::State& state) {
     read(i);
   }
   const long rss_before_kb = status_kb(service.pid(), "VmRSS:");
-  std::thread watchdog([&io] {
-    std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds + 30));
-    io.stop();
-  });
   for (auto _ : state) {
     io.run_for(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(kSeconds + 5)));
     state.SetIterationTime(kSeconds);
   }
   io.stop();
-  watchdog.detach();
   std::sort(latencies_ms.begin(), latencies_ms.end());
   auto pct = [&](double q) {
     return latencies_ms.empty() ? 0.0 : latencies_ms[std::min(latencies_ms.size() - 1, static_cast<std::size_t>(q * latencies_ms.size()))];

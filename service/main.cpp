@@ -211,6 +211,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < options.threads; ++i) threads.emplace_back([&io]() { io.run(); });
   io.run();
   for (auto& t : threads) t.join();
+  const HubCounters relayed = hub.counters();
+  log_line("match hub: relayed " + std::to_string(relayed.relayed) + ", refused " + std::to_string(relayed.rejected) +
+           ", ignored " + std::to_string(relayed.ignored) + ", dropped with a full queue " +
+           std::to_string(relayed.dropped_full) + ", throttled " + std::to_string(relayed.throttled));
   work.join();
   hashing.join();
   return 0;

@@ -216,6 +216,17 @@ TEST(LobbyRequests, GuardRefusalsTellThePlayerWhy) {
   };
   const std::vector<Case> cases = {
       {"version still checking", [](Harness&) {}, "error: Checking the live version. Please try again."},
+      {"the inventory not restored yet",
+       [](Harness& h) {
+         h.client->check_client_version();
+         h.reply(200, policy());
+         // A session answer without a profile: the restore is deferred.
+         h.reply(200, dump_record(Record{{"session", {{"token", "guest-token"}, {"expires_at", 0}}},
+                                         {"account", {{"account_id", "acc-1"}, {"kind", "guest"}}}}));
+         ASSERT_FALSE(h.client->canonical_identity_ready());
+         h.log.clear();
+       },
+       "error: Your account inventory must be restored before uploading changes."},
       {"one request at a time",
        [](Harness& h) {
          h.online();
@@ -228,10 +239,12 @@ TEST(LobbyRequests, GuardRefusalsTellThePlayerWhy) {
     for (int op = 0; op < 2; ++op) {
       Harness h;
       c.setup(h);
+      const std::size_t before = h.http->sent.size();
       if (op == 0) h.client->create_lobby("Ash", 0);
       if (op == 1) h.client->join_lobby("lob-1", "Ash", 0);
       const std::string log = h.take_log();
       EXPECT_NE(log.find(c.status), std::string::npos) << c.what << "\n" << log;
+      EXPECT_EQ(h.http->sent.size(), before) << c.what;
     }
   }
 }
