@@ -202,6 +202,8 @@ int main(int argc, char** argv) {
     purge.async_wait([&](const boost::system::error_code& ec) {
       if (ec) return;
       boost::asio::post(work, [&api]() { api.purge_expired_sessions(); });
+      // Rooms of matches nobody came back to for an hour leave memory (the lobby stays in storage).
+      boost::asio::post(work, [&hub]() { hub.sweep_idle_rooms(3600.0); });
       schedule();
     });
   };

@@ -170,6 +170,7 @@ void MatchHub::detach(const MatchSocket* socket) {
       if (current && current.get() != socket) return;  // replaced by a newer socket
       room->sockets.erase(it);
     }
+    if (room->sockets.empty()) room->idle_since_s = now_s();
     deliver(*room, room->room->disconnected(grant.device_id));
   }
   forget_if_idle(grant.lobby_id);
@@ -224,6 +225,28 @@ void MatchHub::roster_changed(const std::string& lobby_id) {
     std::lock_guard hub_lock(mutex_);
     rooms_.erase(lobby_id);
   }
+}
+
+int MatchHub::sweep_idle_rooms(double idle_s) {
+  const double now = now_s();
+  int removed = 0;
+  std::lock_guard lock(mutex_);
+  for (auto it = rooms_.begin(); it != rooms_.end();) {
+    std::unique_lock room_lock(it->second->mutex);
+    if (it->second->sockets.empty() && now - it->second->idle_since_s >= idle_s) {
+      std::lock_guard retired(retired_mutex_);
+      const RoomCounters& c = it->second->room->counters();
+      retired_.relayed += c.relayed;
+      retired_.rejected += c.rejected;
+      retired_.ignored += c.ignored;
+      room_lock.unlock();
+      it = rooms_.erase(it);
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
 }
 
 HubCounters MatchHub::counters() {

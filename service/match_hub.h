@@ -48,12 +48,16 @@ class MatchHub final : public LobbyEvents {
   void count_throttled() { throttled_.fetch_add(1); }
 
   HubCounters counters();
+  // Forgets rooms of running matches that nobody has been connected to for
+  // `idle_s` seconds; a later reconnect builds the room again from storage.
+  int sweep_idle_rooms(double idle_s);
 
  private:
   struct Room {
     std::mutex mutex;
     std::unique_ptr<MatchRoom> room;
     std::map<std::string, std::weak_ptr<MatchSocket>> sockets;  // device id -> its socket
+    double idle_since_s = 0;  // when the last socket closed
   };
 
   std::shared_ptr<Room> room_for(const std::string& lobby_id, bool create);
