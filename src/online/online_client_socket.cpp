@@ -235,6 +235,9 @@ void OnlineClient::_handle_socket_message(std::string_view text) {
     } else if (type == "loot_checkpoint_state") {
       const Record* summary = get_object(message, "checkpoint_summary");
       loot_checkpoint_state_received.emit(summary ? *summary : empty, profile ? *profile : empty);
+    } else if (type == "boss_reward_pending") {
+      if (!current_match_id_.empty())
+        connection_status_changed.emit("BOSS DEFEATED \u2014 SAVING YOUR REWARDS\u2026", false);
     } else if (type == "loot_stage_rejected" || type == "loot_checkpoint_rejected") {
       const std::string error = string_or(message, "error", "");
       if (!error.empty()) connection_status_changed.emit(error, true);
@@ -253,6 +256,13 @@ void OnlineClient::_handle_socket_message(std::string_view text) {
         pending_positions_[id] = row;
       }
       if (!receiving_socket_batch_) _deliver_world_positions();
+    } else if (type == "world_enemy_hits_applied") {
+      const Record* results = get_array(message, "results");
+      if (!results) return;
+      for (const Record& result : *results) {
+        if (const Record* health = get_object(result, "health")) world_enemy_health_received.emit(*health);
+        if (const Record* death = get_object(result, "death")) world_enemy_died.emit(*death);
+      }
     } else if (type == "world_enemy_spawn") {
       world_enemy_spawned.emit(message);
     } else if (type == "world_enemy_health") {

@@ -444,6 +444,45 @@ TEST(MatchSocket, PositionsOfOneFrameArriveAsOneEventBeforeAStart) {
   EXPECT_NE(log.find("match_resumed"), std::string::npos);
 }
 
+TEST(MatchSocket, MatchChecksOfTheReceivedTypes) {
+  struct Case {
+    Record message;
+    bool delivered;
+  };
+  const std::vector<Case> cases = {
+      {Record{{"type", "boss_state"}, {"match_id", "m-1"}}, true},
+      {Record{{"type", "boss_state"}, {"match_id", "m-2"}}, false},
+      {Record{{"type", "boss_victory"}}, false},
+      {Record{{"type", "boss_defeat"}, {"match_id", "m-1"}}, true},
+      {Record{{"type", "boss_defeat"}, {"match_id", ""}}, false},
+      {Record{{"type", "loot_checkpoint_state"}, {"match_id", "m-1"}, {"checkpoint_summary", Record::object()}}, true},
+      {Record{{"type", "loot_checkpoint_state"}, {"match_id", "m-9"}}, false},
+      {Record{{"type", "loot_stage_rejected"}, {"match_id", "m-1"}, {"error", "No."}}, true},
+      {Record{{"type", "boss_reward_pending"}, {"match_id", "m-1"}}, true},
+      {Record{{"type", "world_enemy_health"}, {"match_id", "m-1"}}, true},
+      {Record{{"type", "world_enemy_health"}, {"match_id", "m-2"}}, false},
+      {Record{{"type", "world_enemy_hits_applied"}, {"match_id", "m-1"},
+              {"results", Record::array({Record{{"health", {{"enemy_id", "e"}}}, {"death", {{"death_id", "e"}}}}})}},
+       true},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.in_match();
+    int seen = 0;
+    std::vector<Connection> links;
+    links.push_back(h.client->boss_state_received.connect([&](Record) { ++seen; }));
+    links.push_back(h.client->boss_victory_received.connect([&](Record) { ++seen; }));
+    links.push_back(h.client->boss_defeat_received.connect([&](Record) { ++seen; }));
+    links.push_back(h.client->loot_checkpoint_state_received.connect([&](Record, Record) { ++seen; }));
+    links.push_back(h.client->world_enemy_health_received.connect([&](Record) { ++seen; }));
+    links.push_back(h.client->world_enemy_died.connect([&](Record) { ++seen; }));
+    links.push_back(h.client->connection_status_changed.connect([&](std::string, bool) { ++seen; }));
+    h.feed(c.message);
+    h.frame();
+    EXPECT_EQ(seen > 0, c.delivered) << dump_record(c.message);
+  }
+}
+
 TEST(MatchSocket, InputAcknowledgementsReconcileThePosition) {
   Harness h;
   h.in_match();
