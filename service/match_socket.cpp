@@ -79,6 +79,12 @@ void MatchSocket::on_read(beast::error_code ec, std::size_t) {
     buffer_.consume(buffer_.size());
     throttled_.fetch_add(1);
     hub_.count_throttled();
+    // However fast we read, a sender that keeps passing the rate is closed.
+    const std::int64_t now = now_us();
+    if (now - strike_window_us_ > static_cast<std::int64_t>(limits_.strike_window_seconds * 1e6)) {
+      strike_window_us_ = now;
+      strikes_ = 0;
+    }
     if (++strikes_ >= limits_.strikes_before_close) {
       log_line("match socket in lobby " + grant_.lobby_id + " closed: too many messages");
       close(kCloseTooFast, kCloseTooFastReason);
@@ -86,7 +92,6 @@ void MatchSocket::on_read(beast::error_code ec, std::size_t) {
     }
     return read();
   }
-  strikes_ = 0;
   const std::string text = beast::buffers_to_string(buffer_.data());
   buffer_.consume(buffer_.size());
   hub_.message(shared_from_this(), text);

@@ -29,7 +29,8 @@ struct MatchSocketLimits {
   std::size_t queue_messages = 2048;        // unsent messages kept per socket
   double messages_per_second = 120.0;       // sustained rate a player may send
   double burst_messages = 240.0;            // and the burst above it
-  int strikes_before_close = 240;           // throttled messages in a row before the close
+  int strikes_before_close = 240;           // throttled messages within a window before the close
+  double strike_window_seconds = 10.0;
 };
 
 inline constexpr int kCloseTooFast = 1008;
@@ -86,6 +87,7 @@ class MatchSocket : public std::enable_shared_from_this<MatchSocket> {
   double tokens_ = 0;
   std::int64_t refilled_us_ = 0;
   int strikes_ = 0;
+  std::int64_t strike_window_us_ = 0;
   std::atomic<std::int64_t> dropped_{0};
   std::atomic<std::int64_t> throttled_{0};
 };
