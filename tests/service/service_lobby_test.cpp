@@ -434,6 +434,25 @@ TEST_F(Lobbies, AFloodingPlayerIsClosedWithACodeAndReason) {
   EXPECT_TRUE(service.alive());
 }
 
+TEST_F(Lobbies, AnOversizedFrameClosesOnlyItsSocket) {
+  meet();
+  Ws ws_a(port(), socket_query(lobby_id, a.device, token_a));
+  Ws ws_b(port(), socket_query(lobby_id, b.device, token_b));
+  ASSERT_TRUE(ws_a.next_of("start"));
+  ASSERT_TRUE(ws_b.next_of("start"));
+  // The service stops reading past its limit and closes (the write may break first).
+  ws_a.send(std::string(4 * 1024 * 1024, ' '));
+  bool closed = false;
+  for (int i = 0; i < 20 && !closed; ++i) closed = !ws_a.next();
+  EXPECT_TRUE(closed);
+  EXPECT_NE(ws_a.last_error, boost::asio::error::timed_out);
+  // The partner's socket still works, and A comes back to a resume.
+  ASSERT_TRUE(ws_b.send(Record{{"type", "burst"}}));
+  Ws again(port(), socket_query(lobby_id, a.device, token_a));
+  EXPECT_TRUE(again.next_of("resume"));
+  EXPECT_TRUE(service.alive());
+}
+
 TEST_F(Lobbies, LeavingOnTheSocketGivesTheSeatUp) {
   meet();
   Ws ws_b(port(), socket_query(lobby_id, b.device, token_b));
