@@ -222,6 +222,11 @@ const std::vector<Api::Route>& Api::routes() {
       {"POST", "/trades/cancel", &Api::trade_cancel, true},
       {"POST", "/inventory/sell/preview", &Api::gear_sale_preview, true},
       {"POST", "/inventory/sell", &Api::gear_sale, true},
+      // Lobbies (api_lobby.cpp).
+      {"GET", "/lobbies", &Api::lobby_list, true},
+      {"POST", "/lobbies", &Api::lobby_create, true},
+      {"POST", "/lobbies/join", &Api::lobby_join, true},
+      {"POST", "/lobbies/leave", &Api::lobby_leave, true},
   };
   return list;
 }
@@ -807,12 +812,25 @@ void Api::authenticate_socket(ApiRequest request, Reply reply) {
     out.body["error"] = refusal;
     return reply(std::move(out));
   }
-  // A match socket opens only with the socket token of a joined lobby; until
-  // lobbies hand tokens out, every ordinary request is refused. A test
-  // service (fault injection on) accepts it as an echo peer.
-  if (!faults_.enabled()) return reply(error_answer(401, errors::kBadSocket));
+  // A match socket opens only with the socket token of a seat in a lobby. A
+  // test service (fault injection on) takes a query without a lobby as an
+  // echo peer.
+  const auto lobby_id = fields::query_value(request.query, "lobby_id");
+  if (!lobby_id && faults_.enabled()) {
+    ApiResponse out;
+    out.status = 101;
+    return reply(std::move(out));
+  }
+  const auto device_id = fields::query_value(request.query, "device_id");
+  const auto token = fields::query_value(request.query, "token");
+  if (!lobby_id || !device_id || !token || !lobby_events_) return reply(error_answer(401, errors::kBadSocket));
+  const auto grant = lobby_events_->authorize(*lobby_id, *device_id, *token);
+  if (!grant) return reply(error_answer(401, errors::kBadSocket));
   ApiResponse out;
   out.status = 101;
+  out.body["lobby_id"] = grant->lobby_id;
+  out.body["device_id"] = grant->device_id;
+  out.body["account_id"] = grant->account_id;
   reply(std::move(out));
 }
 

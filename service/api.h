@@ -24,6 +24,7 @@
 #include "service/address_limits.h"
 #include "service/fault_plan.h"
 #include "service/sign_in_throttle.h"
+#include "service/lobby_events.h"
 #include "service/storage.h"
 #include "service/version_policy.h"
 
@@ -107,6 +108,15 @@ inline constexpr const char* kNoSuchRequest = "That friend request was not found
 inline constexpr const char* kTarget = "The friend to remove is missing or invalid.";
 inline constexpr const char* kNotFriends = "That player is not on your friend list.";
 inline constexpr const char* kTradesUnavailable = "Live trades with friends are not available yet.";
+// Lobbies.
+inline constexpr const char* kLobbyGone = "That lobby does not exist any more.";
+inline constexpr const char* kLobbyFull = "That lobby is full.";
+inline constexpr const char* kLobbyPlaying = "That expedition has already started.";
+inline constexpr const char* kLobbyWhich = "Name the lobby to join by its id or its code.";
+inline constexpr const char* kLobbyDevice = "This device is not the one signed in with this session.";
+inline constexpr const char* kLobbyCapacity = "This service runs parties of 2 players.";
+inline constexpr const char* kLobbySchema = "Unsupported party roster. Update the game.";
+inline constexpr const char* kLobbyHero = "The hero or chapter is invalid.";
 }  // namespace errors
 
 // The body of an error answer: {"error": text}.
@@ -164,6 +174,10 @@ class Api {
 
   const ApiConfig& config() const { return config_; }
 
+  // ---- lobbies (api_lobby.cpp) ----
+  // The match hub, told of roster changes and asked for socket grants.
+  void set_lobby_events(LobbyEvents* events) { lobby_events_ = events; }
+
  private:
   struct Auth {
     Session session;
@@ -195,6 +209,11 @@ class Api {
   void account_session(const ApiRequest&, const Record&, Reply&);
   void account_heartbeat(const ApiRequest&, const Record&, Reply&);
   void fault_control(const ApiRequest&, const Record&, Reply&);
+  // ---- lobbies (api_lobby.cpp) ----
+  void lobby_list(const ApiRequest&, const Record&, Reply&);
+  void lobby_create(const ApiRequest&, const Record&, Reply&);
+  void lobby_join(const ApiRequest&, const Record&, Reply&);
+  void lobby_leave(const ApiRequest&, const Record&, Reply&);
 
   // ---- friends and friend trades (api_social.cpp) ----
   void friends_list(const ApiRequest&, const Record&, Reply&);
@@ -239,6 +258,7 @@ class Api {
   std::atomic<int> pending_requests_{0};
   std::atomic<int> pending_hashes_{0};
   Bytes dummy_salt_;
+  LobbyEvents* lobby_events_ = nullptr;
 };
 
 // Account record as answers carry it: account_id, id, username (accounts),

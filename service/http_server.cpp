@@ -12,6 +12,8 @@
 #include <optional>
 #include <sstream>
 
+#include "service/match_hub.h"
+#include "service/match_socket.h"
 #include "service/service_log.h"
 
 namespace vg::service {
@@ -116,8 +118,9 @@ class SocketSession : public std::enable_shared_from_this<SocketSession> {
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(tcp::socket&& socket, Api& api, FaultPlan& faults, const ServerLimits& limits,
-              std::unique_ptr<ConnectionSlot> slot, Refusal refusal)
-      : stream_(std::move(socket)),
+              std::unique_ptr<ConnectionSlot> slot, Refusal refusal, MatchHub* hub = nullptr)
+      : hub_(hub),
+        stream_(std::move(socket)),
         api_(api),
         faults_(faults),
         limits_(limits),
@@ -260,6 +263,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return send(std::move(refusal));
     }
     log_request(method_, path_, 101, elapsed_ms(started_));
+    if (hub_ && refusal.body.contains("lobby_id")) {
+      SocketGrant grant{string_or(refusal.body, "lobby_id", ""), string_or(refusal.body, "device_id", ""),
+                        string_or(refusal.body, "account_id", "")};
+      std::make_shared<MatchSocket>(std::move(stream_), *hub_, std::move(grant), MatchSocketLimits{},
+                                    std::shared_ptr<void>(std::move(slot_)))
+          ->run(parser_->release());
+      return;
+    }
     std::make_shared<SocketSession>(std::move(stream_), limits_.socket_message_bytes, std::move(slot_))
         ->run(parser_->release());
   }
@@ -388,6 +399,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     });
   }
 
+  MatchHub* hub_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -479,7 +491,7 @@ void HttpServer::accept() {
     }
     std::make_shared<HttpSession>(std::move(socket), api_, faults_, limits_,
                                   std::make_unique<ConnectionSlot>(connections_, api_.address_limits(), std::move(address), counted),
-                                  refusal)
+                                  refusal, match_hub_)
         ->run();
     accept();
   });

@@ -19,6 +19,8 @@
 
 namespace vg::service {
 
+class MatchHub;
+
 struct ServerLimits {
   std::size_t header_bytes = 8 * 1024;
   // From the first byte awaited to the last header line (covers keep-alive idling).
@@ -41,6 +43,8 @@ class HttpServer {
   bool listen(const std::string& address, unsigned short port, std::string& error);
   unsigned short port() const;
   void stop();
+  // Granted match sockets go to the hub; without one only the test echo peer answers.
+  void set_match_hub(MatchHub* hub) { match_hub_ = hub; }
 
  private:
   void accept();
@@ -52,6 +56,7 @@ class HttpServer {
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;
   std::shared_ptr<std::atomic<int>> connections_;
+  MatchHub* match_hub_ = nullptr;
 };
 
 }  // namespace vg::service

@@ -28,6 +28,7 @@
 #include "service/api.h"
 #include "service/fault_plan.h"
 #include "service/http_server.h"
+#include "service/match_hub.h"
 #include "service/service_log.h"
 #include "service/storage.h"
 #include "service/version_policy.h"
@@ -223,6 +224,10 @@ int main(int argc, char** argv) {
   limits.header_deadline = std::chrono::seconds(options.request_timeout_s);
   limits.body_deadline = std::chrono::seconds(options.request_timeout_s);
   HttpServer server(io, api, faults, limits);
+  // Match sockets: one room per lobby in memory; lobby requests tell it of seats.
+  MatchHub hub(*storage);
+  api.set_lobby_events(&hub);
+  server.set_match_hub(&hub);
   // Set up before the port is announced: a stop asked for at once is a clean stop.
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) {
@@ -251,6 +256,8 @@ int main(int argc, char** argv) {
         api.purge_expired_sessions();
         api.purge_idle_guests();
       });
+      // Rooms of matches nobody came back to for an hour leave memory (the lobby stays in storage).
+      boost::asio::post(work, [&hub]() { hub.sweep_idle_rooms(3600.0); });
       schedule(std::chrono::seconds(options.purge_every_s));
     });
   };
@@ -260,6 +267,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < options.threads; ++i) threads.emplace_back([&io]() { io.run(); });
   io.run();
   for (auto& t : threads) t.join();
+  const HubCounters relayed = hub.counters();
+  log_line("match hub: relayed " + std::to_string(relayed.relayed) + ", refused " + std::to_string(relayed.rejected) +
+           ", ignored " + std::to_string(relayed.ignored) + ", dropped with a full queue " +
+           std::to_string(relayed.dropped_full) + ", throttled " + std::to_string(relayed.throttled));
   work.join();
   hashing.join();
   return 0;

@@ -92,6 +92,40 @@ CREATE TABLE friendships (
   PRIMARY KEY (account_id, friend_id)
 );
 )sql"},
+      // Lobbies and their seats; a seat holds the digest of its socket token.
+      {4, R"sql(
+CREATE TABLE lobbies (
+  id TEXT PRIMARY KEY,
+  code TEXT NOT NULL UNIQUE,
+  capacity INTEGER NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('open', 'playing')),
+  is_public INTEGER NOT NULL,
+  party_id TEXT NOT NULL DEFAULT '',
+  match_rules INTEGER NOT NULL,
+  dungeon INTEGER NOT NULL,
+  host_account_id TEXT NOT NULL,
+  host_device_id TEXT NOT NULL,
+  host_name TEXT NOT NULL,
+  created_at_ms INTEGER NOT NULL,
+  match_id TEXT NOT NULL DEFAULT '',
+  seed INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX lobbies_open ON lobbies(status, is_public, created_at_ms);
+CREATE TABLE lobby_members (
+  lobby_id TEXT NOT NULL REFERENCES lobbies(id) ON DELETE CASCADE,
+  device_id TEXT NOT NULL,
+  account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  seat INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  hero INTEGER NOT NULL,
+  dungeon INTEGER NOT NULL,
+  socket_token_hash TEXT NOT NULL,
+  joined_at_ms INTEGER NOT NULL,
+  PRIMARY KEY (lobby_id, device_id),
+  UNIQUE (lobby_id, seat)
+);
+CREATE INDEX lobby_members_by_device ON lobby_members(device_id);
+)sql"},
       {5, economy_schema_sql()},
   };
   return list;
@@ -631,6 +665,170 @@ class SqliteTransaction final : public StorageTransaction {
       economy_ = make_sqlite_economy_rows(db_, [this](const char* sql) { return s_.prepare(db_, sql); }, failed_);
     return *economy_;
   }
+
+  // ---- lobbies ----
+  WriteResult insert_lobby(const Lobby& l) override {
+    if (failed_) return WriteResult::failed;
+    Statement st(s_, db_,
+                 "INSERT INTO lobbies (id, code, capacity, status, is_public, party_id, match_rules, dungeon, "
+                 "host_account_id, host_device_id, host_name, created_at_ms, match_id, seed) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.text(l.id).text(l.code).integer(l.capacity).text(l.status).integer(l.is_public ? 1 : 0).text(l.party_id)
+        .integer(l.match_rules).integer(l.dungeon).text(l.host_account_id).text(l.host_device_id).text(l.host_name)
+        .integer(l.created_at_ms).text(l.match_id).integer(l.seed);
+    return finish_write(st.step());
+  }
+
+  bool update_lobby(const Lobby& l) override {
+    Statement st(s_, db_,
+                 "UPDATE lobbies SET capacity = ?, status = ?, is_public = ?, party_id = ?, match_rules = ?, dungeon = ?, "
+                 "host_account_id = ?, host_device_id = ?, host_name = ?, match_id = ?, seed = ? WHERE id = ?");
+    st.integer(l.capacity).text(l.status).integer(l.is_public ? 1 : 0).text(l.party_id).integer(l.match_rules)
+        .integer(l.dungeon).text(l.host_account_id).text(l.host_device_id).text(l.host_name).text(l.match_id)
+        .integer(l.seed).text(l.id);
+    return write_ok(st);
+  }
+
+  bool delete_lobby(std::string_view lobby_id) override {
+    Statement st(s_, db_, "DELETE FROM lobbies WHERE id = ?");
+    st.text(lobby_id);
+    return write_ok(st);
+  }
+
+  std::optional<Lobby> lobby_by_id(std::string_view lobby_id) override {
+    return read_lobby("SELECT id, code, capacity, status, is_public, party_id, match_rules, dungeon, host_account_id, "
+                      "host_device_id, host_name, created_at_ms, match_id, seed FROM lobbies WHERE id = ?",
+                      lobby_id);
+  }
+  std::optional<Lobby> lobby_by_code(std::string_view code) override {
+    return read_lobby("SELECT id, code, capacity, status, is_public, party_id, match_rules, dungeon, host_account_id, "
+                      "host_device_id, host_name, created_at_ms, match_id, seed FROM lobbies WHERE code = ?",
+                      code);
+  }
+
+  std::vector<LobbyListRow> open_lobbies(int limit) override {
+    std::vector<LobbyListRow> out;
+    if (failed_) return out;
+    Statement st(s_, db_,
+                 "SELECT l.id, l.code, l.capacity, l.status, l.is_public, l.party_id, l.match_rules, l.dungeon, "
+                 "l.host_account_id, l.host_device_id, l.host_name, l.created_at_ms, l.match_id, l.seed, "
+                 "(SELECT COUNT(*) FROM lobby_members m WHERE m.lobby_id = l.id) AS players "
+                 "FROM lobbies l WHERE l.status = 'open' AND l.is_public = 1 AND players < l.capacity "
+                 "ORDER BY l.created_at_ms, l.id LIMIT ?");
+    st.integer(limit);
+    int rc = 0;
+    while ((rc = st.step()) == SQLITE_ROW) {
+      LobbyListRow row;
+      row.lobby = lobby_from(st);
+      row.players = static_cast<int>(st.column_int(14));
+      out.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) fail("listing lobbies");
+    return out;
+  }
+
+  std::vector<LobbyMember> lobby_members(std::string_view lobby_id) override {
+    std::vector<LobbyMember> out;
+    if (failed_) return out;
+    Statement st(s_, db_,
+                 "SELECT lobby_id, device_id, account_id, seat, name, hero, dungeon, socket_token_hash, joined_at_ms "
+                 "FROM lobby_members WHERE lobby_id = ? ORDER BY seat");
+    st.text(lobby_id);
+    int rc = 0;
+    while ((rc = st.step()) == SQLITE_ROW) out.push_back(member_from(st));
+    if (rc != SQLITE_DONE) fail("reading lobby members");
+    return out;
+  }
+
+  std::optional<LobbyMember> lobby_member(std::string_view lobby_id, std::string_view device_id) override {
+    if (failed_) return std::nullopt;
+    Statement st(s_, db_,
+                 "SELECT lobby_id, device_id, account_id, seat, name, hero, dungeon, socket_token_hash, joined_at_ms "
+                 "FROM lobby_members WHERE lobby_id = ? AND device_id = ?");
+    st.text(lobby_id).text(device_id);
+    const int rc = st.step();
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) {
+      fail("reading a lobby member");
+      return std::nullopt;
+    }
+    return member_from(st);
+  }
+
+  std::vector<std::string> open_lobbies_of_device(std::string_view device_id) override {
+    std::vector<std::string> out;
+    if (failed_) return out;
+    Statement st(s_, db_,
+                 "SELECT m.lobby_id FROM lobby_members m JOIN lobbies l ON l.id = m.lobby_id "
+                 "WHERE m.device_id = ? AND l.status = 'open'");
+    st.text(device_id);
+    int rc = 0;
+    while ((rc = st.step()) == SQLITE_ROW) out.push_back(st.column_text(0));
+    if (rc != SQLITE_DONE) fail("reading the lobbies of a device");
+    return out;
+  }
+
+  WriteResult insert_lobby_member(const LobbyMember& m) override {
+    if (failed_) return WriteResult::failed;
+    Statement st(s_, db_,
+                 "INSERT INTO lobby_members (lobby_id, device_id, account_id, seat, name, hero, dungeon, "
+                 "socket_token_hash, joined_at_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.text(m.lobby_id).text(m.device_id).text(m.account_id).integer(m.seat).text(m.name).integer(m.hero)
+        .integer(m.dungeon).text(m.socket_token_hash).integer(m.joined_at_ms);
+    return finish_write(st.step());
+  }
+
+  bool delete_lobby_member(std::string_view lobby_id, std::string_view device_id) override {
+    Statement st(s_, db_, "DELETE FROM lobby_members WHERE lobby_id = ? AND device_id = ?");
+    st.text(lobby_id).text(device_id);
+    return write_ok(st);
+  }
+
+ private:
+  static Lobby lobby_from(const Statement& st) {
+    Lobby l;
+    l.id = st.column_text(0);
+    l.code = st.column_text(1);
+    l.capacity = static_cast<int>(st.column_int(2));
+    l.status = st.column_text(3);
+    l.is_public = st.column_int(4) != 0;
+    l.party_id = st.column_text(5);
+    l.match_rules = static_cast<int>(st.column_int(6));
+    l.dungeon = static_cast<int>(st.column_int(7));
+    l.host_account_id = st.column_text(8);
+    l.host_device_id = st.column_text(9);
+    l.host_name = st.column_text(10);
+    l.created_at_ms = st.column_int(11);
+    l.match_id = st.column_text(12);
+    l.seed = st.column_int(13);
+    return l;
+  }
+  static LobbyMember member_from(const Statement& st) {
+    LobbyMember m;
+    m.lobby_id = st.column_text(0);
+    m.device_id = st.column_text(1);
+    m.account_id = st.column_text(2);
+    m.seat = static_cast<int>(st.column_int(3));
+    m.name = st.column_text(4);
+    m.hero = static_cast<int>(st.column_int(5));
+    m.dungeon = static_cast<int>(st.column_int(6));
+    m.socket_token_hash = st.column_text(7);
+    m.joined_at_ms = st.column_int(8);
+    return m;
+  }
+  std::optional<Lobby> read_lobby(const char* sql, std::string_view key) {
+    if (failed_) return std::nullopt;
+    Statement st(s_, db_, sql);
+    st.text(key);
+    const int rc = st.step();
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) {
+      fail("reading a lobby");
+      return std::nullopt;
+    }
+    return lobby_from(st);
+  }
+  // ---- end of lobbies ----
 
  private:
   bool exec(const char* sql) { return SqliteStorage::exec(db_, sql); }

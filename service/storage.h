@@ -64,6 +64,39 @@ struct FriendRequestRow {
   std::int64_t created_at_ms = 0;
   std::string other_username;
   std::string other_display_name;
+// ---- lobbies (a room of the service with a join code and one socket per member) ----
+struct Lobby {
+  std::string id;
+  std::string code;  // short join code, unique
+  int capacity = 2;
+  std::string status;  // "open" or "playing"
+  bool is_public = true;
+  std::string party_id;
+  int match_rules = 1;
+  int dungeon = 0;
+  std::string host_account_id;
+  std::string host_device_id;
+  std::string host_name;
+  std::int64_t created_at_ms = 0;
+  std::string match_id;  // set when the match starts
+  std::int64_t seed = 0;
+};
+
+struct LobbyMember {
+  std::string lobby_id;
+  std::string device_id;
+  std::string account_id;
+  int seat = 0;
+  std::string name;
+  int hero = 0;
+  int dungeon = 0;
+  std::string socket_token_hash;  // SHA-256 of the socket token, never the token
+  std::int64_t joined_at_ms = 0;
+};
+
+struct LobbyListRow {
+  Lobby lobby;
+  int players = 0;
 };
 
 // One unit of work. Reads return nullopt both for "not there" and for a
@@ -120,6 +153,22 @@ class StorageTransaction {
   // The economy tables through this transaction; valid while it lives.
   virtual EconomyRows& economy() = 0;
   // ---- end of economy rows ----
+  // ---- lobbies ----
+  virtual WriteResult insert_lobby(const Lobby& lobby) = 0;
+  // Writes every field but id, code and created_at.
+  virtual bool update_lobby(const Lobby& lobby) = 0;
+  virtual bool delete_lobby(std::string_view lobby_id) = 0;
+  virtual std::optional<Lobby> lobby_by_id(std::string_view lobby_id) = 0;
+  virtual std::optional<Lobby> lobby_by_code(std::string_view code) = 0;
+  // Public lobbies still open with a free seat, oldest first, at most `limit`.
+  virtual std::vector<LobbyListRow> open_lobbies(int limit) = 0;
+  // Seat order.
+  virtual std::vector<LobbyMember> lobby_members(std::string_view lobby_id) = 0;
+  virtual std::optional<LobbyMember> lobby_member(std::string_view lobby_id, std::string_view device_id) = 0;
+  // Lobbies (not yet playing) where the device holds a seat.
+  virtual std::vector<std::string> open_lobbies_of_device(std::string_view device_id) = 0;
+  virtual WriteResult insert_lobby_member(const LobbyMember& member) = 0;
+  virtual bool delete_lobby_member(std::string_view lobby_id, std::string_view device_id) = 0;
 };
 
 class Storage {

@@ -54,7 +54,10 @@ OnlineClient::OnlineClient(const Clock& clock) : OnlineClient(clock, [] {
 }()) {}
 
 OnlineClient::OnlineClient(const Clock& clock, Config config)
-    : clock_(clock), profile_(config.profile), version_status_(VornClientVersionPolicy::checking_status()) {
+    : clock_(clock),
+      profile_(config.profile),
+      version_status_(VornClientVersionPolicy::checking_status()),
+      socket_(std::move(config.socket_factory)) {
   base_url_ = config.base_url.empty() ? configured_base_url() : config.base_url;
   if (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
   account_store_ = std::make_unique<VornAccountStore>(clock_, config.account_path, std::move(config.vault));
@@ -118,7 +121,8 @@ void OnlineClient::update(double dt) {
 
   // 1. Session persistence (only browser storage ever waits).
   _poll_session_persistence();
-  // 2. The match socket arrives with the lobbies.
+  // 2. The match socket.
+  _poll_match_socket();
   // 3. Nothing else while the session storage is busy.
   if (account_store_->persistence_pending()) {
     _run_deferred();
@@ -138,8 +142,10 @@ void OnlineClient::update(double dt) {
   }
   // After a refused session, the new guest identity.
   _update_guest_retry(dt);
-  // 6-9. Match identity check, reconnect, boss resend and post-boss outbox
-  // arrive with their features.
+  // 6-7. The match's identity check, then reconnecting.
+  _identity_check();
+  _reconnect_step(dt);
+  // 8-9. Boss resend and post-boss outbox arrive with their features.
   // 10-11. Automatic profile check and the pending sync.
   _update_economy(dt);
   // 12. Presence heartbeat.

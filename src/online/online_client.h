@@ -21,8 +21,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "online/match_connection.h"
 #include "online/vorn_account_store.h"
 #include "online/vorn_client_version_policy.h"
+#include "online/vorn_party_roster.h"
 #include "platform/core/clock.h"
 #include "platform/core/math.h"
 #include "platform/core/record.h"
@@ -77,6 +79,7 @@ class OnlineClient {
     std::unique_ptr<CredentialVault> vault;    // null = Secret Service, else the private file
     std::unique_ptr<HttpTransport> transport;  // null = the real HTTP client
     ProfileStore* profile = nullptr;           // device id and economy identity generation
+    MatchConnection::Factory socket_factory;   // null = the real WebSocket client
   };
 
   // A client without a service: every request is sent nowhere and fails to
@@ -262,6 +265,45 @@ class OnlineClient {
   virtual bool finish_boss_loot(const std::string& match_id);
   virtual bool boss_loot_save_pending() const;
 
+  // ==== lobbies and the match socket (online_client_lobby.cpp, online_client_socket.cpp) ====
+  static constexpr const char* DEFAULT_ENDPOINT = "/survivors-match";
+  static constexpr const char* LOCAL_SOCKET_PATH = "/match";
+  static constexpr double RECONNECT_DELAY_MAX = 8.0;
+  static constexpr const char* STATUS_SOCKET_FAILED = "Could not open the match connection.";
+  static constexpr const char* STATUS_SOCKET_LOST = "MATCH CONNECTION LOST \u2014 RECONNECTING\u2026";
+  static constexpr const char* STATUS_ROSTER_REFUSED =
+      "Unsupported or incomplete expedition roster. Update the game and reconnect.";
+  // The lobby requests of the general channel; their outcome reaches the
+  // status line, `lobby_list_received` and the socket's notifications.
+  void refresh_lobbies();
+  void create_lobby(const std::string& player_name, int hero_kind, int chapter_index = 0);
+  void join_lobby(const std::string& lobby_id, const std::string& player_name, int hero_kind, int chapter_index = 0);
+  // The socket's address: ws(s)://host of the service, the path, and the
+  // query with the socket token (never logged).
+  std::string match_socket_url() const;
+  bool socket_active() const { return socket_active_; }
+  MatchConnection& match_connection() { return socket_; }
+  const Record& current_players() const { return current_players_; }
+  const std::string& current_host_device_id() const { return current_host_device_id_; }
+  std::int64_t match_owner_generation() const { return match_owner_generation_; }
+  double reconnect_timer() const { return reconnect_timer_; }
+  double reconnect_delay() const { return reconnect_delay_; }
+  std::int64_t input_sequence() const { return input_sequence_; }
+  std::int64_t last_input_acknowledged() const { return last_input_acknowledged_; }
+  Record party_capabilities = VornPartyRoster::default_capabilities();
+  // Co-op events: a revive request for a fallen partner (trimmed, at most 128
+  // characters; nothing for an empty target) and the local bloom burst.
+  virtual void request_revive(const std::string& target_device_id);
+  virtual void send_burst();
+  // The socket's steps of the per-frame update.
+  void _connect_socket();
+  void _poll_match_socket();
+  void _handle_socket_message(std::string_view text);
+  bool _send(const Record& message);
+  void _identity_check();
+  void _reconnect_step(double dt);
+  // ==== end of lobbies and the match socket ====
+
   // ---- notifications ----
   Signal<Record> lobby_list_received;
   Signal<Record> lobby_changed;
@@ -440,6 +482,40 @@ class OnlineClient {
   // Monotonic time of the next self-recheck (-1: none), and its spacing.
   std::int64_t recheck_at_msec_ = -1;
   double recheck_spacing_ = 0.0;
+
+  // ==== lobbies and the match socket: state ====
+  bool _handle_lobby_answer(const std::string& kind, const Record& answer);
+  bool _lobby_guard_refusal();
+  void _accept_match(const Record& message);
+  void _reset_match_sequences();
+  void _deliver_world_positions();
+  bool _is_current_match(const Record& message) const;
+  bool _is_equal_match(const Record& message) const;
+  bool _is_partner(const std::string& device_id) const;
+  void _accept_remote_input(const Record& message);
+  void _reconcile_input_ack(const Record& message);
+  MatchConnection socket_;
+  bool socket_active_ = false;
+  std::string ws_token_;
+  std::string endpoint_ = DEFAULT_ENDPOINT;
+  Record current_players_ = Record::array();
+  std::string current_host_device_id_;
+  std::int64_t match_owner_generation_ = -1;
+  double reconnect_timer_ = 0.0;
+  double reconnect_delay_ = 1.0;
+  bool receiving_socket_batch_ = false;
+  std::vector<std::string> pending_position_order_;
+  std::map<std::string, Record> pending_positions_;
+  std::int64_t pending_position_sequence_ = 0;
+  std::int64_t input_sequence_ = 0;
+  std::map<std::int64_t, Vec2> sent_input_positions_;
+  std::int64_t last_input_acknowledged_ = 0;
+  std::map<std::string, std::int64_t> last_remote_input_sequence_;
+  std::unordered_set<std::string> partner_gold_events_;
+  std::int64_t boss_hit_sequence_ = 0;
+  std::int64_t boss_motion_sequence_ = 0;
+  std::int64_t world_sequences_[4] = {0, 0, 0, 0};
+  // ==== end of lobbies and the match socket: state ====
 
   std::string current_match_id_;
   Record current_lobby_ = Record::object();

@@ -342,6 +342,7 @@ bool OnlineClient::_handle_family_answer(const std::string& kind, const Record& 
   if (starts_with(kind, "friends_") || starts_with(kind, "friend_trades_")) return _handle_friends_answer(kind, answer);
   if (const RequestKind* k = find_request_kind(kind); k && std::string_view(k->family) == "economy")
     return _handle_economy_answer(kind, answer);
+  if (kind == "list" || kind == "create" || kind == "join") return _handle_lobby_answer(kind, answer);
   // Sign-out answers come after the local sign-out has raised the session
   // generation, and the other families are handled with their features.
   return true;

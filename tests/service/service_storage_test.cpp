@@ -130,11 +130,12 @@ TEST(ServiceStorage, DatabaseIsWriteAheadLoggedAndVersioned) {
   ASSERT_TRUE(service.running()) << service.log_text();
   EXPECT_EQ(service.stop(), 0);
   EXPECT_EQ(sql_text(service.database(), "PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(sql_text(service.database(), "PRAGMA user_version"), std::to_string(vg::service::latest_schema_version()));
+  const std::string latest = std::to_string(vg::service::latest_schema_version());
+  EXPECT_EQ(sql_text(service.database(), "PRAGMA user_version"), latest);
   // Opening it again migrates nothing and keeps it.
   ASSERT_TRUE(service.restart()) << service.log_text();
   EXPECT_EQ(service.stop(), 0);
-  EXPECT_EQ(sql_text(service.database(), "PRAGMA user_version"), std::to_string(vg::service::latest_schema_version()));
+  EXPECT_EQ(sql_text(service.database(), "PRAGMA user_version"), latest);
 }
 
 TEST(ServiceStorage, DatabaseOfANewerServiceIsRefusedAndLeftAlone) {

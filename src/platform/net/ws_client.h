@@ -25,7 +25,23 @@ namespace vg {
 enum class WsState { Connecting, Open, Closing, Closed };
 const char* ws_state_name(WsState state);
 
-class WsClient {
+// What a polled WebSocket connection offers; WsClient is the real one, and
+// tests script their own.
+class WsTransport {
+ public:
+  virtual ~WsTransport() = default;
+  virtual bool connect(const std::string& url, const std::vector<std::string>& headers = {}) = 0;
+  virtual void poll() = 0;
+  virtual WsState state() const = 0;
+  virtual std::size_t available_packet_count() const = 0;
+  virtual std::optional<std::string> next_packet() = 0;
+  virtual bool send_text(std::string text) = 0;
+  virtual void close(int code = 1000, std::string reason = {}) = 0;
+  virtual int close_code() const = 0;
+  virtual const std::string& close_reason() const = 0;
+};
+
+class WsClient final : public WsTransport {
  public:
   static constexpr std::size_t DEFAULT_INBOUND_LIMIT = 4u * 1024u * 1024u;
   static constexpr std::size_t DEFAULT_OUTBOUND_LIMIT = 256u * 1024u;
@@ -44,30 +60,30 @@ class WsClient {
   WsClient();
   explicit WsClient(Options options);
   // Drops the connection without a closing handshake.
-  ~WsClient();
+  ~WsClient() override;
   WsClient(const WsClient&) = delete;
   WsClient& operator=(const WsClient&) = delete;
 
   // Starts connecting; false when the address is refused or a connection is
   // already under way (start_error() says why). `headers` are "Name: value".
-  bool connect(const std::string& url, const std::vector<std::string>& headers = {});
+  bool connect(const std::string& url, const std::vector<std::string>& headers = {}) override;
   // Brings the state and the frame queue up to date (main thread, every frame).
-  void poll();
-  WsState state() const { return state_; }
+  void poll() override;
+  WsState state() const override { return state_; }
 
-  std::size_t available_packet_count() const { return packets_.size(); }
+  std::size_t available_packet_count() const override { return packets_.size(); }
   // The oldest received message, or nothing.
-  std::optional<std::string> next_packet();
+  std::optional<std::string> next_packet() override;
 
   // Queues a text message; false while not open or over the outbound limits.
-  bool send_text(std::string text);
+  bool send_text(std::string text) override;
   // Starts the closing handshake (code 1000..4999, reason up to 123 bytes).
-  void close(int code = CODE_NORMAL, std::string reason = {});
+  void close(int code = CODE_NORMAL, std::string reason = {}) override;
 
   // The close code and reason of the other side, or of our own close once it
   // is done; -1 and "" while open or when the connection broke without one.
-  int close_code() const { return close_code_; }
-  const std::string& close_reason() const { return close_reason_; }
+  int close_code() const override { return close_code_; }
+  const std::string& close_reason() const override { return close_reason_; }
   // Why the connection failed or closed, for logs ("" while all is well).
   const std::string& error() const { return error_; }
   const std::string& start_error() const { return start_error_; }
