@@ -64,6 +64,8 @@ struct FriendRequestRow {
   std::int64_t created_at_ms = 0;
   std::string other_username;
   std::string other_display_name;
+};
+
 // ---- lobbies (a room of the service with a join code and one socket per member) ----
 struct Lobby {
   std::string id;

@@ -84,7 +84,7 @@ class ProfileStore {
   static constexpr std::size_t MAX_SET_ASIDE_ITEMS = 500;
   // Boss reward receipts kept per owner (the newest), and guest profile archives.
   static constexpr std::size_t MAX_BOSS_RECEIPTS = 200;
-  static constexpr std::size_t MAX_GUEST_ARCHIVES = 5;
+  static constexpr std::size_t MAX_GUEST_ARCHIVES = 3;
   // Retries of a failed save: the first after this long, doubling up to the cap.
   static constexpr std::int64_t SAVE_RETRY_FIRST_MS = 1000;
   static constexpr std::int64_t SAVE_RETRY_MAX_MS = 5000;
@@ -256,7 +256,6 @@ class ProfileStore {
   // CANONICAL_ITEMS_KEY.
   static constexpr const char* CANONICAL_ITEMS_KEY = "economy_canonical_item_ids";
   static constexpr std::size_t MAX_SALE_QUARANTINE = 3;
-  static constexpr std::size_t MAX_GUEST_ARCHIVES = 3;
   bool adopt_online_economy_identity(const std::string& profile_id, bool force_reset = false);
   bool install_online_identity(const Record& server_profile, bool replace_profile);
   void leave_online_economy_identity();
