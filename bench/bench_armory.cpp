@@ -25,7 +25,7 @@
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 #include "shell/armory_screen.h"
 

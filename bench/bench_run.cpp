@@ -14,7 +14,7 @@
 #include "common/headless_services.h"
 #include "platform/audio/null_audio_backend.h"
 #include "platform/scene/scene_tree.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 #include "run/vorn_hero.h"
 

@@ -26,7 +26,7 @@
 #include "platform/audio/null_audio_backend.h"
 #include "platform/core/clock.h"
 #include "platform/scene/scene_tree.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"

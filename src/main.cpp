@@ -23,7 +23,7 @@
 #include "platform/render/url_opener.h"
 #include "run/app_display_surface.h"
 #include "run/canvas_decision.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 
 namespace {

@@ -52,7 +52,7 @@
 #include "shell/settings_screen_flow.h"
 #include "shell/tutorial_flow.h"
 #include "shell/tutorial_overlay.h"
-#include "shell/start_screen.h"
+#include "shell/result_screen.h"
 #include "shell/version_gate.h"
 
 namespace vg {

@@ -15,7 +15,7 @@
 #include "run/run_controller.h"
 #include "run/team_progression.h"
 #include "run/vorn_hero.h"
-#include "shell/start_screen.h"
+#include "shell/result_screen.h"
 
 namespace vg {
 

@@ -8,7 +8,7 @@
 #include "shell/menu_help.h"
 #include "shell/menu_screens.h"
 #include "shell/settings_screen.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "shell/tutorial_flow.h"
 
 namespace vg {

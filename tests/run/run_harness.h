@@ -11,7 +11,7 @@
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
 #include "run/expedition_chapters.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/vorn_class_registry.h"
 
 namespace vg {

@@ -20,7 +20,7 @@
 #include "platform/core/pcg32.h"
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_checkpoint_driver.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"

@@ -13,7 +13,7 @@
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 #include "run_e2e/rendered_game.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace vg {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/button.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 

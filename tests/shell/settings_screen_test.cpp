@@ -12,7 +12,7 @@
 #include "platform/ui/slider.h"
 #include "shell/settings_screen.h"
 #include "shell/settings_screen_flow.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "shell/tutorial_flow.h"
 #include "shell/tutorial_overlay.h"
 #include "shell_game.h"

@@ -1,4 +1,4 @@
-#include "shell/start_screen.h"
+#include "shell/result_screen.h"
 
 #include <cmath>
 #include <cstdio>

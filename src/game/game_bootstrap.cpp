@@ -1,4 +1,4 @@
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 
 #include <cmath>
 
