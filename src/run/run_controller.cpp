@@ -42,18 +42,6 @@
 #include "run/world_camera_node.h"
 #include "loot/vorn_item_catalog.h"
 #include "presentation/menu_theme.h"
-#include "shell/camp_screen.h"
-#include "shell/hero_details.h"
-#include "shell/menu_help.h"
-#include "shell/armory_screen.h"
-#include "shell/menu_screens.h"
-#include "shell/debug_sandbox.h"
-#include "shell/settings_screen.h"
-#include "shell/settings_screen_flow.h"
-#include "shell/tutorial_flow.h"
-#include "shell/tutorial_overlay.h"
-#include "shell/result_screen.h"
-#include "shell/version_gate.h"
 
 namespace vg {
 namespace {
@@ -315,9 +303,7 @@ void RunController::_apply_dungeon_visual() {
   if (services_.audio) services_.audio->set_chapter(chapter);
 }
 
-void RunController::_select_dungeon(int chapter) {
-  if (menus) menus->select_dungeon(chapter);
-}
+void RunController::_select_dungeon(int chapter) { screens_->select_dungeon(chapter); }
 
 // ---------------------------------------------------------------- interface
 
@@ -359,7 +345,6 @@ void RunController::_build_interface() {
   MenuTheme::install_tooltips(*theme);
   ui_root_->set_theme(theme);
 
-  if (!menus) menus = std::make_unique<MenuScreens>(*this);
   _build_menu();
   _build_hero_selection();
   _build_online_lobby();
@@ -392,13 +377,12 @@ void RunController::_build_menu() {
     profile_notice_ = services_.profile->load_notice().shown ? "" : services_.profile->load_notice().text;
     services_.profile->mark_load_notice_shown();
   }
-  menus->build_camp(*menu_layer);
-  camp_screen = menus->camp;
+  screens_->build_camp(*menu_layer);
 }
 
 void RunController::_build_hero_selection() {
   hero_select_layer = _add_layer("HeroSelectLayer");
-  menus->build_hero_collection(*hero_select_layer);
+  screens_->build_hero_collection(*hero_select_layer);
 }
 void RunController::_build_online_lobby() { online_layer = _add_layer("OnlineLayer"); }
 void RunController::_build_hud() {
@@ -525,8 +509,7 @@ std::unique_ptr<Control> RunController::_make_render_quality_setting() {
 }
 
 void RunController::_build_settings_panel() {
-  if (!settings_flow) settings_flow = std::make_unique<SettingsScreenFlow>(*this);
-  settings_layer = settings_flow->build();
+  settings_layer = screens_->build_settings();
 }
 void RunController::_build_social_panel() { social_layer = _add_layer("SocialLayer"); }
 void RunController::_build_persistent_party_panel() {
@@ -537,7 +520,7 @@ void RunController::_build_party_abandon_dialog() {
   party_abandon_dialog = _add_layer("PartyAbandonConfirmation", 110);
   build_menu_->build_dialog();
 }
-void RunController::_build_version_gate() { version_gate_layer = menus->build_version_gate(); }
+void RunController::_build_version_gate() { version_gate_layer = screens_->build_version_gate(); }
 
 void RunController::_build_touch_movement_controller() {
   touch_movement_controller_ = emplace_child<VornTouchMovementController>(
@@ -551,14 +534,10 @@ void RunController::_build_touch_movement_controller() {
 CanvasLayer* RunController::touch_movement_controller() const { return touch_movement_controller_; }
 
 void RunController::_build_tutorial() {
-  if (!tutorial_flow) tutorial_flow = std::make_unique<TutorialFlow>(*this);
-  tutorial_layer = tutorial_flow->build();
+  tutorial_layer = screens_->build_tutorial();
 }
-void RunController::_build_menu_help() { menu_help = menus->build_help(); }
-void RunController::_build_hero_details() {
-  hero_details = menus->build_details();
-  menus->build_placeholder();
-}
+void RunController::_build_menu_help() { menu_help = screens_->build_help(); }
+void RunController::_build_hero_details() { hero_details = screens_->build_details(); }
 
 void RunController::_apply_phone_text_readability(Node* root) {
   if (!portrait_phone_layout || !root || root->is_queued_for_deletion() || !ui_root_) return;
@@ -682,14 +661,12 @@ void RunController::_on_online_status_changed(const std::string& message, bool) 
 
 void RunController::_on_version_status_changed(const Record& status) {
   version_status = status;
-  if (!menus) return;
-  menus->on_version_status_changed(status);
-  menus->refresh_menu_summary();
+  screens_->on_version_status_changed(status);
 }
 
 void RunController::_on_performance_setting_changed(bool enabled) {
   performance_visible = enabled;
-  if (settings_flow) settings_flow->on_performance_setting_changed(enabled);
+  screens_->on_performance_setting_changed(enabled);
   _update_performance_overlay();
 }
 
@@ -754,7 +731,7 @@ void RunController::_hide_every_layer() {
 }
 
 void RunController::show_menu() {
-  if (menus) menus->show_menu();
+  screens_->show_menu();
   _update_performance_overlay();
 }
 
@@ -780,32 +757,18 @@ void RunController::_update_navigation_focus() {
   if (ui_root_) ui_root_->set_navigation_focuses_first(!steering);
 }
 
-void RunController::_refresh_menu_summary() {
-  if (menus) menus->refresh_menu_summary();
-}
-bool RunController::_select_hero(int hero_kind) { return menus && menus->select_hero(hero_kind); }
-void RunController::_on_hero_portrait_pressed(int hero_kind) {
-  if (menus) menus->on_hero_portrait_pressed(hero_kind);
-}
-void RunController::_show_hero_selection() {
-  if (menus) menus->show_hero_selection();
-}
+void RunController::_refresh_menu_summary() { screens_->refresh_menu_summary(); }
+bool RunController::_select_hero(int hero_kind) { return screens_->select_hero(hero_kind); }
+void RunController::_on_hero_portrait_pressed(int hero_kind) { screens_->on_hero_portrait_pressed(hero_kind); }
+void RunController::_show_hero_selection() { screens_->show_hero_selection(); }
 void RunController::_show_hero_details(int hero_kind, Control* source) {
-  if (menus) menus->show_hero_details(hero_kind, source);
+  screens_->show_hero_details(hero_kind, source);
 }
-void RunController::_show_version_gate_for_online() {
-  if (menus) menus->show_version_gate_for_online();
-}
-void RunController::_open_client_update() {
-  if (menus) menus->open_client_update();
-}
+void RunController::_show_version_gate_for_online() { screens_->show_version_gate_for_online(); }
+void RunController::_open_client_update() { screens_->open_client_update(); }
 bool RunController::_updates_safe_to_present() const { return game_state == "menu" || game_state == "result"; }
-void RunController::_replay_pending_version_status() {
-  if (menus) menus->replay_pending_version_status();
-}
-void RunController::_trap_overlay_focus() {
-  if (menus) menus->trap_overlay_focus();
-}
+void RunController::_replay_pending_version_status() { screens_->replay_pending_version_status(); }
+void RunController::_trap_overlay_focus() { screens_->trap_overlay_focus(); }
 
 std::string RunController::_camp_profile_notice() const {
   std::string notice = profile_notice_;
@@ -832,7 +795,7 @@ std::string RunController::_runs_refused_reason() const {
 void RunController::_on_camp_play_pressed() {
   if (!_runs_allowed()) return;  // no chapter to play, or items nothing can check
   profile_notice_.clear();
-  if (menus && menus->gate && menus->gate->is_open()) menus->gate->close();
+  if (screens_->version_gate_open()) screens_->close_version_gate();
   _start_game(1, selected_hero_kind);
 }
 
@@ -943,15 +906,11 @@ void RunController::_reset_online_level_state() {
 }
 
 void RunController::_start_game(int player_count, int first_hero_kind, bool sandbox, const std::string& starter) {
-  if (menus) {
-    if (menus->details) menus->details->close_details();
-    if (menus->help) menus->help->close_help();
-  }
+  screens_->close_details_and_help();
   if (version_gate_layer) version_gate_layer->hide();
   _clear_run();
   debug_mode = sandbox;
-  if (!debug_sandbox) debug_sandbox = std::make_unique<DebugSandbox>(*this);
-  debug_sandbox->on_run_start(sandbox);
+  screens_->on_run_start(sandbox);
   abandoned_party_result = false;
   online_mode = false;
   build_menu_open = false;
@@ -1011,58 +970,23 @@ void RunController::_on_party_action_completed(const std::string& action, const 
   if (action == "abandon") build_menu_->on_abandon_answer(message, success);
 }
 
-void RunController::_open_settings() {
-  if (settings_flow) settings_flow->open();
-}
-
-void RunController::_open_account_settings() {
-  if (settings_flow) settings_flow->open_account();
-}
-
-void RunController::_close_settings() {
-  if (settings_flow) settings_flow->close();
-}
-
-bool RunController::_start_tutorial() { return tutorial_flow && tutorial_flow->start(); }
-
-std::string RunController::_tutorial_identity() const { return tutorial_flow ? tutorial_flow->identity() : ""; }
-
-void RunController::_offer_tutorial_if_ready() {
-  if (tutorial_flow) tutorial_flow->offer_if_ready();
-}
-
-void RunController::_on_tutorial_dismissed(bool completed) {
-  if (tutorial_flow) tutorial_flow->on_dismissed(completed);
-}
+void RunController::_open_settings() { screens_->open_settings(); }
+void RunController::_open_account_settings() { screens_->open_account_settings(); }
+void RunController::_close_settings() { screens_->close_settings(); }
+bool RunController::_start_tutorial() { return screens_->start_tutorial(); }
+std::string RunController::_tutorial_identity() const { return screens_->tutorial_identity(); }
+void RunController::_offer_tutorial_if_ready() { screens_->offer_tutorial_if_ready(); }
+void RunController::_on_tutorial_dismissed(bool completed) { screens_->on_tutorial_dismissed(completed); }
 
 void RunController::_on_main_auth_state_changed(const Record&) {
-  if (tutorial_flow) {
-    tutorial_flow->on_auth_state_changed();
-  } else {
-    tutorial_pending = true;
-  }
+  if (!screens_->on_auth_state_changed()) tutorial_pending = true;
 }
 
-void RunController::_close_version_gate() {
-  if (menus) menus->close_version_gate();
-}
-
-void RunController::_open_debug_setup() {
-  if (!debug_sandbox) debug_sandbox = std::make_unique<DebugSandbox>(*this);
-  debug_sandbox->open_setup();
-}
-
-void RunController::_open_debug_controls() {
-  if (debug_sandbox) debug_sandbox->open_controls();
-}
-
-void RunController::_close_debug_controls() {
-  if (debug_sandbox) debug_sandbox->close_controls();
-}
-
-void RunController::_close_tutorial(bool completed) {
-  if (tutorial_flow && tutorial_flow->overlay) tutorial_flow->overlay->close(completed);
-}
+void RunController::_close_version_gate() { screens_->close_version_gate(); }
+void RunController::_open_debug_setup() { screens_->open_debug_setup(); }
+void RunController::_open_debug_controls() { screens_->open_debug_controls(); }
+void RunController::_close_debug_controls() { screens_->close_debug_controls(); }
+void RunController::_close_tutorial(bool completed) { screens_->close_tutorial(completed); }
 
 void RunController::_disable_touch_movement() {
   touch_gameplay_active = false;
@@ -1154,14 +1078,14 @@ bool RunController::_back_action() {
     return true;
   }
   if (layer_shows(debug_setup_layer)) {
-    if (debug_sandbox) debug_sandbox->close_setup();
+    screens_->close_debug_setup();
     return true;
   }
   if (layer_shows(version_gate_layer)) {
     _close_version_gate();
     return true;
   }
-  if (menus && menus->close_topmost_overlay()) return true;
+  if (screens_->close_topmost_overlay()) return true;
   if (_account_dismiss_help()) return true;
   if (_social_dismiss_help()) return true;
   if (layer_shows(settings_layer)) {

@@ -30,6 +30,7 @@
 #include "run/actor_owner.h"
 #include "loot/vorn_item_factory.h"
 #include "run/enemy_grid.h"
+#include "run/run_screens.h"
 #include "run/services.h"
 #include "run/timer_allowance.h"
 
@@ -42,12 +43,6 @@ class RunLoot;
 class RunCheckpointDriver;
 class VornHero;
 class VornEnemy;
-class CampScreen;
-class MenuScreens;
-class ArmoryScreen;
-class SettingsScreenFlow;
-class TutorialFlow;
-class DebugSandbox;
 class ArenaEnvironment;
 class BoxContainer;
 class Label;
@@ -78,7 +73,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   static constexpr double PORTRAIT_SIDE_MARGIN = 20.0;
   static constexpr int MAX_ACTIVE_ABILITIES = 5;
   static constexpr int MAX_PASSIVE_ABILITIES = 5;
-  static constexpr double ARMORY_TOOLTIP_HANDOFF_DELAY = 0.4;
   // Seconds between a chapter's boss time and an offline loss.
   static constexpr double FINALE_GRACE = 90.0;
   static constexpr double ELITE_INTERVAL = 55.0;
@@ -234,6 +228,9 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _replay_pending_version_status();
   std::vector<Rect2> _touch_movement_blocked_rects() const;
   bool _back_action();
+
+  // A layer of the interface; one with a depth of its own draws over every layer without one.
+  UiLayer* _add_layer(const char* name, int depth = 0);
 
   // ---- queries used by the game root and the tests ----
   Services& services() { return services_; }
@@ -423,16 +420,11 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // The HUD's elements and its refresh (presentation/run_hud.h).
   std::unique_ptr<RunHud> hud;
   TeammateIndicator* teammate_indicator = nullptr;
-  CampScreen* camp_screen = nullptr;
-  std::unique_ptr<MenuScreens> menus;
-  // The armory screen's operations and state (src/shell/armory_*.cpp).
-  std::unique_ptr<ArmoryScreen> armory;
-  // The armory's comparison panel floats in a layer of its own, over the screen.
-  static constexpr int ARMORY_COMPARISON_DEPTH = 5;
-  // Settings overlay, tutorial and debug sandbox operations.
-  std::unique_ptr<SettingsScreenFlow> settings_flow;
-  std::unique_ptr<TutorialFlow> tutorial_flow;
-  std::unique_ptr<DebugSandbox> debug_sandbox;
+  // The camp, armory, settings, tutorial, sandbox and version gate, built by
+  // the game above the run; given before the controller enters the scene.
+  void set_screens(std::unique_ptr<RunScreens> screens) { screens_ = std::move(screens); }
+  RunScreens& screens() const { return *screens_; }
+  std::unique_ptr<RunScreens> screens_ = std::make_unique<RunScreens>();
   bool tutorial_pending = true;
   bool tutorial_was_paused = false;
   int selected_hero_kind = 0;
@@ -605,7 +597,6 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
 
   void _build_world();
   void _build_interface();
-  UiLayer* _add_layer(const char* name, int depth = 0);
   void _build_menu();
   void _build_hero_selection();
   void _build_online_lobby();

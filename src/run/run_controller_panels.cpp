@@ -15,7 +15,6 @@
 #include "run/run_controller.h"
 #include "run/team_progression.h"
 #include "run/vorn_hero.h"
-#include "shell/result_screen.h"
 
 namespace vg {
 

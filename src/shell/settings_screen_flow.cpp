@@ -28,7 +28,7 @@ SettingsScreen* SettingsScreenFlow::build() {
   rc_.settings_render_quality = screen->render_quality;
   connections_ += screen->done_pressed.connect([this] { close(); });
   connections_ += screen->tutorial_pressed.connect([this] {
-    if (rc_.tutorial_flow) rc_.tutorial_flow->start();
+    rc_._start_tutorial();
   });
   connections_ += screen->leave_pressed.connect([this] { on_leave_pressed(); });
   return screen;
@@ -38,10 +38,7 @@ bool SettingsScreenFlow::is_open() const { return screen && screen->visible(); }
 
 void SettingsScreenFlow::open() {
   if (!screen) return;
-  if (rc_.menus) {
-    if (rc_.menus->details) rc_.menus->details->close_details();
-    if (rc_.menus->help) rc_.menus->help->close_help();
-  }
+  rc_.screens().close_details_and_help();
   if (screen->visible()) return;
   UiRoot* ui = rc_.ui_root();
   return_focus_ = ControlRef(ui ? ui->focus_owner() : nullptr);

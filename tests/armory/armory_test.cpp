@@ -3,6 +3,7 @@
 // comparison's modality and placement, and received profiles.
 #include <gtest/gtest.h>
 
+#include "game/game_screens.h"
 #include "armory/armory_fixture.h"
 #include "platform/ui/option_list.h"
 #include "presentation/vorn_armory_visual.h"
@@ -270,8 +271,8 @@ TEST(ArmoryScreen, WrongClassAndEmptySlotsExplainThemselves) {
   EXPECT_EQ(g.text("ArmoryStatusLabel"), "That item belongs to another class.");
 
   g.slot("shoulders")->pressed.emit();
-  ASSERT_TRUE(g.main->menus->help->is_open());
-  EXPECT_EQ(g.main->menus->help->title_label->text(), "Empty shoulders slot");
+  ASSERT_TRUE(g.screens->menus->help->is_open());
+  EXPECT_EQ(g.screens->menus->help->title_label->text(), "Empty shoulders slot");
 }
 
 TEST(ArmoryComparison, ContentAgainstTheWornItemOfTheSlot) {

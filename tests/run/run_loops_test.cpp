@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "game/game_screens.h"
 #include "abilities/ability_catalog.h"
 #include "loot/vorn_item_catalog.h"
 #include "platform/core/log.h"
@@ -39,7 +40,7 @@ struct StepLog {
 };
 
 void start_run(RunHarness& h) {
-  h.main->camp_screen->play_button->pressed.emit();
+  h.screens->camp_screen->play_button->pressed.emit();
   ASSERT_EQ(h.main->game_state, "playing");
 }
 
@@ -369,10 +370,10 @@ TEST(RunStates, BrokenChapterTableIsShownAndPlayIsRefused) {
   }
   h.boot();
   ASSERT_FALSE(h.main->data_problems().empty());
-  Label* problems = h.main->camp_screen->notice_label;
+  Label* problems = h.screens->camp_screen->notice_label;
   EXPECT_TRUE(problems->visible());
   EXPECT_NE(problems->text().find("data/expedition_chapters.json"), std::string::npos);
-  EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
+  EXPECT_TRUE(h.screens->camp_screen->play_button->is_disabled());
   h.main->_on_camp_play_pressed();
   EXPECT_EQ(h.main->game_state, "menu");
   h.frames_for(0.5);  // and the camp keeps running
@@ -392,11 +393,11 @@ TEST(RunStates, MissingPicturesAreShownOnTheStartScreenWithTheFolderSearched) {
     options.resource_dir = c.resource_dir;
     RunHarness h(1280, 720, options);
     h.boot();
-    const std::string text = h.main->camp_screen->notice_label->text();
+    const std::string text = h.screens->camp_screen->notice_label->text();
     const std::string folder = (std::filesystem::path(c.resource_dir) / "assets").lexically_normal().string();
     EXPECT_EQ(text.find("Pictures missing") != std::string::npos, c.reported) << text;
     EXPECT_EQ(text.find(folder) != std::string::npos, c.reported) << text;
-    EXPECT_FALSE(h.main->camp_screen->play_button->is_disabled());
+    EXPECT_FALSE(h.screens->camp_screen->play_button->is_disabled());
   }
 }
 
@@ -452,9 +453,9 @@ TEST(RunStates, BrokenGearCatalogueOrScopesAreShownAndPlayIsRefused) {
     h.boot();
     const auto& problems = h.main->data_problems();
     ASSERT_FALSE(problems.empty());
-    EXPECT_NE(h.main->camp_screen->notice_label->text().find(c.expected), std::string::npos)
-        << h.main->camp_screen->notice_label->text();
-    EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
+    EXPECT_NE(h.screens->camp_screen->notice_label->text().find(c.expected), std::string::npos)
+        << h.screens->camp_screen->notice_label->text();
+    EXPECT_TRUE(h.screens->camp_screen->play_button->is_disabled());
     h.main->_on_camp_play_pressed();
     EXPECT_EQ(h.main->game_state, "menu");
     // Nor does a party's start from the service, nor the sandbox: the same line says why.
@@ -467,10 +468,10 @@ TEST(RunStates, BrokenGearCatalogueOrScopesAreShownAndPlayIsRefused) {
     EXPECT_FALSE(h.main->online_mode);
     EXPECT_TRUE(h.main->heroes.empty());
     EXPECT_NE(h.main->online_status_message().find(c.expected), std::string::npos) << h.main->online_status_message();
-    EXPECT_NE(h.main->camp_screen->notice_label->text().find(h.main->_runs_refused_reason()), std::string::npos)
-        << h.main->camp_screen->notice_label->text();
+    EXPECT_NE(h.screens->camp_screen->notice_label->text().find(h.main->_runs_refused_reason()), std::string::npos)
+        << h.screens->camp_screen->notice_label->text();
     h.main->_open_debug_setup();
-    h.main->debug_sandbox->start_match();
+    h.screens->debug_sandbox->start_match();
     EXPECT_EQ(h.main->game_state, "menu");
     EXPECT_TRUE(h.main->heroes.empty());
   }
@@ -490,7 +491,7 @@ TEST(RunStates, ProfileNoticeIsShownOnceOnTheCamp) {
   }
   ASSERT_EQ(h.services.profile->load_notice().kind, ProfileStore::LoadNotice::Kind::NewProfile);
   h.boot();
-  Label* notice = h.main->camp_screen->profile_notice_label;
+  Label* notice = h.screens->camp_screen->profile_notice_label;
   EXPECT_TRUE(notice->visible());
   EXPECT_NE(notice->text().find("kept aside as vornglade_profile.json.corrupt-"), std::string::npos) << notice->text();
   EXPECT_NE(notice->text().find("a new profile was started"), std::string::npos);

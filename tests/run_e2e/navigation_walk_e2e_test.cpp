@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_screens.h"
 #include "platform/input/input_map.h"
 #include "platform/ui/button.h"
 #include "run/vorn_hero.h"
@@ -57,10 +58,10 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
   ASSERT_TRUE(g.data_problems.empty());
   g.boot();
   RunController& c = *g.main;
-  ASSERT_NE(c.camp_screen, nullptr);
+  ASSERT_NE(g.screens->camp_screen, nullptr);
 
   // Launch: the camp opens with its play button focused, so the first accept plays.
-  EXPECT_EQ(focused(g), c.camp_screen->play_button->name());
+  EXPECT_EQ(focused(g), g.screens->camp_screen->play_button->name());
   tap(g, d, d.accept);
   ASSERT_EQ(c.game_state, "playing");
 
@@ -101,7 +102,7 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
     tap(g, d, d.accept);
     ASSERT_EQ(c.game_state, "menu");
     // Back in the camp, its play button has focus again.
-    EXPECT_EQ(focused(g), c.camp_screen->play_button->name());
+    EXPECT_EQ(focused(g), g.screens->camp_screen->play_button->name());
     tap(g, d, d.accept);
     ASSERT_EQ(c.game_state, "playing");
     ASSERT_FALSE(c.heroes.empty());

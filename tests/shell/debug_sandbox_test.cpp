@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_screens.h"
 #include "abilities/ability_catalog.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/bus_mixer.h"
@@ -27,7 +28,7 @@
 namespace vg {
 namespace {
 
-DebugSandbox& sandbox(ShellGame& g) { return *g.main->debug_sandbox; }
+DebugSandbox& sandbox(ShellGame& g) { return *g.screens->debug_sandbox; }
 
 // From the camp's sandbox button, with the default starter.
 void start_sandbox(ShellGame& g) {
@@ -220,7 +221,7 @@ TEST(SandboxRun, FromTheCampSettingsTutorialAndASandboxRunLeaveTheProfileUnchang
   // The tutorial, from the settings, to its end.
   ASSERT_TRUE(g.tab_to("PlayTutorial"));
   g.key(key::kReturn);
-  TutorialOverlay& t = *g.main->tutorial_flow->overlay;
+  TutorialOverlay& t = *g.screens->tutorial_flow->overlay;
   ASSERT_TRUE(t.is_open());
   for (int guard = 0; guard < 40 && t.is_open(); ++guard) {
     if (t.step() == 4 && !t.step_complete()) g.press(t.choices[0]);
@@ -232,7 +233,7 @@ TEST(SandboxRun, FromTheCampSettingsTutorialAndASandboxRunLeaveTheProfileUnchang
     g.frame();
   }
   ASSERT_FALSE(t.is_open());
-  EXPECT_TRUE(g.main->tutorial_flow->progress().is_completed(g.main->tutorial_flow->identity()));
+  EXPECT_TRUE(g.screens->tutorial_flow->progress().is_completed(g.screens->tutorial_flow->identity()));
   EXPECT_TRUE(g.main->menu_layer->visible());
 
   // The sandbox with its companion, to the boss.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_screens.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/check_box.h"
 #include "platform/ui/option_list.h"
@@ -20,7 +21,7 @@
 namespace vg {
 namespace {
 
-SettingsScreen& screen(ShellGame& g) { return *g.main->settings_flow->screen; }
+SettingsScreen& screen(ShellGame& g) { return *g.screens->settings_flow->screen; }
 
 TEST(SettingsVolumeCaption, RoundsHalfAwayFromZero) {
   const std::pair<double, const char*> cases[] = {
@@ -192,7 +193,7 @@ TEST(SettingsOverlay, ClosingStepsRunOnlyWhileTheOverlayIsOpen) {
   g.main->_close_settings();  // nothing to close
   EXPECT_EQ(g.focus(), "CampPlayButton");
   ASSERT_TRUE(g.main->_start_tutorial());
-  TutorialOverlay& tutorial = *g.main->tutorial_flow->overlay;
+  TutorialOverlay& tutorial = *g.screens->tutorial_flow->overlay;
   ASSERT_TRUE(tutorial.is_open());
   EXPECT_EQ(g.focus(), "TutorialNext");
   g.press(tutorial.exit_button);
