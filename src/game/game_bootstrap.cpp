@@ -136,7 +136,7 @@ void GameBootstrap::_resize_world() {
 
 void GameBootstrap::_adapt_render_scale(double delta) {
   if (!main || quality() != "auto" || !main->_touch_input_available()) return;
-  const bool live = (main->game_state == "playing" || main->game_state == "post_boss_loot") && !main->tree_paused();
+  const bool live = (main->game_state == GameState::Playing || main->game_state == GameState::PostBossLoot) && !main->tree_paused();
   const auto step = adaptive.frame(delta, live);
   if (step.tick_rate) {
     main->fixed_ticks_per_second = step.tick_rate->ticks_per_second;

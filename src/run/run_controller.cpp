@@ -673,23 +673,33 @@ void RunController::_on_performance_setting_changed(bool enabled) {
 // ---------------------------------------------------------------- run state
 
 bool RunController::_state_pauses_tree() const {
-  if (game_state == "playing") return !online_mode && (build_menu_open || layer_shows(settings_layer));
-  return game_state == "level_up" || game_state == "boss_settling" || game_state == "post_boss_saving" ||
-         game_state == "result";
+  if (game_state == GameState::Playing) return !online_mode && (build_menu_open || layer_shows(settings_layer));
+  return game_state == GameState::LevelUp || game_state == GameState::BossSettling || game_state == GameState::PostBossSaving ||
+         game_state == GameState::Result;
 }
 
-void RunController::_set_game_state(const std::string& state) {
+void RunController::_set_game_state(GameState state) {
   game_state = state;
   if (tree()) tree()->set_paused(_state_pauses_tree());
   _notify_pwa_gameplay_state();
 }
 
+AudioDirector::Scene RunController::_audio_scene() const {
+  switch (game_state) {
+    case GameState::Menu: return AudioDirector::Scene::Menu;
+    case GameState::Playing: return AudioDirector::Scene::Playing;
+    case GameState::LevelUp: return AudioDirector::Scene::LevelUp;
+    case GameState::Result: return AudioDirector::Scene::Result;
+    default: return AudioDirector::Scene::Other;
+  }
+}
+
 std::string RunController::_gameplay_word() const {
-  if (game_state == "menu") return layer_shows(online_layer) ? "lobby" : "camp";
-  if (game_state == "result") return "result";
-  if (game_state == "post_boss_loot") return "postbossloot";
-  if (game_state == "boss_settling" || game_state == "post_boss_saving") return "saving";
-  if (game_state == "playing") {
+  if (game_state == GameState::Menu) return layer_shows(online_layer) ? "lobby" : "camp";
+  if (game_state == GameState::Result) return "result";
+  if (game_state == GameState::PostBossLoot) return "postbossloot";
+  if (game_state == GameState::BossSettling || game_state == GameState::PostBossSaving) return "saving";
+  if (game_state == GameState::Playing) {
     if (online_mode && boss_server_paused) return "reconnecting";
     if (tree_paused() || build_menu_open || layer_shows(settings_layer)) return "paused";
     if (online_mode && _local_hero_down()) return "downed";
@@ -752,7 +762,7 @@ void RunController::_focus_primary_control(UiLayer* layer, Control* primary) {
 
 void RunController::_update_navigation_focus() {
   // While the arrows and the d-pad move a hero they must not wander into the HUD.
-  const bool steering = (game_state == "playing" || game_state == "post_boss_loot") && !build_menu_open &&
+  const bool steering = (game_state == GameState::Playing || game_state == GameState::PostBossLoot) && !build_menu_open &&
                         !layer_shows(level_layer) && !layer_shows(settings_layer);
   if (ui_root_) ui_root_->set_navigation_focuses_first(!steering);
 }
@@ -766,7 +776,7 @@ void RunController::_show_hero_details(int hero_kind, Control* source) {
 }
 void RunController::_show_version_gate_for_online() { screens_->show_version_gate_for_online(); }
 void RunController::_open_client_update() { screens_->open_client_update(); }
-bool RunController::_updates_safe_to_present() const { return game_state == "menu" || game_state == "result"; }
+bool RunController::_updates_safe_to_present() const { return game_state == GameState::Menu || game_state == GameState::Result; }
 void RunController::_replay_pending_version_status() { screens_->replay_pending_version_status(); }
 void RunController::_trap_overlay_focus() { screens_->trap_overlay_focus(); }
 
@@ -827,7 +837,7 @@ void RunController::_clear_run() {
   online_match_id.clear();
   online_host_device_id.clear();
   boss_server_revision = -1;
-  boss_server_status = "pending";
+  boss_server_status = BossStatus::Pending;
   boss_server_paused = false;
   boss_server_remaining = FINALE_GRACE;
   boss_result_receipt = Record::object();
@@ -918,7 +928,7 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   int kind = first_hero_kind;
   if (kind < 0) kind = services_.profile ? static_cast<int>(std::clamp<std::int64_t>(services_.profile->selected_hero(), 0, 64)) : 0;
   kind = std::clamp(kind, 0, std::max(0, hero_count - 1));
-  _set_game_state("playing");
+  _set_game_state(GameState::Playing);
   _reset_run_counters(true);
   // Whose rewards this run earns: the owner and identity generation at its start.
   if (services_.profile) {
@@ -955,7 +965,7 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
 
 void RunController::_end_run(bool victory) {
   run_end_->end_run(victory);
-  if (game_state != "result") return;
+  if (game_state != GameState::Result) return;
   _focus_primary_control(result_layer, result_return_button.get());
   _update_performance_overlay();
 }
@@ -1021,13 +1031,13 @@ void RunController::frame_update(double delta) {
   trace("world_collections_retry");
   _retry_pending_world_collections();
   trace("party_menu_available");
-  _set_party_menu_available(game_state == "menu");
+  _set_party_menu_available(game_state == GameState::Menu);
   trace("armory_tooltip");
   _tick_armory_comparison_tooltip(delta);
   trace("boss_network");
   _tick_boss_network(delta);
   trace("audio_context");
-  if (services_.audio) services_.audio->update_context(game_state, _boss_active(), _overlay_open());
+  if (services_.audio) services_.audio->update_context(_audio_scene(), _boss_active(), _overlay_open());
   trace("tutorial_offer");
   _offer_tutorial_if_ready();
   if (layer_shows(tutorial_layer)) {
@@ -1043,7 +1053,7 @@ void RunController::frame_update(double delta) {
   _trap_overlay_focus();
   trace("touch_gating");
   touch_blocked_rects = _touch_movement_blocked_rects();
-  touch_gameplay_active = (game_state == "playing" || game_state == "post_boss_loot") && !build_menu_open &&
+  touch_gameplay_active = (game_state == GameState::Playing || game_state == GameState::PostBossLoot) && !build_menu_open &&
                           !layer_shows(level_layer) && !layer_shows(settings_layer) &&
                           (!online_mode || !_local_hero_down());
   if (touch_movement_controller_) {
@@ -1051,11 +1061,11 @@ void RunController::frame_update(double delta) {
     touch_movement_controller_->set_gameplay_active(touch_gameplay_active);
   }
   _update_navigation_focus();
-  if (online_mode && game_state == "level_up") {
+  if (online_mode && game_state == GameState::LevelUp) {
     trace("online_level_up");
     _update_online_level_up(delta);
   }
-  if (game_state == "level_up") _autoplay_level_up();
+  if (game_state == GameState::LevelUp) _autoplay_level_up();
   // Escape already closed the leave dialog by itself this frame: that was the back press.
   if (fresh("toggle_build_menu") && !leave_dialog_took_back_) {
     trace("back_action");
@@ -1108,7 +1118,7 @@ bool RunController::_back_action() {
     _close_build_menu();
     return true;
   }
-  if (game_state == "playing") {
+  if (game_state == GameState::Playing) {
     _open_build_menu();
     return true;
   }
@@ -1116,12 +1126,12 @@ bool RunController::_back_action() {
 }
 
 void RunController::fixed_tick(double delta) {
-  if (game_state == "post_boss_loot") {
+  if (game_state == GameState::PostBossLoot) {
     trace("post_boss_movement");
     _update_post_boss_movement(delta);
     return;
   }
-  if (game_state != "playing") return;
+  if (game_state != GameState::Playing) return;
   if (!online_mode && build_menu_open) return;
   // A paused tree (settings, sandbox controls) freezes the run completely.
   if (tree_paused()) return;
@@ -1155,7 +1165,7 @@ void RunController::fixed_tick(double delta) {
 }
 
 void RunController::_advance_run(double delta) {
-  if (game_state != "playing") return;
+  if (game_state != GameState::Playing) return;
   if (online_mode && boss_server_paused) return;
   trace("run_clock");
   const std::int64_t rules =

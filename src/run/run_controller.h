@@ -30,6 +30,7 @@
 #include "run/actor_owner.h"
 #include "loot/vorn_item_factory.h"
 #include "run/enemy_grid.h"
+#include "run/game_state.h"
 #include "run/run_screens.h"
 #include "run/services.h"
 #include "run/timer_allowance.h"
@@ -152,10 +153,11 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   // ---- run state ----
   // Sets the run state, pauses or runs the tree as the state table says and
   // tells the web page the new gameplay word.
-  void _set_game_state(const std::string& state);
+  void _set_game_state(GameState state);
   // The tree's pause state the table gives for the current run state.
   bool _state_pauses_tree() const;
   std::string _gameplay_word() const;
+  AudioDirector::Scene _audio_scene() const;
   void _notify_pwa_gameplay_state();
   void _install_pwa_update_bridge();
 
@@ -176,7 +178,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _begin_solo_boss_victory(VornEnemy* boss);
   void _retry_boss_settlement();
   void _complete_boss_settlement(const Record& receipt);
-  bool _is_post_boss_phase() const { return game_state == "post_boss_loot" || game_state == "post_boss_saving"; }
+  bool _is_post_boss_phase() const { return game_state == GameState::PostBossLoot || game_state == GameState::PostBossSaving; }
   void _tick_post_boss_phase(double delta);
   void _request_post_boss_exit();
   void _retry_post_boss_exit();
@@ -253,7 +255,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
 
   // ---- state fields ----
   // run
-  std::string game_state = "menu";
+  GameState game_state = GameState::Menu;
   std::vector<VornHero*> heroes;
   double elapsed = 0.0;
   double spawn_timer = 0.0;
@@ -332,7 +334,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   double online_authoritative_elapsed = -1.0;
   std::string online_host_device_id;
   std::int64_t boss_server_revision = -1;
-  std::string boss_server_status = "pending";
+  BossStatus boss_server_status = BossStatus::Pending;
   bool boss_server_paused = false;
   double boss_server_remaining = FINALE_GRACE;
   std::int64_t boss_owner_generation = -1;

@@ -29,7 +29,7 @@ bool RunController::_loot_toast_visible() const { return hud && hud->toast_visib
 
 void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int essence, bool was_elite) {
   // 1. The post-boss phases have their own arena clear.
-  if (game_state == "post_boss_loot" || game_state == "post_boss_saving") return;
+  if (game_state == GameState::PostBossLoot || game_state == GameState::PostBossSaving) return;
   if (!enemy) return;
   // The registry entry is the once-guard: a second notice for the same enemy
   // finds nothing to remove and counts nothing. The grid's stale entry is
@@ -39,7 +39,7 @@ void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int es
   enemy->queue_free();
   if (!was_registered) return;
   // The previous run's leftovers, between runs: removed, never counted.
-  if (game_state == "menu" || game_state == "result") return;
+  if (game_state == GameState::Menu || game_state == GameState::Result) return;
   // 2.
   if (services_.audio) services_.audio->play_world("enemy_down", SoundPosition{death_position.x, death_position.y});
   ++total_enemies_defeated;

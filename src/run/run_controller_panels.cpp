@@ -70,7 +70,7 @@ void RunController::_update_performance_overlay() {
   auto* label = dynamic_cast<Label*>(performance_label);
   if (!label) return;
   PerformanceOverlay::refresh(*label, _performance_sample(), portrait_phone_layout,
-                              performance_visible && game_state == "playing");
+                              performance_visible && game_state == GameState::Playing);
 }
 
 // ---------------------------------------------------------------- team level and level-ups

@@ -81,7 +81,7 @@ void RunController::_sync_presentation() {
 // ---------------------------------------------------------------- partner marker
 
 void RunController::fill_indicator_state(IndicatorWorldState& out) const {
-  out.game_state = game_state;
+  out.playing = game_state == GameState::Playing;
   out.online_mode = online_mode;
   out.heroes.clear();
   for (const VornHero* hero : heroes) {

@@ -134,11 +134,11 @@ void RunController::_spawn_run_heroes(int player_count, int first_hero_kind, boo
 
 void RunController::_on_online_match_started(const Record& players, std::int64_t seed_value,
                                              const std::string& host_device_id) {
-  if (game_state != "menu" && game_state != "result") {
+  if (game_state != GameState::Menu && game_state != GameState::Result) {
     _on_online_status_changed("Expedition start received while the current run is still active.", true);
     return;
   }
-  if (game_state == "result") return;
+  if (game_state == GameState::Result) return;
   // Without sound tables this device would make items nothing can check: a
   // party's start is refused as the camp's Play is, with the camp's words.
   if (const std::string refused = _runs_refused_reason(); !refused.empty()) {
@@ -172,7 +172,7 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
     boss_owner_id = services_.profile->economy_owner();
   }
   online_local_device_id = own_device;
-  _set_game_state("playing");
+  _set_game_state(GameState::Playing);
   if (version_gate_layer) version_gate_layer->hide();
 
   elapsed = 0.0;
@@ -243,13 +243,13 @@ void RunController::_send_online_input() {
 
 void RunController::_on_hero_defeated(VornHero* hero) {
   if (!hero) return;
-  if (game_state == "post_boss_loot" || game_state == "post_boss_saving") {
+  if (game_state == GameState::PostBossLoot || game_state == GameState::PostBossSaving) {
     hero->revive(1.0f);
     return;
   }
   // Between runs a leftover hero's fall ends nothing.
-  if (game_state == "boss_settling" || game_state == "result" || game_state == "menu") return;
-  if (online_mode && (boss_server_status == "settling" || boss_server_status == "victory")) return;
+  if (game_state == GameState::BossSettling || game_state == GameState::Result || game_state == GameState::Menu) return;
+  if (online_mode && (boss_server_status == BossStatus::Settling || boss_server_status == BossStatus::Victory)) return;
   if (services_.audio) services_.audio->play_sfx("downed");
   const std::string player = std::to_string(hero->player_id);
   if (!defeated_elapsed_by_player.count(player)) {

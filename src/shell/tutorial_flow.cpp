@@ -53,7 +53,7 @@ void TutorialFlow::offer_if_ready() {
   if (!rc_.tutorial_pending || is_open()) return;
   const bool gate_open = rc_.screens().version_gate_open();
   const bool settings_open = rc_.screens().settings_open();
-  if (rc_.game_state != "menu" || rc_.online_mode || !rc_.layer_shows(rc_.menu_layer) || settings_open ||
+  if (rc_.game_state != GameState::Menu || rc_.online_mode || !rc_.layer_shows(rc_.menu_layer) || settings_open ||
       gate_open)
     return;
   rc_.tutorial_pending = false;
@@ -66,7 +66,7 @@ void TutorialFlow::offer_if_ready() {
 }
 
 bool TutorialFlow::start() {
-  if (!overlay || rc_.game_state != "menu" || rc_.online_mode || is_open()) return false;
+  if (!overlay || rc_.game_state != GameState::Menu || rc_.online_mode || is_open()) return false;
   rc_.screens().close_settings();
   rc_.screens().close_help();
   rc_._disable_touch_movement();

@@ -66,7 +66,7 @@ TEST(RunControllerStartUp, BuildsTheSceneInItsOrder) {
   }
   EXPECT_EQ(order, kLayerOrder);
   EXPECT_NE(main->hud_layer->find_child("TeammateDirection", false), nullptr);
-  EXPECT_EQ(main->game_state, "menu");
+  EXPECT_EQ(main->game_state, GameState::Menu);
   EXPECT_FALSE(h.tree.paused());
   // The landscape camera shows 12 % more of the world.
   EXPECT_NEAR(main->camera_zoom, 1.03 / 1.12, 1e-9);
@@ -116,7 +116,7 @@ TEST(RunControllerStartUp, VersionCheckComesLastAndAnswersOffline) {
   h.frame();
   EXPECT_EQ(string_or(h.main->version_status, "status", ""), "offline");
   EXPECT_EQ(h.screens->camp_screen->notice_label->text(), OnlineClient::OFFLINE_MESSAGE);
-  EXPECT_EQ(h.main->game_state, "menu");
+  EXPECT_EQ(h.main->game_state, GameState::Menu);
 }
 
 TEST(RunControllerCanvas, PortraitDecisionAndTextReadability) {
@@ -244,7 +244,7 @@ TEST(RunControllerQuality, AdaptiveScaleSamplesOnlyLivePlay) {
   h.frames_for(3.0, 1.0 / 15.0);  // slow frames in the camp never move the scale
   EXPECT_DOUBLE_EQ(h.root->render_scale(), 0.67);
   h.screens->camp_screen->play_pressed.emit();
-  ASSERT_EQ(h.main->game_state, "playing");
+  ASSERT_EQ(h.main->game_state, GameState::Playing);
   h.frames_for(1.6, 1.0 / 15.0);
   EXPECT_DOUBLE_EQ(h.root->render_scale(), 0.545);
   EXPECT_EQ(h.tree.physics_ticks_per_second(), 20);

@@ -63,7 +63,7 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
   // Launch: the camp opens with its play button focused, so the first accept plays.
   EXPECT_EQ(focused(g), g.screens->camp_screen->play_button->name());
   tap(g, d, d.accept);
-  ASSERT_EQ(c.game_state, "playing");
+  ASSERT_EQ(c.game_state, GameState::Playing);
 
   // In the run the same keys steer the hero and never wander into the HUD.
   ASSERT_FALSE(c.heroes.empty());
@@ -90,7 +90,7 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
     hero = c.heroes[0];
     hero->take_damage(1.0e6f);
     g.frames_for(0.25);
-    ASSERT_EQ(c.game_state, "result");
+    ASSERT_EQ(c.game_state, GameState::Result);
     // The result screen takes focus on its return button.
     EXPECT_EQ(focused(g), "ReturnButton");
     if (run == 1) {
@@ -100,11 +100,11 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
       EXPECT_EQ(focused(g), "ReturnButton");
     }
     tap(g, d, d.accept);
-    ASSERT_EQ(c.game_state, "menu");
+    ASSERT_EQ(c.game_state, GameState::Menu);
     // Back in the camp, its play button has focus again.
     EXPECT_EQ(focused(g), g.screens->camp_screen->play_button->name());
     tap(g, d, d.accept);
-    ASSERT_EQ(c.game_state, "playing");
+    ASSERT_EQ(c.game_state, GameState::Playing);
     ASSERT_FALSE(c.heroes.empty());
   }
 
@@ -112,7 +112,7 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
   c.heroes[0]->take_damage(1.0e6f);
   g.frames_for(0.25);
   tap(g, d, d.accept);
-  ASSERT_EQ(c.game_state, "menu");
+  ASSERT_EQ(c.game_state, GameState::Menu);
   c.ui_root()->set_focus(nullptr);
   tap(g, d, d.next);
   EXPECT_NE(focused(g), "<nothing>");

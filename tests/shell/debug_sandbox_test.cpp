@@ -38,7 +38,7 @@ void start_sandbox(ShellGame& g) {
   EXPECT_EQ(g.focus(), "DebugStarterAbility");
   g.press(sandbox(g).start_button);
   g.frame();
-  ASSERT_EQ(g.main->game_state, "playing");
+  ASSERT_EQ(g.main->game_state, GameState::Playing);
   ASSERT_TRUE(g.main->debug_mode);
 }
 
@@ -119,7 +119,7 @@ TEST(SandboxRun, ACompanionFollowsTheControlsPauseAndOnlySandboxRunsShowThem) {
   s.target_select->set_selected(1);
   const int level = g.main->team_level;
   g.press(s.level_up_button);
-  EXPECT_EQ(g.main->game_state, "level_up");
+  EXPECT_EQ(g.main->game_state, GameState::LevelUp);
   EXPECT_EQ(g.main->team_level, level + 1);
   EXPECT_EQ(g.main->team_essence, 0.0);
   ASSERT_EQ(g.main->upgrade_queue.size(), 1u);
@@ -129,7 +129,7 @@ TEST(SandboxRun, ACompanionFollowsTheControlsPauseAndOnlySandboxRunsShowThem) {
   const int chosen = companion->upgrades_chosen;
   ASSERT_TRUE(g.main->_choose_upgrade(string_or(g.main->current_upgrade_choices[0], "id", "")));
   EXPECT_EQ(companion->upgrades_chosen, chosen + 1);
-  EXPECT_EQ(g.main->game_state, "playing");
+  EXPECT_EQ(g.main->game_state, GameState::Playing);
   EXPECT_FALSE(g.tree.paused());
 }
 
@@ -248,8 +248,8 @@ TEST(SandboxRun, FromTheCampSettingsTutorialAndASandboxRunLeaveTheProfileUnchang
   }
   ASSERT_NE(boss, nullptr) << "the boss stands at once";
   boss->take_damage(boss->max_health * 10.0f, g.main->heroes[0]);
-  for (int i = 0; i < 120 && g.main->game_state != "result"; ++i) g.frame();
-  ASSERT_EQ(g.main->game_state, "result");
+  for (int i = 0; i < 120 && g.main->game_state != GameState::Result; ++i) g.frame();
+  ASSERT_EQ(g.main->game_state, GameState::Result);
   auto* title = g.find<Label>("ResultTitle");
   ASSERT_NE(title, nullptr);
   bool sandbox_text = false;

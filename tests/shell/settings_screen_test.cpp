@@ -131,7 +131,7 @@ const OpeningCase OPENING_CASES[] = {
     {"post-boss loot",
      [](ShellGame& g) {
        g.main->_on_camp_play_pressed();
-       g.main->_set_game_state("post_boss_loot");
+       g.main->_set_game_state(GameState::PostBossLoot);
      },
      true, false, false, false},
 };
@@ -149,7 +149,7 @@ TEST(SettingsOverlay, LeaveGameDuringARunAsksTheLeaveConfirmation) {
   g.press(screen(g).leave_button);
   g.frame();
   EXPECT_TRUE(g.main->party_abandon_dialog->visible());
-  EXPECT_EQ(g.main->game_state, "playing") << "nothing ends before the player confirms";
+  EXPECT_EQ(g.main->game_state, GameState::Playing) << "nothing ends before the player confirms";
 }
 
 TEST(SettingsOverlay, ThePerformanceKeyFlipsTheCheckBoxWhileOpen) {
