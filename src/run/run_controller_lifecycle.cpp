@@ -8,6 +8,7 @@
 #include "platform/ui/label.h"
 #include "presentation/audio_director.h"
 #include "presentation/run_hud.h"
+#include "run/boss_settlement.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
@@ -49,7 +50,7 @@ void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int es
       boss_defeated = true;
       _end_run(true);
     } else if (!online_mode) {
-      _begin_solo_boss_victory(enemy);
+      boss_settlement_->begin_solo_victory(enemy);
     }
     return;
   }

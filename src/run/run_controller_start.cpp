@@ -10,6 +10,8 @@
 #include "run/ability_controller.h"
 #include "run/arena_environment.h"
 #include "run/expedition_chapters.h"
+#include "run/coop_session.h"
+#include "run/run_checkpoint_driver.h"
 #include "run/run_controller.h"
 #include "run/debug_companion.h"
 #include "run/spore_bloom_effects.h"
@@ -165,7 +167,7 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
   debug_mode = false;
   online_mode = true;
   online_match_id = services_.online ? services_.online->current_match_id() : "";
-  checkpoint_begin_run(online_match_id);
+  checkpoint_driver_->begin_run(online_match_id);
   online_host_device_id = host_device_id;
   if (services_.profile) {
     boss_owner_generation = services_.profile->economy_identity_generation();
@@ -226,7 +228,7 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
     _register_hero(hero);
     online_hero_by_device[device] = hero;
   }
-  _configure_party_special();
+  coop_->_configure_party_special();
   online_input_timer = 0.0;
   _update_hud();
 }
