@@ -120,11 +120,11 @@ TEST(ArmoryScreen, OpensInTheLoadoutOnTheSelectedHeroWithItsOnlineStatus) {
     g.online->usable = c.usable;
     g.online->sync_answer = c.sync_answer;
     ASSERT_TRUE(g.profile().set_selected_hero(1));
-    g.armory().armory_view = "market";
+    g.armory().armory_view = ArmoryScreen::View::Market;
     g.open();
     EXPECT_TRUE(g.main->armory_layer->visible());
     EXPECT_FALSE(g.main->menu_layer->visible());
-    EXPECT_EQ(g.armory().armory_view, "loadout");
+    EXPECT_EQ(g.armory().armory_view, ArmoryScreen::View::Loadout);
     EXPECT_EQ(g.armory().armory_hero_kind, 1);
     EXPECT_EQ(g.text("ArmoryActiveHeroLabel"), "Rivuvovu  \u2022  Sporecaller gear");
     EXPECT_EQ(g.find<Control>("MenuTopStatusBar")->tooltip_text(), c.subtitle);
@@ -458,7 +458,7 @@ TEST(ArmoryScreen, AReceivedProfileRebuildsAndChainsOnlyWhenItChangedSomething) 
   EXPECT_EQ(a.rebuild_count, hidden);
   // Any id but "market" is the loadout; every opening starts there.
   a._switch_armory_view("shop");
-  EXPECT_EQ(a.armory_view, "loadout");
+  EXPECT_EQ(a.armory_view, ArmoryScreen::View::Loadout);
 }
 
 }  // namespace
