@@ -2,7 +2,10 @@
 // roster, their registration and the handler of a hero's fall.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/scene/scene_tree.h"
@@ -43,14 +46,25 @@ static Vec2 party_spawn_position(int seat, int roster_size) {
   return SOLO_SPAWN + Vec2{offset, 0.0f};
 }
 
+namespace {
+// One player of a match's roster, read once from the start message.
+struct RosterPlayer {
+  std::string device_id;
+  std::int64_t seat = 0;
+  std::int64_t hero = 0;  // the hero kind, before it is clamped to the hero rows
+  std::optional<std::int64_t> dungeon;  // the chapter the first seat chose
+  std::vector<std::string> equipped_visuals;
+};
+}  // namespace
+
 // The roster ordered by seat, or empty when it does not make exactly one
 // match of `capacity` players: each row an object with a non-empty device id
 // and a seat in 0..capacity-1, no id or seat twice, this device and the host
 // among them.
-static std::vector<Record> validated_roster(const Record& players, int capacity, const std::string& own_device,
-                                            const std::string& host_device) {
+static std::vector<RosterPlayer> validated_roster(const Record& players, int capacity, const std::string& own_device,
+                                                  const std::string& host_device) {
   if (!players.is_array() || capacity <= 0 || static_cast<int>(players.size()) != capacity) return {};
-  std::vector<Record> rows;
+  std::vector<RosterPlayer> rows;
   std::set<std::string> devices;
   std::set<std::int64_t> seats;
   for (const Record& row : players) {
@@ -58,11 +72,20 @@ static std::vector<Record> validated_roster(const Record& players, int capacity,
     const std::string device = string_or(row, "device_id", "");
     const auto seat = whole_in(row, "seat", 0, capacity - 1);
     if (device.empty() || !seat || !devices.insert(device).second || !seats.insert(*seat).second) return {};
-    rows.push_back(row);
+    RosterPlayer player;
+    player.device_id = device;
+    player.seat = *seat;
+    player.hero = whole_in(row, "hero", -(1LL << 31), (1LL << 31) - 1).value_or(0);
+    player.dungeon = whole_in(row, "dungeon", -(1LL << 31), (1LL << 31) - 1);
+    const auto visuals = row.find("equipped_visuals");
+    if (visuals != row.end() && visuals->is_array()) {
+      for (const Record& v : *visuals)
+        if (v.is_string()) player.equipped_visuals.push_back(v.get<std::string>());
+    }
+    rows.push_back(std::move(player));
   }
   if (!devices.count(own_device) || !devices.count(host_device)) return {};
-  std::sort(rows.begin(), rows.end(),
-            [](const Record& a, const Record& b) { return int_or(a, "seat", 0) < int_or(b, "seat", 0); });
+  std::sort(rows.begin(), rows.end(), [](const RosterPlayer& a, const RosterPlayer& b) { return a.seat < b.seat; });
   return rows;
 }
 
@@ -154,7 +177,7 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
     const Record& lobby = services_.online->current_lobby();
     if (lobby.is_object() && lobby.contains("capacity")) capacity = whole_in(lobby, "capacity", 0, 1 << 20).value_or(-1);
   }
-  std::vector<Record> roster;
+  std::vector<RosterPlayer> roster;
   if (capacity > 0 && capacity <= OnlineClient::ENABLED_PARTY_CAPACITY)
     roster = validated_roster(players, static_cast<int>(capacity), own_device, host_device_id);
   if (roster.empty()) {
@@ -193,7 +216,7 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
   _reset_run_loot(static_cast<std::uint64_t>(seed_value));
   _reset_online_level_state();
 
-  const auto dungeon = whole_in(roster.front(), "dungeon", -(1LL << 31), (1LL << 31) - 1);
+  const auto dungeon = roster.front().dungeon;
   selected_dungeon = std::clamp(static_cast<int>(dungeon.value_or(selected_dungeon)), 0, ExpeditionChapters::COUNT - 1);
   _apply_dungeon_visual();
   if (arena_environment) arena_environment->set_chapter(selected_dungeon);
@@ -206,23 +229,17 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
   const int rows = std::max(1, static_cast<int>(HERO_DATA().size()));
   const int size = static_cast<int>(roster.size());
   for (int i = 0; i < size; ++i) {
-    const Record& row = roster[std::size_t(i)];
-    const std::string device = string_or(row, "device_id", "");
-    const int kind = static_cast<int>(std::clamp<std::int64_t>(whole_in(row, "hero", -(1LL << 31), (1LL << 31) - 1).value_or(0), 0, rows - 1));
+    const RosterPlayer& player = roster[std::size_t(i)];
+    const std::string& device = player.device_id;
+    const int kind = static_cast<int>(std::clamp<std::int64_t>(player.hero, 0, rows - 1));
     const bool local = device == online_local_device_id;
     VornHero* hero = _create_hero(i + 1, kind, SOLO_SPAWN);
     if (local) {
       hero->apply_gear(services_.profile ? services_.profile->equipped_items_for_hero(kind) : Record::array());
     } else {
-      std::vector<std::string> looks;
-      const auto visuals = row.find("equipped_visuals");
-      if (visuals != row.end() && visuals->is_array()) {
-        for (const Record& v : *visuals)
-          if (v.is_string()) looks.push_back(v.get<std::string>());
-      }
-      hero->apply_visual_gear(looks);
+      hero->apply_visual_gear(player.equipped_visuals);
     }
-    hero->position = party_spawn_position(static_cast<int>(int_or(row, "seat", i)), size);
+    hero->position = party_spawn_position(static_cast<int>(player.seat), size);
     hero->configure_online_control(local);
     hero->reset_physics_interpolation();
     _register_hero(hero);
