@@ -1,7 +1,6 @@
-// How the run looks: the camera following the heroes, the chapter's ground
-// picture, the enemy batches and what the partner marker reads.
+// How the run looks: the camera following the heroes, the enemy batches
+// and what the partner marker reads (the ground is ArenaGround's).
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <array>
 #include <cmath>
@@ -10,9 +9,6 @@
 #include "platform/render/canvas.h"
 #include "platform/render/world_view.h"
 #include "platform/scene/scene_tree.h"
-#include "presentation/asset_manifest.h"
-#include "presentation/sprite_textures.h"
-#include "run/arena_environment.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
