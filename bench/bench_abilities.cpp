@@ -18,7 +18,7 @@
 #include "platform/scene/scene_tree.h"
 #include "run/ability_controller.h"
 #include "run/expanded_ability_controller.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"

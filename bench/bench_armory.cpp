@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_screens.h"
 #include "common/headless_services.h"
 #include "loot/profile_store.h"
 #include "loot/vorn_item_factory.h"
@@ -25,7 +26,7 @@
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 #include "shell/armory_screen.h"
 
@@ -54,6 +55,7 @@ struct ArmoryBench {
     services.profile->save();
     auto* root = static_cast<GameBootstrap*>(tree.root()->add_child(std::make_unique<GameBootstrap>(services)));
     main = root->main;
+    screens = root->screens;
     main->ui_root()->set_text_metrics(&metrics);
     frame();
   }
@@ -74,11 +76,12 @@ struct ArmoryBench {
   Services services;
   SceneTree tree;
   RunController* main = nullptr;
+  GameScreens* screens = nullptr;
 };
 
 void BM_ArmoryOpen(benchmark::State& state) {
   ArmoryBench b(static_cast<int>(state.range(0)));
-  const int made = b.main->armory->bag_cells_made;
+  const int made = b.screens->armory->bag_cells_made;
   double next_frame_ms = 0;
   for (auto _ : state) {
     b.main->_show_armory();
@@ -92,16 +95,16 @@ void BM_ArmoryOpen(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["next_frame_ms"] = next_frame_ms / static_cast<double>(state.iterations());
-  state.counters["bag_items"] = static_cast<double>(b.main->armory->bag_items.size());
+  state.counters["bag_items"] = static_cast<double>(b.screens->armory->bag_items.size());
   state.counters["cells_made"] =
-      static_cast<double>(b.main->armory->bag_cells_made - made) / static_cast<double>(state.iterations());
-  state.counters["bag_cells"] = static_cast<double>(b.main->armory->armory_inventory_buttons.size());
+      static_cast<double>(b.screens->armory->bag_cells_made - made) / static_cast<double>(state.iterations());
+  state.counters["bag_cells"] = static_cast<double>(b.screens->armory->armory_inventory_buttons.size());
 }
 BENCHMARK(BM_ArmoryOpen)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_ArmoryRebuildAfterEquip(benchmark::State& state) {
   ArmoryBench b(static_cast<int>(state.range(0)));
-  ArmoryScreen& armory = *b.main->armory;
+  ArmoryScreen& armory = *b.screens->armory;
   b.main->_show_armory();
   b.frame();
   // Wearable items of the armory hero to cycle through.

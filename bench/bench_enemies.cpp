@@ -19,7 +19,7 @@
 #include "run/actor_owner.h"
 #include "run/arena_environment.h"
 #include "run/enemy_grid.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"

@@ -14,7 +14,7 @@
 #include "common/headless_services.h"
 #include "platform/audio/null_audio_backend.h"
 #include "platform/scene/scene_tree.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 #include "run/vorn_hero.h"
 
@@ -66,7 +66,7 @@ struct OfflineRun {
 
 void BM_OfflineRunFrame(benchmark::State& state) {
   OfflineRun run;
-  if (run.main->game_state != "playing") {
+  if (run.main->game_state != GameState::Playing) {
     state.SkipWithError("the run did not start (are the resources built?)");
     return;
   }
@@ -80,7 +80,7 @@ BENCHMARK(BM_OfflineRunFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_OfflineRunControllerTick(benchmark::State& state) {
   OfflineRun run;
-  if (run.main->game_state != "playing") {
+  if (run.main->game_state != GameState::Playing) {
     state.SkipWithError("the run did not start (are the resources built?)");
     return;
   }

@@ -26,7 +26,7 @@
 #include "platform/audio/null_audio_backend.h"
 #include "platform/core/clock.h"
 #include "platform/scene/scene_tree.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
@@ -232,7 +232,7 @@ void BM_LootingRunFrame(benchmark::State& state) {
     RunController* main = root->main;
     main->autoplay_first_card = true;  // every level-up takes its first card
     main->_start_game(2, 0, false, "");
-    if (main->game_state != "playing") {
+    if (main->game_state != GameState::Playing) {
       state.SkipWithError("the run did not start (are the resources built?)");
       return;
     }
@@ -243,7 +243,7 @@ void BM_LootingRunFrame(benchmark::State& state) {
     int tick = 0;
     auto frame = [&] {
       main->elapsed = std::max(main->elapsed, 120.0);
-      if (main->game_state == "level_up") main->_autoplay_level_up();
+      if (main->game_state == GameState::LevelUp) main->_autoplay_level_up();
       if (++tick % 18 == 0) {
         const auto enemies = main->enemy_registry.enemies();
         if (!enemies.empty()) enemies.front()->take_damage(1e9f, main->heroes.front());
@@ -255,7 +255,7 @@ void BM_LootingRunFrame(benchmark::State& state) {
       tree.process_frame(1.0 / 60.0 * 1.0001);
     };
     for (int i = 0; i < 60 * 20; ++i) frame();
-    state.counters["state_playing"] = main->game_state == "playing" ? 1 : 0;
+    state.counters["state_playing"] = main->game_state == GameState::Playing ? 1 : 0;
     const std::int64_t gold_before = main->run_gold_collected;
     const std::int64_t items_before = main->run_items_collected;
     const int kills_before = main->total_enemies_defeated;

@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "fuzz_common.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 using namespace vg;
 

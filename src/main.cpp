@@ -24,7 +24,7 @@
 #include "platform/render/url_opener.h"
 #include "run/app_display_surface.h"
 #include "run/canvas_decision.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 
 namespace {
@@ -63,7 +63,7 @@ class AutoplayCycle : public vg::Node {
   void process(double) override {
     if (reported_ >= runs_) return;
     ++frames_;
-    if (run_.game_state == "menu") {
+    if (run_.game_state == vg::GameState::Menu) {
       // The first run is on its way; after a run, the camp settles, then the next.
       if (done_ == 0 || frames_ < CAMP_FRAMES) return;
       report();
@@ -76,7 +76,7 @@ class AutoplayCycle : public vg::Node {
       return;
     }
     if (frames_ < FRAMES_PER_RUN) return;
-    if (run_.game_state == "result") {
+    if (run_.game_state == vg::GameState::Result) {
       run_.show_menu();
       ++done_;
       frames_ = 0;
@@ -228,7 +228,8 @@ int main(int argc, char** argv) {
   // run keeps its full pace (its frame-rate samples set the render scale).
   app.set_idle_allowed([root] {
     const vg::RunController* run = root->main;
-    return !run || run->tree_paused() || (run->game_state != "playing" && run->game_state != "post_boss_loot");
+    return !run || run->tree_paused() ||
+           (run->game_state != vg::GameState::Playing && run->game_state != vg::GameState::PostBossLoot);
   });
   if (autoplay && root->main) root->main->start_autoplay();
   if (autoplay_runs > 0 && root->main)

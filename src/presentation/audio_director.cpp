@@ -153,11 +153,11 @@ void AudioDirector::apply_volumes(double master, double music, double sfx) {
   }
 }
 
-void AudioDirector::update_context(std::string_view state, bool boss_active, bool overlay_open) {
+void AudioDirector::update_context(Scene scene, bool boss_active, bool overlay_open) {
   const bool paused = world_paused_ && world_paused_();
-  combat_active_ = state == "playing" && !overlay_open && !paused;
-  ducked_ = overlay_open || state == "level_up" || state == "result";
-  const bool in_run = state == "playing" || state == "level_up";
+  combat_active_ = scene == Scene::Playing && !overlay_open && !paused;
+  ducked_ = overlay_open || scene == Scene::LevelUp || scene == Scene::Result;
+  const bool in_run = scene == Scene::Playing || scene == Scene::LevelUp;
   set_music(in_run ? (boss_active ? "boss" : "battle") : "menu");
   if (!combat_active_) {
     for (std::size_t i = 0; i < ORDINARY_VOICES; ++i) {

@@ -13,7 +13,7 @@
 //   audio.set_combat_viewport([..] { return ViewCamera{view alive, its camera position}; });
 //   audio.set_pause_probe([&] { return tree.paused(); });
 // Every frame, paused or not: audio.update(frame_seconds); the run controller
-// calls update_context(state, boss_active, overlay_open).
+// calls update_context(scene, boss_active, overlay_open).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -99,7 +99,9 @@ class AudioDirector {
 
   // Per frame, in every state and while the world is paused.
   void update(double dt_seconds);
-  void update_context(std::string_view state, bool boss_active, bool overlay_open);
+  // The run's state as the music hears it (the saving and post-boss states are Other).
+  enum class Scene { Menu, Playing, LevelUp, Result, Other };
+  void update_context(Scene scene, bool boss_active, bool overlay_open);
   void set_music(std::string_view key);
   bool play_sfx(std::string_view key, float gain_db = 0.0f, bool combat = false);
   bool play_world(std::string_view key, SoundPosition position);

@@ -33,7 +33,7 @@ void TeammateIndicator::refresh() {
   if (world) {
     state_.heroes.clear();
     world->fill_indicator_state(state_);
-    if (state_.game_state == "playing") {
+    if (state_.playing) {
       const Rect2 safe = safe_rect();
       const Vec2 centre = area_size * 0.5f;
       for (const IndicatorHero& hero : state_.heroes) {

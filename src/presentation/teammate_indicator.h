@@ -22,7 +22,8 @@ struct IndicatorHero {
 };
 
 struct IndicatorWorldState {
-  std::string game_state;
+  // The run is being played (not paused on a level-up, a result or a menu).
+  bool playing = false;
   bool online_mode = false;
   std::vector<IndicatorHero> heroes;  // in party order
   Transform2D canvas_transform;       // world → the marker's space

@@ -12,7 +12,7 @@
 #include "run/timer_allowance.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace vg {
 

@@ -58,7 +58,7 @@ bool BossEncounter::spawn_boss() {
   // 1.
   if (c.boss_spawned) return true;
   // 2. Online, the other device waits for the service's word.
-  if (c.online_mode && c.boss_server_status == "pending" && !is_host()) return false;
+  if (c.online_mode && c.boss_server_status == BossStatus::Pending && !is_host()) return false;
   // 3.
   const Vec2 at = c._find_hidden_spawn_position(SPAWN_RADIUS);
   if (!at.is_finite()) return false;
@@ -76,7 +76,7 @@ bool BossEncounter::spawn_boss() {
   // 7.
   c.active_boss = body;
   // 8.
-  if (c.online_mode && c.boss_server_status == "pending" && services_.online) services_.online->send_boss_begin(c.elapsed);
+  if (c.online_mode && c.boss_server_status == BossStatus::Pending && services_.online) services_.online->send_boss_begin(c.elapsed);
   // 9.
   body->reset_motion_interpolation();
   c._register_spawned_enemy(*body, false);
@@ -90,12 +90,12 @@ bool BossEncounter::spawn_boss() {
 
 bool BossEncounter::is_replica() const {
   if (!run_.online_mode) return false;
-  return !is_host() || run_.boss_server_status != "alive" || run_.boss_server_paused;
+  return !is_host() || run_.boss_server_status != BossStatus::Alive || run_.boss_server_paused;
 }
 
 bool BossEncounter::attacks_allowed() const {
-  if (run_.game_state != "playing" || run_.tree_paused()) return false;
-  return !run_.online_mode || (run_.boss_server_status == "alive" && !run_.boss_server_paused);
+  if (run_.game_state != GameState::Playing || run_.tree_paused()) return false;
+  return !run_.online_mode || (run_.boss_server_status == BossStatus::Alive && !run_.boss_server_paused);
 }
 
 bool BossEncounter::submit_damage(VornEnemy& enemy, float amount, VornHero* source) {
@@ -144,7 +144,7 @@ void BossEncounter::tick_network(double delta) {
     return;
   }
   // 2.
-  if (c.game_state == "boss_settling") {
+  if (c.game_state == GameState::BossSettling) {
     if (c.online_mode && c.post_boss_server_time_known)
       c.post_boss_remaining = std::max(0.0, c.post_boss_remaining - delta);
     c.boss_settlement_retry -= delta;
@@ -154,7 +154,7 @@ void BossEncounter::tick_network(double delta) {
     }
   }
   // 3.
-  if (!c.online_mode || c.online_match_id.empty() || c.game_state == "result") return;
+  if (!c.online_mode || c.online_match_id.empty() || c.game_state == GameState::Result) return;
   OnlineClient* online = services_.online.get();
   // 4.
   if (identity_changed()) {
@@ -165,15 +165,15 @@ void BossEncounter::tick_network(double delta) {
   }
   // 5.
   if (RunController::countdown(c.boss_network_timer, delta, NETWORK_PERIOD) && online) {
-    if (c.boss_spawned && c.boss_server_status == "pending" && is_host())
+    if (c.boss_spawned && c.boss_server_status == BossStatus::Pending && is_host())
       online->send_boss_begin(c.elapsed);
-    else if (c.boss_spawned || c.boss_server_paused || c.game_state == "boss_settling")
+    else if (c.boss_spawned || c.boss_server_paused || c.game_state == GameState::BossSettling)
       online->request_boss_sync();
   }
   // 6. While the conditions fail the timer keeps running down.
   c.boss_motion_timer -= delta;
   VornEnemy* body = boss();
-  if (c.boss_motion_timer <= RunController::COUNTDOWN_EPSILON && body && !is_replica() && c.game_state == "playing" &&
+  if (c.boss_motion_timer <= RunController::COUNTDOWN_EPSILON && body && !is_replica() && c.game_state == GameState::Playing &&
       !c.tree_paused() && online) {
     c.boss_motion_timer = MOTION_PERIOD;
     online->send_boss_motion(body->boss_snapshot());
@@ -195,7 +195,7 @@ void BossEncounter::apply_online_clock(const Record& raw) {
 void BossEncounter::on_boss_state(const Record& state) {
   RunController& c = run_;
   // 1.
-  if (c._is_post_boss_phase() || !c.online_mode || c.game_state == "result" || !state.is_object()) return;
+  if (c._is_post_boss_phase() || !c.online_mode || c.game_state == GameState::Result || !state.is_object()) return;
   if (string_or(state, "match_id", "") != c.online_match_id || identity_changed()) return;
   // 2. A revision that is present but not a whole number is no newer than anything.
   std::int64_t revision = 0;
@@ -223,18 +223,17 @@ void BossEncounter::on_boss_state(const Record& state) {
     }
   }
   // 5.
-  const std::string status = string_or(state, "status", "pending");
-  if (status == "pending" || status == "alive" || status == "settling" || status == "victory") c.boss_server_status = status;
+  if (const auto status = boss_status_from_text(string_or(state, "status", "pending"))) c.boss_server_status = *status;
   if (const auto paused = get_bool(state, "paused")) c.boss_server_paused = *paused; else c.boss_server_paused = false;
   if (const Record* left = find_field(state, "remaining_seconds")) {
     if (const auto v = as_number(*left); v && std::isfinite(*v) && *v < 1e7) c.boss_server_remaining = std::max(0.0, *v);
   } else {
     c.boss_server_remaining = RunController::FINALE_GRACE;
   }
-  const std::string s = c.boss_server_status;
-  const bool over = s == "settling" || s == "victory";
+  const BossStatus s = c.boss_server_status;
+  const bool over = s == BossStatus::Settling || s == BossStatus::Victory;
   // 6.
-  if ((s == "alive" || over) && !c.boss_spawned) spawn_boss();
+  if ((s == BossStatus::Alive || over) && !c.boss_spawned) spawn_boss();
   // 7. A health that is not a finite number keeps the previous value.
   if (VornEnemy* body = boss()) {
     if (const auto max_hp = bounded_number(state, "max_hp", 0.0, HEALTH_LIMIT)) body->max_health = static_cast<float>(*max_hp);
@@ -259,7 +258,7 @@ void BossEncounter::on_boss_state(const Record& state) {
   } else if (c.boss_server_paused) {
     if (c.tree()) c.tree()->set_paused(true);
     show_boss_line("BOSS PAUSED \u2014 WAITING FOR YOUR PARTNER");
-  } else if (c.game_state == "playing") {
+  } else if (c.game_state == GameState::Playing) {
     if (c.tree()) c.tree()->set_paused(c._state_pauses_tree());
     if (VornEnemy* body = boss(); body && c.boss_spawned) show_boss_line("BOSS \u2014 " + upper(body->boss_name));
   }
@@ -274,8 +273,8 @@ void BossEncounter::on_defeat(const Record& result) {
       identity_changed())
     return;
   // 2. A victory under way wins.
-  if (c.boss_server_status == "settling" || c.boss_server_status == "victory" || c.game_state == "boss_settling" ||
-      c.game_state == "result")
+  if (c.boss_server_status == BossStatus::Settling || c.boss_server_status == BossStatus::Victory || c.game_state == GameState::BossSettling ||
+      c.game_state == GameState::Result)
     return;
   // 3.
   if (const auto r = get_int(result, "revision", 0, std::int64_t{1} << 52))
@@ -292,7 +291,7 @@ void BossEncounter::on_defeat(const Record& result) {
 void BossEncounter::on_victory(const Record& result) {
   RunController& c = run_;
   // 1.
-  if (c._is_post_boss_phase() || !c.online_mode || c.game_state == "result" || !result.is_object()) return;
+  if (c._is_post_boss_phase() || !c.online_mode || c.game_state == GameState::Result || !result.is_object()) return;
   if (string_or(result, "match_id", "") != c.online_match_id || identity_changed()) return;
   // 2. Only this player's receipt for this match.
   const Record* receipt = get_object(result, "receipt");
@@ -303,13 +302,13 @@ void BossEncounter::on_victory(const Record& result) {
       string_or(*receipt, "id", "").empty())
     return;
   // 3.
-  c.boss_server_status = "victory";
+  c.boss_server_status = BossStatus::Victory;
   c.boss_pending_receipt = *receipt;
   // 4.
   c._enter_boss_settlement("BOSS DEFEATED \u2014 SECURING REWARDS\u2026");
   c._retry_boss_settlement();
   // 5. The service has stored the reward already.
-  if (c.game_state == "boss_settling" && string_or(*receipt, "persistence", "") == "server")
+  if (c.game_state == GameState::BossSettling && string_or(*receipt, "persistence", "") == "server")
     c._complete_boss_settlement(*receipt);
 }
 
@@ -323,7 +322,7 @@ void BossEncounter::on_match_resumed(const Record& metadata) {
 
 void BossEncounter::on_connection_changed(bool connected) {
   RunController& c = run_;
-  if (c._is_post_boss_phase() || !c.online_mode || c.game_state == "result") return;
+  if (c._is_post_boss_phase() || !c.online_mode || c.game_state == GameState::Result) return;
   if (!connected) {
     c.boss_server_paused = true;
     if (c.tree()) c.tree()->set_paused(true);

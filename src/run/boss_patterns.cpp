@@ -84,11 +84,20 @@ double BossPatterns::recovery_of(int chapter_index) { return chapter_index >= 3 
 
 void BossPatterns::configure(int chapter_index) { chapter = std::clamp(chapter_index, 0, LAST_CHAPTER); }
 
-std::string BossPatterns::phase() const {
+BossPatterns::Phase BossPatterns::phase() const {
   const double warning = warning_duration();
-  if (elapsed < warning) return "warning";
-  if (elapsed < warning + active_duration()) return "active";
-  return "recover";
+  if (elapsed < warning) return Phase::Warning;
+  if (elapsed < warning + active_duration()) return Phase::Active;
+  return Phase::Recover;
+}
+
+std::string_view BossPatterns::phase_text(Phase phase) {
+  switch (phase) {
+    case Phase::Warning: return "warning";
+    case Phase::Active: return "active";
+    case Phase::Recover: return "recover";
+  }
+  return "warning";
 }
 
 void BossPatterns::begin(Vec2 position, Vec2 aim) {
@@ -174,7 +183,7 @@ bool BossPatterns::threatens(Vec2 p, float r) const {
 }
 
 void BossPatterns::apply_hits(VornEnemy& boss, const std::vector<VornHero*>& heroes) {
-  if (phase() != "active") return;
+  if (phase() != Phase::Active) return;
   auto& hit = hit_sets[cycle];
   for (VornHero* hero : heroes) {
     if (!hero || !hero->active || !hero->locally_controlled) continue;
@@ -190,7 +199,7 @@ Record BossPatterns::snapshot(Vec2 position) const {
                 {"y", position.y},
                 {"chapter", chapter},
                 {"cycle", cycle},
-                {"phase", phase()},
+                {"phase", phase_text(phase())},
                 {"elapsed", elapsed},
                 {"attack", attack},
                 {"origin", point_record(origin)},
@@ -291,9 +300,9 @@ void BossPatterns::apply_snapshot_hits(VornEnemy& boss, const std::vector<VornHe
 
 void BossPatterns::draw_on(Canvas& canvas, Vec2 body, Color accent) const {
   if (cycle == 0 || attack.empty()) return;
-  const std::string now = phase();
-  if (now == "recover") return;
-  const bool active = now == "active";
+  const Phase now = phase();
+  if (now == Phase::Recover) return;
+  const bool active = now == Phase::Active;
   const Color fill = accent.with_alpha(active ? 0.28f : 0.1f);
   const Color edge = accent.with_alpha(active ? 0.95f : 0.75f);
   const float width = active ? 5.0f : 2.5f;

@@ -63,7 +63,11 @@ class BossPatterns {
   void configure(int chapter_index);
   double warning_duration() const { return warning_of(attack); }
   double active_duration() const { return active_of(attack); }
-  std::string phase() const;
+  // Where the current attack is: telegraphed, striking, or winding down.
+  enum class Phase { Warning, Active, Recover };
+  Phase phase() const;
+  // The phase's word in snapshots.
+  static std::string_view phase_text(Phase phase);
   void begin(Vec2 position, Vec2 aim);
   void advance(double delta, Vec2 position, Vec2 aim);
   std::vector<Vec2> capsule_centers() const;

@@ -99,7 +99,7 @@ void BossSettlement::begin_solo_victory(VornEnemy* boss) {
   if (!c.boss_pending_receipt.empty() || !c.boss_result_receipt.empty()) return;
   // 2.
   enter_settlement("The final blow is confirmed. Securing your boss loot\u2026");
-  if (c.game_state != "boss_settling") return;
+  if (c.game_state != GameState::BossSettling) return;
   // 3.
   const int chapter = ExpeditionChapters::clamp_index(c.selected_dungeon);
   const Record& row = ExpeditionChapters::definition(chapter);
@@ -160,11 +160,11 @@ void BossSettlement::begin_solo_victory(VornEnemy* boss) {
 void BossSettlement::enter_settlement(const std::string& message, bool show_retry) {
   RunController& c = run_;
   // 1.
-  if (c.game_state == "result") return;
+  if (c.game_state == GameState::Result) return;
   // 2.
-  const bool first = c.game_state != "boss_settling";
+  const bool first = c.game_state != GameState::BossSettling;
   if (first) {
-    c._set_game_state("boss_settling");
+    c._set_game_state(GameState::BossSettling);
     c._disable_touch_movement();
     if (c.tree()) c.tree()->set_paused(true);
     c.build_menu_open = false;
@@ -225,7 +225,7 @@ void BossSettlement::show_settlement_message(const std::string& message) {
 
 void BossSettlement::retry_settlement() {
   RunController& c = run_;
-  if (c.game_state != "boss_settling") return;
+  if (c.game_state != GameState::BossSettling) return;
   ProfileStore* profile = services_.profile.get();
   // 1.
   if (!c.online_mode) {
@@ -283,14 +283,14 @@ void BossSettlement::on_boss_profile_received(const Record&) {
   ProfileStore* profile = services_.profile.get();
   if (!profile) return;
   const bool same_generation = profile->economy_identity_generation() == c.boss_owner_generation;
-  if (c.game_state == "post_boss_saving") {
+  if (c.game_state == GameState::PostBossSaving) {
     if (c.post_boss_exit_sync_started && same_generation &&
         profile->has_boss_reward_receipt(string_or(c.boss_result_receipt, "id", ""),
                                          string_or(c.boss_result_receipt, "match_id", ""), c.boss_owner_id))
       c._end_run(true);
     return;
   }
-  if (c.game_state == "boss_settling" && !c.boss_pending_receipt.empty() && same_generation) {
+  if (c.game_state == GameState::BossSettling && !c.boss_pending_receipt.empty() && same_generation) {
     const std::string id = string_or(c.boss_pending_receipt, "id", "");
     if (profile->has_boss_reward_receipt(id, string_or(c.boss_pending_receipt, "match_id", ""),
                                          string_or(c.boss_pending_receipt, "profile_device_id", "")))
@@ -301,7 +301,7 @@ void BossSettlement::on_boss_profile_received(const Record&) {
 void BossSettlement::complete_settlement(const Record& receipt) {
   RunController& c = run_;
   // 1.
-  if (c.game_state == "result" || !receipt.is_object() || receipt.empty() || !c.boss_result_receipt.empty()) return;
+  if (c.game_state == GameState::Result || !receipt.is_object() || receipt.empty() || !c.boss_result_receipt.empty()) return;
   // 2.
   c.boss_result_receipt = receipt;
   c.boss_defeated = true;
@@ -340,7 +340,7 @@ void BossSettlement::complete_settlement(const Record& receipt) {
 void BossSettlement::start_post_boss_loot() {
   RunController& c = run_;
   // 1.
-  c._set_game_state("post_boss_loot");
+  c._set_game_state(GameState::PostBossLoot);
   c.build_menu_open = false;
   for (UiLayer* layer : {c.result_layer, c.level_layer, c.settings_layer, c.build_layer})
     if (layer) layer->hide();
@@ -440,12 +440,12 @@ void BossSettlement::update_post_boss_countdown() {
 
 void BossSettlement::tick_post_boss_phase(double delta) {
   RunController& c = run_;
-  if (c.game_state == "post_boss_loot") {
+  if (c.game_state == GameState::PostBossLoot) {
     c.post_boss_remaining = std::max(0.0, c.post_boss_remaining - delta);
     update_post_boss_countdown();
     c._update_hud();
     if (c.post_boss_remaining <= 0.0) request_post_boss_exit();
-  } else if (c.game_state == "post_boss_saving") {
+  } else if (c.game_state == GameState::PostBossSaving) {
     c.post_boss_retry_timer -= delta;
     if (c.post_boss_retry_timer <= RunController::COUNTDOWN_EPSILON) {
       c.post_boss_retry_timer = SAVE_RETRY_PERIOD;
@@ -476,7 +476,7 @@ void BossSettlement::on_post_boss_loot_state(const Record& state) {
   // 1.
   if (!c.online_mode || !state.is_object() || string_or(state, "match_id", "") != c.online_match_id) return;
   if (services_.profile && services_.profile->economy_identity_generation() != c.boss_owner_generation) return;
-  if (c.game_state != "boss_settling" && !c._is_post_boss_phase()) return;
+  if (c.game_state != GameState::BossSettling && !c._is_post_boss_phase()) return;
   // 2.
   const auto revision = get_int(state, "revision", 0, std::int64_t{1} << 52);
   if (find_field(state, "revision") && !revision) return;
@@ -509,17 +509,17 @@ void BossSettlement::on_post_boss_loot_state(const Record& state) {
   }
   update_post_boss_countdown();
   // 6.
-  if (c.game_state == "post_boss_loot" && (c.post_boss_remaining <= 0.0 || c.post_boss_server_finished))
+  if (c.game_state == GameState::PostBossLoot && (c.post_boss_remaining <= 0.0 || c.post_boss_server_finished))
     request_post_boss_exit();
-  else if (c.game_state == "post_boss_saving")
+  else if (c.game_state == GameState::PostBossSaving)
     retry_post_boss_exit();
 }
 
 void BossSettlement::request_post_boss_exit() {
   RunController& c = run_;
-  if (c.game_state != "post_boss_loot") return;
+  if (c.game_state != GameState::PostBossLoot) return;
   // 1.
-  c._set_game_state("post_boss_saving");
+  c._set_game_state(GameState::PostBossSaving);
   for (UiLayer* layer : {c.settings_layer, c.build_layer})
     if (layer) layer->hide();
   c.build_menu_open = false;
@@ -570,7 +570,7 @@ bool BossSettlement::save_collected_run_loot() { return services_.profile && ser
 
 void BossSettlement::retry_post_boss_exit() {
   RunController& c = run_;
-  if (c.game_state != "post_boss_saving") return;
+  if (c.game_state != GameState::PostBossSaving) return;
   // 1.
   if (current_owner() != c.boss_owner_id) {
     show_post_boss_save_status(EXIT_OWNER_TEXT);

@@ -23,7 +23,7 @@ constexpr double TIMEOUT = RunController::ONLINE_LEVEL_UP_TIMEOUT;
 }  // namespace
 
 bool LevelUpRound::post_boss_phase() const {
-  return c_.game_state == "post_boss_loot" || c_.game_state == "post_boss_saving";
+  return c_.game_state == GameState::PostBossLoot || c_.game_state == GameState::PostBossSaving;
 }
 
 bool LevelUpRound::upgrade_is_available(const VornHero& hero, const Record& row) const {
@@ -175,7 +175,7 @@ void LevelUpRound::update_online_level_up(double delta) {
 
 void LevelUpRound::try_finish_online_level_up() {
   // 1. The loot phase closes the overlay itself; a finished or ended run has no round.
-  if (post_boss_phase() || c_.game_state != "level_up") return;
+  if (post_boss_phase() || c_.game_state != GameState::LevelUp) return;
   // 2-4.
   sync_online_party_ready();
   if (!c_.online_mode || !c_.online_local_upgrade_selected) return;
@@ -184,7 +184,7 @@ void LevelUpRound::try_finish_online_level_up() {
   c_.completed_level_round = c_.online_level_round;
   if (c_.team_progression_) c_.team_progression_->close_level_frame();
   if (c_.level_wait_label) c_.level_wait_label->set_text("");
-  c_._set_game_state("playing");
+  c_._set_game_state(GameState::Playing);
   c_.online_level_elapsed = 0.0;
   c_._update_hud();
 }
@@ -201,7 +201,7 @@ void LevelUpRound::on_remote_level_up_started(const std::string& device_id, int 
   if (round_id < 1 || round_id > MAX_ROUND) return;
   // 2-3.
   if (round_id <= c_.completed_level_round) return;
-  if (c_.game_state == "playing") c_._begin_level_up(false, round_id);
+  if (c_.game_state == GameState::Playing) c_._begin_level_up(false, round_id);
 }
 
 void LevelUpRound::on_remote_upgrade_received(const std::string& device_id, const std::string& upgrade_id,
@@ -212,7 +212,7 @@ void LevelUpRound::on_remote_upgrade_received(const std::string& device_id, cons
   if (round_id < 0 || round_id > MAX_ROUND) return;
   // The round this choice counts for, handled once per device.
   int effective = round_id;
-  if (effective <= 0) effective = c_.game_state == "level_up" ? c_.online_level_round : c_.team_level;
+  if (effective <= 0) effective = c_.game_state == GameState::LevelUp ? c_.online_level_round : c_.team_level;
   char key[192];
   std::snprintf(key, sizeof key, "%s:%d", device_id.c_str(), effective);
   if (c_.received_upgrade_rounds.count(key)) return;
@@ -223,9 +223,9 @@ void LevelUpRound::on_remote_upgrade_received(const std::string& device_id, cons
     return;
   }
   // A choice for another round than the open one waits for its own round.
-  if (c_.game_state == "level_up" && round_id > 0 && round_id != c_.online_level_round) return;
+  if (c_.game_state == GameState::LevelUp && round_id > 0 && round_id != c_.online_level_round) return;
   c_.received_upgrade_rounds[key] = true;
-  if (c_.game_state == "playing") c_._begin_level_up(false, round_id > 0 ? round_id : c_.team_level);
+  if (c_.game_state == GameState::Playing) c_._begin_level_up(false, round_id > 0 ? round_id : c_.team_level);
   if (!upgrade_id.empty()) apply_upgrade_or_fusion(*hero, upgrade_id, rarity);
   if (round_id == 0 || round_id == c_.online_level_round) {
     sync_online_party_ready();
@@ -235,7 +235,7 @@ void LevelUpRound::on_remote_upgrade_received(const std::string& device_id, cons
 }
 
 void LevelUpRound::autoplay_pick() {
-  if (c_.game_state != "level_up" || c_.upgrade_queue.empty() || c_.current_upgrade_choices.empty()) return;
+  if (c_.game_state != GameState::LevelUp || c_.upgrade_queue.empty() || c_.current_upgrade_choices.empty()) return;
   // An ability card when there is one (it shows in play at once), else the first card.
   std::string pick = string_or(c_.current_upgrade_choices.front(), "id", "");
   for (const Record& card : c_.current_upgrade_choices) {

@@ -9,7 +9,7 @@
 #include "presentation/vorn_icon_library.h"
 #include "run/actor_owner.h"
 #include "run/vorn_hero.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace vg {
 

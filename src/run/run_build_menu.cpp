@@ -53,7 +53,7 @@ RunBuildMenu::~RunBuildMenu() = default;
 
 void RunBuildMenu::open() {
   RunController& c = run_;
-  if (c.game_state != "playing" || c.build_menu_open) return;
+  if (c.game_state != GameState::Playing || c.build_menu_open) return;
   c._disable_touch_movement();
   c.build_menu_open = true;
   if (!c.online_mode && c.tree()) c.tree()->set_paused(true);
@@ -107,7 +107,7 @@ void RunBuildMenu::close() {
     Control* focus = root->focus_owner();
     if (focus && c.build_layer && c.build_layer->is_ancestor_of(focus)) root->set_focus(nullptr);
   }
-  if (c.game_state == "playing" && c.tree()) c.tree()->set_paused(c._state_pauses_tree());
+  if (c.game_state == GameState::Playing && c.tree()) c.tree()->set_paused(c._state_pauses_tree());
 }
 
 std::unique_ptr<Control> RunBuildMenu::make_build_card(const VornHero& hero) const {
@@ -207,8 +207,9 @@ bool RunBuildMenu::active_party_match_needs_exit() const {
 }
 
 bool RunBuildMenu::has_active_game_to_leave() const {
-  const std::string& state = run_.game_state;
-  for (const char* s : {"playing", "level_up", "post_boss_loot", "post_boss_saving", "boss_settling"})
+  const GameState state = run_.game_state;
+  for (GameState s : {GameState::Playing, GameState::LevelUp, GameState::PostBossLoot, GameState::PostBossSaving,
+                      GameState::BossSettling})
     if (state == s) return true;
   const OnlineClient* online = run_.services().online.get();
   if (online && !online->current_match_id().empty()) return true;
@@ -289,7 +290,7 @@ void RunBuildMenu::on_abandon_answer(const std::string& message, bool success) {
     show_dialog(RETRY_PREFIX + message);
     return;
   }
-  if (c.game_state == "result") {
+  if (c.game_state == GameState::Result) {
     if (Button* back = c.result_layer ? c.result_layer->find<Button>("ReturnButton") : nullptr)
       back->set_text("RETURN TO PARTY");
     return;

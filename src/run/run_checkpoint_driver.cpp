@@ -77,7 +77,7 @@ void RunCheckpointDriver::show_pending() {
 }
 
 void RunCheckpointDriver::tick() {
-  if (run_.game_state != "playing" || match_id.empty()) return;
+  if (run_.game_state != GameState::Playing || match_id.empty()) return;
   if (!open_ && now_ms() >= begin_retry_at_ms_) try_begin();
   const double clock = checkpoint_clock();
   const auto due = static_cast<std::int64_t>(std::floor(clock / CHECKPOINT_SECONDS));

@@ -9,6 +9,9 @@
 #include "run/run_end.h"
 #include "run/boss_encounter.h"
 #include "run/boss_settlement.h"
+#include "run/arena_ground.h"
+#include "run/coop_session.h"
+#include "run/shared_world_handlers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,18 +46,6 @@
 #include "run/world_camera_node.h"
 #include "loot/vorn_item_catalog.h"
 #include "presentation/menu_theme.h"
-#include "shell/camp_screen.h"
-#include "shell/hero_details.h"
-#include "shell/menu_help.h"
-#include "shell/armory_screen.h"
-#include "shell/menu_screens.h"
-#include "shell/debug_sandbox.h"
-#include "shell/settings_screen.h"
-#include "shell/settings_screen_flow.h"
-#include "shell/tutorial_flow.h"
-#include "shell/tutorial_overlay.h"
-#include "shell/start_screen.h"
-#include "shell/version_gate.h"
 
 namespace vg {
 namespace {
@@ -81,18 +72,18 @@ Color chapter_color(const Record& row, const char* key, Color fallback) {
 
 // ---------------------------------------------------------------- tables
 
-std::vector<Record> RunController::_chapter_definitions() {
+std::vector<Record> RunTuning::_chapter_definitions() {
   std::vector<Record> out;
   for (const auto& row : ExpeditionChapters::rows()) {
     Record copy = row;
     const int ground = static_cast<int>(std::clamp<std::int64_t>(int_or(row, "ground", 0), 0, 2));
-    copy["texture"] = std::string(ground_picture(ground));
+    copy["texture"] = std::string(ArenaGround::picture(ground));
     out.push_back(std::move(copy));
   }
   return out;
 }
 
-const Record& RunController::DUNGEONS() {
+const Record& RunTuning::DUNGEONS() {
   static const Record rows = [] {
     Record r = Record::array();
     for (auto& row : _chapter_definitions()) r.push_back(std::move(row));
@@ -101,14 +92,14 @@ const Record& RunController::DUNGEONS() {
   return rows;
 }
 
-const std::vector<Record>& RunController::HERO_DATA() {
+const std::vector<Record>& RunTuning::HERO_DATA() {
   static const std::vector<Record> rows = VornClassRegistry::hero_definitions();
   return rows;
 }
 
-const std::vector<std::string>& RunController::ACTIVE_ABILITY_IDS() { return AbilityCatalog::ACTIVE_IDS(); }
-const std::vector<Record>& RunController::UPGRADES() { return AbilityCatalog::UPGRADES(); }
-const std::vector<Record>& RunController::FUSIONS() { return AbilityCatalog::FUSIONS(); }
+const std::vector<std::string>& RunTuning::ACTIVE_ABILITY_IDS() { return AbilityCatalog::ACTIVE_IDS(); }
+const std::vector<Record>& RunTuning::UPGRADES() { return AbilityCatalog::UPGRADES(); }
+const std::vector<Record>& RunTuning::FUSIONS() { return AbilityCatalog::FUSIONS(); }
 
 // ---------------------------------------------------------------- life
 
@@ -122,6 +113,9 @@ RunController::RunController(Services& services)
       run_end_(std::make_unique<RunEnd>(*this, services)),
       boss_encounter_(std::make_unique<BossEncounter>(*this, services)),
       boss_settlement_(std::make_unique<BossSettlement>(*this, services)),
+      shared_world_(std::make_unique<SharedWorldHandlers>(*this)),
+      coop_(std::make_unique<CoopSession>(*this)),
+      ground_(std::make_unique<ArenaGround>(*this)),
       build_menu_(std::make_unique<RunBuildMenu>(*this)) {}
 
 RunController::~RunController() = default;
@@ -291,12 +285,12 @@ void RunController::_build_world() {
 
   world_background = emplace_child<Node2D>("WorldBackground");
   world_background->z_index = -100;
-  world_background->set_draw_callback([this](Canvas& canvas) { _draw_ground(canvas); });
+  world_background->set_draw_callback([this](Canvas& canvas) { ground_->draw(canvas); });
   _apply_dungeon_visual();
 
   world_veil = emplace_child<Node2D>("Veil");
   world_veil->z_index = -90;
-  world_veil->set_draw_callback([this](Canvas& canvas) { _draw_veil(canvas); });
+  world_veil->set_draw_callback([this](Canvas& canvas) { ground_->draw_veil(canvas); });
 
   auto* camera = emplace_child<WorldCameraNode>("WorldCamera");
   camera_zoom = portrait_phone_layout ? 1.03 : 1.03 / LANDSCAPE_VIEW_SCALE;
@@ -316,9 +310,7 @@ void RunController::_apply_dungeon_visual() {
   if (services_.audio) services_.audio->set_chapter(chapter);
 }
 
-void RunController::_select_dungeon(int chapter) {
-  if (menus) menus->select_dungeon(chapter);
-}
+void RunController::_select_dungeon(int chapter) { screens_->select_dungeon(chapter); }
 
 // ---------------------------------------------------------------- interface
 
@@ -360,7 +352,6 @@ void RunController::_build_interface() {
   MenuTheme::install_tooltips(*theme);
   ui_root_->set_theme(theme);
 
-  if (!menus) menus = std::make_unique<MenuScreens>(*this);
   _build_menu();
   _build_hero_selection();
   _build_online_lobby();
@@ -393,13 +384,12 @@ void RunController::_build_menu() {
     profile_notice_ = services_.profile->load_notice().shown ? "" : services_.profile->load_notice().text;
     services_.profile->mark_load_notice_shown();
   }
-  menus->build_camp(*menu_layer);
-  camp_screen = menus->camp;
+  screens_->build_camp(*menu_layer);
 }
 
 void RunController::_build_hero_selection() {
   hero_select_layer = _add_layer("HeroSelectLayer");
-  menus->build_hero_collection(*hero_select_layer);
+  screens_->build_hero_collection(*hero_select_layer);
 }
 void RunController::_build_online_lobby() { online_layer = _add_layer("OnlineLayer"); }
 void RunController::_build_hud() {
@@ -526,8 +516,7 @@ std::unique_ptr<Control> RunController::_make_render_quality_setting() {
 }
 
 void RunController::_build_settings_panel() {
-  if (!settings_flow) settings_flow = std::make_unique<SettingsScreenFlow>(*this);
-  settings_layer = settings_flow->build();
+  settings_layer = screens_->build_settings();
 }
 void RunController::_build_social_panel() { social_layer = _add_layer("SocialLayer"); }
 void RunController::_build_persistent_party_panel() {
@@ -538,7 +527,7 @@ void RunController::_build_party_abandon_dialog() {
   party_abandon_dialog = _add_layer("PartyAbandonConfirmation", 110);
   build_menu_->build_dialog();
 }
-void RunController::_build_version_gate() { version_gate_layer = menus->build_version_gate(); }
+void RunController::_build_version_gate() { version_gate_layer = screens_->build_version_gate(); }
 
 void RunController::_build_touch_movement_controller() {
   touch_movement_controller_ = emplace_child<VornTouchMovementController>(
@@ -552,14 +541,10 @@ void RunController::_build_touch_movement_controller() {
 CanvasLayer* RunController::touch_movement_controller() const { return touch_movement_controller_; }
 
 void RunController::_build_tutorial() {
-  if (!tutorial_flow) tutorial_flow = std::make_unique<TutorialFlow>(*this);
-  tutorial_layer = tutorial_flow->build();
+  tutorial_layer = screens_->build_tutorial();
 }
-void RunController::_build_menu_help() { menu_help = menus->build_help(); }
-void RunController::_build_hero_details() {
-  hero_details = menus->build_details();
-  menus->build_placeholder();
-}
+void RunController::_build_menu_help() { menu_help = screens_->build_help(); }
+void RunController::_build_hero_details() { hero_details = screens_->build_details(); }
 
 void RunController::_apply_phone_text_readability(Node* root) {
   if (!portrait_phone_layout || !root || root->is_queued_for_deletion() || !ui_root_) return;
@@ -593,88 +578,90 @@ void RunController::_connect_online_client() {
   if (!services_.online) return;
   OnlineClient& o = *services_.online;
   link(o.lobby_list_received, "lobby_list_received", "_on_lobby_list_received",
-       [this](Record r) { _on_lobby_list_received(r); });
-  link(o.lobby_changed, "lobby_changed", "_on_online_lobby_changed", [this](Record r) { _on_online_lobby_changed(r); });
+       [this](Record r) { coop_->_on_lobby_list_received(r); });
+  link(o.lobby_changed, "lobby_changed", "_on_online_lobby_changed",
+       [this](Record r) { coop_->_on_online_lobby_changed(r); });
   link(o.connection_status_changed, "connection_status_changed", "_on_online_status_changed",
        [this](std::string m, bool e) { _on_online_status_changed(m, e); });
   link(o.match_started, "match_started", "_on_online_match_started",
        [this](Record p, std::int64_t s, std::string h) { _on_online_match_started(p, s, h); });
-  link(o.match_resumed, "match_resumed", "_on_online_match_resumed", [this](Record r) { _on_online_match_resumed(r); });
+  link(o.match_resumed, "match_resumed", "_on_online_match_resumed", [this](Record r) { boss_encounter_->on_match_resumed(r); });
   link(o.boss_state_received, "boss_state_received", "_on_boss_state_received",
-       [this](Record r) { _on_boss_state_received(r); });
+       [this](Record r) { boss_encounter_->on_boss_state(r); });
   link(o.boss_victory_received, "boss_victory_received", "_on_boss_victory_received",
-       [this](Record r) { _on_boss_victory_received(r); });
+       [this](Record r) { boss_encounter_->on_victory(r); });
   link(o.boss_defeat_received, "boss_defeat_received", "_on_boss_defeat_received",
-       [this](Record r) { _on_boss_defeat_received(r); });
+       [this](Record r) { boss_encounter_->on_defeat(r); });
   link(o.match_connection_changed, "match_connection_changed", "_on_match_connection_changed",
-       [this](bool c) { _on_match_connection_changed(c); });
+       [this](bool c) { boss_encounter_->on_connection_changed(c); });
   link(o.economy_profile_received, "economy_profile_received", "_on_boss_profile_received",
        [this](Record r) { _on_boss_profile_received(r); });
   link(o.boss_loot_state_received, "boss_loot_state_received", "_on_post_boss_loot_state",
-       [this](Record r) { _on_post_boss_loot_state(r); });
+       [this](Record r) { boss_settlement_->on_post_boss_loot_state(r); });
   link(o.remote_input_received, "remote_input_received", "_on_remote_input_received",
-       [this](std::string d, Vec2 m, Vec2 p, double h) { _on_remote_input_received(d, m, p, h); });
+       [this](std::string d, Vec2 m, Vec2 p, double h) { shared_world_->_on_remote_input_received(d, m, p, h); });
   link(o.remote_view_received, "remote_view_received", "_on_remote_view_received",
-       [this](std::string d, Vec2 c, Vec2 h) { _on_remote_view_received(d, c, h); });
+       [this](std::string d, Vec2 c, Vec2 h) { shared_world_->_on_remote_view_received(d, c, h); });
   link(o.local_position_corrected, "local_position_corrected", "_on_local_position_corrected",
-       [this](Vec2 p) { _on_local_position_corrected(p); });
+       [this](Vec2 p) { shared_world_->_on_local_position_corrected(p); });
   link(o.local_position_reconciled, "local_position_reconciled", "_on_local_position_reconciled",
-       [this](Vec2 p) { _on_local_position_reconciled(p); });
+       [this](Vec2 p) { shared_world_->_on_local_position_reconciled(p); });
   link(o.revive_approved, "revive_approved", "_on_revive_approved",
-       [this](std::string s, std::string t) { _on_revive_approved(s, t); });
+       [this](std::string s, std::string t) { coop_->_on_revive_approved(s, t); });
   link(o.remote_level_up_started, "remote_level_up_started", "_on_remote_level_up_started",
-       [this](std::string d, int r) { _on_remote_level_up_started(d, r); });
+       [this](std::string d, int r) { level_up_round_->on_remote_level_up_started(d, r); });
   link(o.remote_upgrade_received, "remote_upgrade_received", "_on_remote_upgrade_received",
-       [this](std::string d, std::string u, int r, std::string q) { _on_remote_upgrade_received(d, u, r, q); });
+       [this](std::string d, std::string u, int r, std::string q) { level_up_round_->on_remote_upgrade_received(d, u, r, q); });
   link(o.remote_gold_collected, "remote_gold_collected", "_on_remote_gold_collected",
-       [this](std::string d, std::string e, std::int64_t a) { _on_remote_gold_collected(d, e, a); });
+       [this](std::string d, std::string e, std::int64_t a) { run_loot_->on_remote_gold_collected(d, e, a); });
   link(o.remote_burst_received, "remote_burst_received", "_on_remote_burst_received",
-       [this](std::string d) { _on_remote_burst_received(d); });
+       [this](std::string d) { coop_->_on_remote_burst_received(d); });
   link(o.economy_profile_received, "economy_profile_received", "_on_economy_profile_received",
-       [this](Record r) { _on_economy_profile_received(r); });
+       [this](Record r) { screens_->on_economy_profile_received(r); });
   link(o.auction_list_received, "auction_list_received", "_on_auction_list_received",
-       [this](Record r) { _on_auction_list_received(r); });
+       [this](Record r) { coop_->_on_auction_list_received(r); });
   link(o.trade_list_received, "trade_list_received", "_on_trade_list_received",
-       [this](Record r) { _on_trade_list_received(r); });
+       [this](Record r) { coop_->_on_trade_list_received(r); });
   link(o.economy_action_completed, "economy_action_completed", "_on_economy_action_completed",
-       [this](std::string a, std::string m, bool s) { _on_economy_action_completed(a, m, s); });
+       [this](std::string a, std::string m, bool s) { screens_->on_economy_action_completed(a, m, s); });
   link(o.gear_sale_preview_received, "gear_sale_preview_received", "_on_gear_sale_preview_received",
-       [this](Record r) { _on_gear_sale_preview_received(r); });
+       [this](Record r) { screens_->on_gear_sale_preview_received(r); });
   link(o.gear_sale_completed, "gear_sale_completed", "_on_gear_sale_completed",
-       [this](Record r) { _on_gear_sale_completed(r); });
+       [this](Record r) { screens_->on_gear_sale_completed(r); });
   link(o.version_status_changed, "version_status_changed", "_on_version_status_changed",
        [this](Record r) { _on_version_status_changed(r); });
   link(o.auth_state_changed, "auth_state_changed", "_on_main_auth_state_changed",
        [this](bool, Record account) { _on_main_auth_state_changed(account); });
   link(o.party_state_changed, "party_state_changed", "_on_party_state_changed",
-       [this](Record party, Record) { _on_party_state_changed(party); });
+       [this](Record party, Record) { coop_->_on_party_state_changed(party); });
   link(o.party_action_completed, "party_action_completed", "_on_party_action_completed",
        [this](std::string a, std::string m, bool s) { _on_party_action_completed(a, m, s); });
   link(o.loot_staged, "loot_staged", "checkpoint_on_stage_ack",
-       [this](Record a, Record s) { checkpoint_on_stage_ack(a, s); });
+       [this](Record a, Record s) { checkpoint_driver_->on_stage_ack(a, s); });
   link(o.loot_checkpoint_saved, "loot_checkpoint_saved", "checkpoint_on_commit_ack",
-       [this](Record r, Record p) { checkpoint_on_commit_ack(r, p); });
+       [this](Record r, Record p) { checkpoint_driver_->on_commit_ack(r, p); });
   link(o.loot_checkpoint_state_received, "loot_checkpoint_state_received", "_on_loot_checkpoint_state_received",
-       [this](Record s, Record p) { _on_loot_checkpoint_state_received(s, p); });
+       [this](Record s, Record p) { checkpoint_driver_->on_state_received(s, p); });
   link(o.world_enemy_spawned, "world_enemy_spawned", "_on_world_enemy_spawned",
-       [this](Record r) { _on_world_enemy_spawned(r); });
+       [this](Record r) { shared_world_->_on_world_enemy_spawned(r); });
   link(o.world_enemy_positions_received, "world_enemy_positions_received", "_on_world_enemy_positions_received",
-       [this](Record r) { _on_world_enemy_positions_received(r); });
+       [this](Record r) { shared_world_->_on_world_enemy_positions_received(r); });
   link(o.world_enemy_health_received, "world_enemy_health_received", "_on_world_enemy_health_received",
-       [this](Record r) { _on_world_enemy_health_received(r); });
-  link(o.world_enemy_died, "world_enemy_died", "_on_world_enemy_died", [this](Record r) { _on_world_enemy_died(r); });
+       [this](Record r) { shared_world_->_on_world_enemy_health_received(r); });
+  link(o.world_enemy_died, "world_enemy_died", "_on_world_enemy_died",
+       [this](Record r) { shared_world_->_on_world_enemy_died(r); });
   link(o.world_pickup_spawned, "world_pickup_spawned", "_on_world_pickup_spawned",
-       [this](Record r) { _on_world_pickup_spawned(r); });
+       [this](Record r) { shared_world_->_on_world_pickup_spawned(r); });
   link(o.world_pickup_collected, "world_pickup_collected", "_on_world_pickup_collected",
-       [this](Record r) { _on_world_pickup_collected(r); });
+       [this](Record r) { shared_world_->_on_world_pickup_collected(r); });
   link(o.world_snapshot_received, "world_snapshot_received", "_on_world_snapshot_received",
-       [this](Record r) { _on_world_snapshot_received(r); });
+       [this](Record r) { shared_world_->_on_world_snapshot_received(r); });
   link(o.world_action_rejected, "world_action_rejected", "_on_world_action_rejected",
-       [this](Record r) { _on_world_action_rejected(r); });
+       [this](Record r) { shared_world_->_on_world_action_rejected(r); });
   link(o.world_enemy_attacked, "world_enemy_attacked", "_on_world_enemy_attacked",
-       [this](Record r) { _on_world_enemy_attacked(r); });
+       [this](Record r) { shared_world_->_on_world_enemy_attacked(r); });
   link(o.world_enemy_effect_received, "world_enemy_effect_received", "_on_world_enemy_effect_received",
-       [this](Record r) { _on_world_enemy_effect_received(r); });
+       [this](Record r) { shared_world_->_on_world_enemy_effect_received(r); });
 }
 
 void RunController::_on_online_status_changed(const std::string& message, bool) {
@@ -683,40 +670,48 @@ void RunController::_on_online_status_changed(const std::string& message, bool) 
 
 void RunController::_on_version_status_changed(const Record& status) {
   version_status = status;
-  if (!menus) return;
-  menus->on_version_status_changed(status);
-  menus->refresh_menu_summary();
+  screens_->on_version_status_changed(status);
 }
 
 void RunController::_on_performance_setting_changed(bool enabled) {
   performance_visible = enabled;
-  if (settings_flow) settings_flow->on_performance_setting_changed(enabled);
+  screens_->on_performance_setting_changed(enabled);
   _update_performance_overlay();
 }
 
 // ---------------------------------------------------------------- run state
 
 bool RunController::_state_pauses_tree() const {
-  if (game_state == "playing") return !online_mode && (build_menu_open || layer_shows(settings_layer));
-  return game_state == "level_up" || game_state == "boss_settling" || game_state == "post_boss_saving" ||
-         game_state == "result";
+  if (game_state == GameState::Playing) return !online_mode && (build_menu_open || layer_shows(settings_layer));
+  return game_state == GameState::LevelUp || game_state == GameState::BossSettling || game_state == GameState::PostBossSaving ||
+         game_state == GameState::Result;
 }
 
-void RunController::_set_game_state(const std::string& state) {
+void RunController::_set_game_state(GameState state) {
   game_state = state;
   if (tree()) tree()->set_paused(_state_pauses_tree());
   _notify_pwa_gameplay_state();
 }
 
+AudioDirector::Scene RunController::_audio_scene() const {
+  switch (game_state) {
+    case GameState::Menu: return AudioDirector::Scene::Menu;
+    case GameState::Playing: return AudioDirector::Scene::Playing;
+    case GameState::LevelUp: return AudioDirector::Scene::LevelUp;
+    case GameState::Result: return AudioDirector::Scene::Result;
+    default: return AudioDirector::Scene::Other;
+  }
+}
+
 std::string RunController::_gameplay_word() const {
-  if (game_state == "menu") return layer_shows(online_layer) ? "lobby" : "camp";
-  if (game_state == "result") return "result";
-  if (game_state == "post_boss_loot") return "postbossloot";
-  if (game_state == "boss_settling" || game_state == "post_boss_saving") return "saving";
-  if (game_state == "playing") {
+  if (game_state == GameState::Menu) return layer_shows(online_layer) ? "lobby" : "camp";
+  if (game_state == GameState::Result) return "result";
+  if (game_state == GameState::PostBossLoot) return "postbossloot";
+  if (game_state == GameState::BossSettling || game_state == GameState::PostBossSaving) return "saving";
+  if (game_state == GameState::Playing) {
     if (online_mode && boss_server_paused) return "reconnecting";
     if (tree_paused() || build_menu_open || layer_shows(settings_layer)) return "paused";
-    if (online_mode && _local_hero_down()) return "downed";
+    if (online_mode && coop_->_local_hero_down()) return "downed";
     if (boss_spawned) return "bossfight";
     return "playing";
   }
@@ -755,7 +750,7 @@ void RunController::_hide_every_layer() {
 }
 
 void RunController::show_menu() {
-  if (menus) menus->show_menu();
+  screens_->show_menu();
   _update_performance_overlay();
 }
 
@@ -776,37 +771,20 @@ void RunController::_focus_primary_control(UiLayer* layer, Control* primary) {
 
 void RunController::_update_navigation_focus() {
   // While the arrows and the d-pad move a hero they must not wander into the HUD.
-  const bool steering = (game_state == "playing" || game_state == "post_boss_loot") && !build_menu_open &&
+  const bool steering = (game_state == GameState::Playing || game_state == GameState::PostBossLoot) && !build_menu_open &&
                         !layer_shows(level_layer) && !layer_shows(settings_layer);
   if (ui_root_) ui_root_->set_navigation_focuses_first(!steering);
 }
 
-void RunController::_refresh_menu_summary() {
-  if (menus) menus->refresh_menu_summary();
-}
-bool RunController::_select_hero(int hero_kind) { return menus && menus->select_hero(hero_kind); }
-void RunController::_on_hero_portrait_pressed(int hero_kind) {
-  if (menus) menus->on_hero_portrait_pressed(hero_kind);
-}
-void RunController::_show_hero_selection() {
-  if (menus) menus->show_hero_selection();
-}
+void RunController::_refresh_menu_summary() { screens_->refresh_menu_summary(); }
+void RunController::_show_hero_selection() { screens_->show_hero_selection(); }
 void RunController::_show_hero_details(int hero_kind, Control* source) {
-  if (menus) menus->show_hero_details(hero_kind, source);
+  screens_->show_hero_details(hero_kind, source);
 }
-void RunController::_show_version_gate_for_online() {
-  if (menus) menus->show_version_gate_for_online();
-}
-void RunController::_open_client_update() {
-  if (menus) menus->open_client_update();
-}
-bool RunController::_updates_safe_to_present() const { return game_state == "menu" || game_state == "result"; }
-void RunController::_replay_pending_version_status() {
-  if (menus) menus->replay_pending_version_status();
-}
-void RunController::_trap_overlay_focus() {
-  if (menus) menus->trap_overlay_focus();
-}
+void RunController::_show_version_gate_for_online() { screens_->show_version_gate_for_online(); }
+void RunController::_open_client_update() { screens_->open_client_update(); }
+bool RunController::_updates_safe_to_present() const { return game_state == GameState::Menu || game_state == GameState::Result; }
+void RunController::_replay_pending_version_status() { screens_->replay_pending_version_status(); }
 
 std::string RunController::_camp_profile_notice() const {
   std::string notice = profile_notice_;
@@ -834,7 +812,7 @@ std::string RunController::_runs_refused_reason() const {
 void RunController::_on_camp_play_pressed() {
   if (!_runs_allowed()) return;  // no chapter to play, or items nothing can check
   profile_notice_.clear();
-  if (menus && menus->gate && menus->gate->is_open()) menus->gate->close();
+  if (screens_->version_gate_open()) screens_->close_version_gate();
   _start_game(1, selected_hero_kind);
 }
 
@@ -866,7 +844,7 @@ void RunController::_clear_run() {
   online_match_id.clear();
   online_host_device_id.clear();
   boss_server_revision = -1;
-  boss_server_status = "pending";
+  boss_server_status = BossStatus::Pending;
   boss_server_paused = false;
   boss_server_remaining = FINALE_GRACE;
   boss_result_receipt = Record::object();
@@ -945,15 +923,11 @@ void RunController::_reset_online_level_state() {
 }
 
 void RunController::_start_game(int player_count, int first_hero_kind, bool sandbox, const std::string& starter) {
-  if (menus) {
-    if (menus->details) menus->details->close_details();
-    if (menus->help) menus->help->close_help();
-  }
+  screens_->close_details_and_help();
   if (version_gate_layer) version_gate_layer->hide();
   _clear_run();
   debug_mode = sandbox;
-  if (!debug_sandbox) debug_sandbox = std::make_unique<DebugSandbox>(*this);
-  debug_sandbox->on_run_start(sandbox);
+  screens_->on_run_start(sandbox);
   abandoned_party_result = false;
   online_mode = false;
   build_menu_open = false;
@@ -961,7 +935,7 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   int kind = first_hero_kind;
   if (kind < 0) kind = services_.profile ? static_cast<int>(std::clamp<std::int64_t>(services_.profile->selected_hero(), 0, 64)) : 0;
   kind = std::clamp(kind, 0, std::max(0, hero_count - 1));
-  _set_game_state("playing");
+  _set_game_state(GameState::Playing);
   _reset_run_counters(true);
   // Whose rewards this run earns: the owner and identity generation at its start.
   if (services_.profile) {
@@ -973,7 +947,7 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
   if (sandbox) {
     checkpoint_driver_->clear();  // the sandbox opens no journal
   } else {
-    checkpoint_begin_run(boss_solo_run_id);
+    checkpoint_driver_->begin_run(boss_solo_run_id);
   }
   _reset_online_level_state();
   enemy_registry.clear();
@@ -990,7 +964,7 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
     }
   }
   _spawn_run_heroes(player_count, kind, sandbox, starter);
-  _configure_party_special();
+  coop_->_configure_party_special();
   if (sandbox) _begin_sandbox_run(starter);
   _update_hud();
   _update_performance_overlay();
@@ -998,73 +972,31 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
 
 void RunController::_end_run(bool victory) {
   run_end_->end_run(victory);
-  if (game_state != "result") return;
+  if (game_state != GameState::Result) return;
   _focus_primary_control(result_layer, result_return_button.get());
   _update_performance_overlay();
 }
 
 void RunController::_open_build_menu() { build_menu_->open(); }
-void RunController::_close_build_menu() { build_menu_->close(); }
 bool RunController::_active_party_match_needs_exit() const { return build_menu_->active_party_match_needs_exit(); }
-bool RunController::_has_active_game_to_leave() const { return build_menu_->has_active_game_to_leave(); }
 void RunController::_request_leave_game_confirmation() { build_menu_->request_leave_confirmation(); }
 void RunController::_confirm_leave_game() { build_menu_->confirm_leave(); }
 void RunController::_on_party_action_completed(const std::string& action, const std::string& message, bool success) {
   if (action == "abandon") build_menu_->on_abandon_answer(message, success);
 }
 
-void RunController::_open_settings() {
-  if (settings_flow) settings_flow->open();
-}
-
-void RunController::_open_account_settings() {
-  if (settings_flow) settings_flow->open_account();
-}
-
-void RunController::_close_settings() {
-  if (settings_flow) settings_flow->close();
-}
-
-bool RunController::_start_tutorial() { return tutorial_flow && tutorial_flow->start(); }
-
-std::string RunController::_tutorial_identity() const { return tutorial_flow ? tutorial_flow->identity() : ""; }
-
-void RunController::_offer_tutorial_if_ready() {
-  if (tutorial_flow) tutorial_flow->offer_if_ready();
-}
-
-void RunController::_on_tutorial_dismissed(bool completed) {
-  if (tutorial_flow) tutorial_flow->on_dismissed(completed);
-}
+void RunController::_open_settings() { screens_->open_settings(); }
+void RunController::_open_account_settings() { screens_->open_account_settings(); }
+void RunController::_close_settings() { screens_->close_settings(); }
+bool RunController::_start_tutorial() { return screens_->start_tutorial(); }
 
 void RunController::_on_main_auth_state_changed(const Record&) {
-  if (tutorial_flow) {
-    tutorial_flow->on_auth_state_changed();
-  } else {
-    tutorial_pending = true;
-  }
+  if (!screens_->on_auth_state_changed()) tutorial_pending = true;
 }
 
-void RunController::_close_version_gate() {
-  if (menus) menus->close_version_gate();
-}
-
-void RunController::_open_debug_setup() {
-  if (!debug_sandbox) debug_sandbox = std::make_unique<DebugSandbox>(*this);
-  debug_sandbox->open_setup();
-}
-
-void RunController::_open_debug_controls() {
-  if (debug_sandbox) debug_sandbox->open_controls();
-}
-
-void RunController::_close_debug_controls() {
-  if (debug_sandbox) debug_sandbox->close_controls();
-}
-
-void RunController::_close_tutorial(bool completed) {
-  if (tutorial_flow && tutorial_flow->overlay) tutorial_flow->overlay->close(completed);
-}
+void RunController::_close_version_gate() { screens_->close_version_gate(); }
+void RunController::_open_debug_setup() { screens_->open_debug_setup(); }
+void RunController::_open_debug_controls() { screens_->open_debug_controls(); }
 
 void RunController::_disable_touch_movement() {
   touch_gameplay_active = false;
@@ -1097,43 +1029,43 @@ void RunController::frame_update(double delta) {
   trace("web_gameplay_state");
   _notify_pwa_gameplay_state();
   trace("world_collections_retry");
-  _retry_pending_world_collections();
+  shared_world_->_retry_pending_world_collections();
   trace("party_menu_available");
-  _set_party_menu_available(game_state == "menu");
+  coop_->_set_party_menu_available(game_state == GameState::Menu);
   trace("armory_tooltip");
-  _tick_armory_comparison_tooltip(delta);
+  screens_->tick_armory_comparison_tooltip(delta);
   trace("boss_network");
-  _tick_boss_network(delta);
+  boss_encounter_->tick_network(delta);
   trace("audio_context");
-  if (services_.audio) services_.audio->update_context(game_state, _boss_active(), _overlay_open());
+  if (services_.audio) services_.audio->update_context(_audio_scene(), _boss_active(), _overlay_open());
   trace("tutorial_offer");
-  _offer_tutorial_if_ready();
+  screens_->offer_tutorial_if_ready();
   if (layer_shows(tutorial_layer)) {
     trace("tutorial_focus");
     if (fresh("toggle_build_menu")) {
-      _close_tutorial(false);
+      screens_->close_tutorial(false);
     } else {
       MenuTheme::trap_focus(tutorial_layer);
     }
     return;
   }
   trace("focus_trap");
-  _trap_overlay_focus();
+  screens_->trap_overlay_focus();
   trace("touch_gating");
   touch_blocked_rects = _touch_movement_blocked_rects();
-  touch_gameplay_active = (game_state == "playing" || game_state == "post_boss_loot") && !build_menu_open &&
+  touch_gameplay_active = (game_state == GameState::Playing || game_state == GameState::PostBossLoot) && !build_menu_open &&
                           !layer_shows(level_layer) && !layer_shows(settings_layer) &&
-                          (!online_mode || !_local_hero_down());
+                          (!online_mode || !coop_->_local_hero_down());
   if (touch_movement_controller_) {
     touch_movement_controller_->set_blocked_rects(touch_blocked_rects);
     touch_movement_controller_->set_gameplay_active(touch_gameplay_active);
   }
   _update_navigation_focus();
-  if (online_mode && game_state == "level_up") {
+  if (online_mode && game_state == GameState::LevelUp) {
     trace("online_level_up");
     _update_online_level_up(delta);
   }
-  if (game_state == "level_up") _autoplay_level_up();
+  if (game_state == GameState::LevelUp) _autoplay_level_up();
   // Escape already closed the leave dialog by itself this frame: that was the back press.
   if (fresh("toggle_build_menu") && !leave_dialog_took_back_) {
     trace("back_action");
@@ -1152,20 +1084,20 @@ bool RunController::_back_action() {
   if (build_menu_->dismiss_dialog()) return true;
   if (_persistent_party_dismiss()) return true;
   if (layer_shows(debug_controls_layer)) {
-    _close_debug_controls();
+    screens_->close_debug_controls();
     return true;
   }
   if (layer_shows(debug_setup_layer)) {
-    if (debug_sandbox) debug_sandbox->close_setup();
+    screens_->close_debug_setup();
     return true;
   }
   if (layer_shows(version_gate_layer)) {
     _close_version_gate();
     return true;
   }
-  if (menus && menus->close_topmost_overlay()) return true;
-  if (_account_dismiss_help()) return true;
-  if (_social_dismiss_help()) return true;
+  if (screens_->close_topmost_overlay()) return true;
+  if (coop_->_account_dismiss_help()) return true;
+  if (coop_->_social_dismiss_help()) return true;
   if (layer_shows(settings_layer)) {
     _close_settings();
     return true;
@@ -1174,8 +1106,8 @@ bool RunController::_back_action() {
     show_menu();
     return true;
   }
-  if (layer_shows(armory_layer) && _armory_comparison_open()) {
-    _dismiss_armory_comparison();
+  if (layer_shows(armory_layer) && screens_->armory_comparison_open()) {
+    screens_->dismiss_armory_comparison();
     return true;
   }
   if (layer_shows(armory_layer) || layer_shows(hero_select_layer) || layer_shows(online_layer)) {
@@ -1183,10 +1115,10 @@ bool RunController::_back_action() {
     return true;
   }
   if (build_menu_open) {
-    _close_build_menu();
+    build_menu_->close();
     return true;
   }
-  if (game_state == "playing") {
+  if (game_state == GameState::Playing) {
     _open_build_menu();
     return true;
   }
@@ -1194,12 +1126,12 @@ bool RunController::_back_action() {
 }
 
 void RunController::fixed_tick(double delta) {
-  if (game_state == "post_boss_loot") {
+  if (game_state == GameState::PostBossLoot) {
     trace("post_boss_movement");
-    _update_post_boss_movement(delta);
+    boss_settlement_->update_post_boss_movement(delta);
     return;
   }
-  if (game_state != "playing") return;
+  if (game_state != GameState::Playing) return;
   if (!online_mode && build_menu_open) return;
   // A paused tree (settings, sandbox controls) freezes the run completely.
   if (tree_paused()) return;
@@ -1217,11 +1149,11 @@ void RunController::fixed_tick(double delta) {
   if (host && !boss_server_paused) {
     if (countdown(world_spawn_reconcile_timer, delta, WORLD_SPAWN_RECONCILE_PERIOD)) {
       trace("world_spawn_reconcile");
-      _expire_pending_world_spawns();
+      shared_world_->_expire_pending_world_spawns();
     }
     if (countdown(world_position_timer, delta, WORLD_POSITION_PERIOD)) {
       trace("world_positions");
-      _send_world_enemy_positions();
+      shared_world_->_send_world_enemy_positions();
     }
   }
   if (countdown(enemy_grid_timer, delta, ENEMY_GRID_PERIOD)) {
@@ -1233,7 +1165,7 @@ void RunController::fixed_tick(double delta) {
 }
 
 void RunController::_advance_run(double delta) {
-  if (game_state != "playing") return;
+  if (game_state != GameState::Playing) return;
   if (online_mode && boss_server_paused) return;
   trace("run_clock");
   const std::int64_t rules =
@@ -1249,7 +1181,7 @@ void RunController::_advance_run(double delta) {
   }
   bloom_burst_cooldown = std::max(0.0, bloom_burst_cooldown - delta);
   trace("coop_revives");
-  _update_coop_revives(delta);
+  coop_->_update_coop_revives(delta);
   trace("director_phase");
   _update_director_phase();
   const bool host = online_mode && services_.online && services_.online->world_rules_enabled() &&
@@ -1260,7 +1192,7 @@ void RunController::_advance_run(double delta) {
     _run_director_spawns(delta);
   }
   trace("party_focus");
-  _update_party_focus(delta);
+  coop_->_update_party_focus(delta);
   profile_save_timer -= delta;
   if (profile_save_timer <= COUNTDOWN_EPSILON && !debug_mode) {
     profile_save_timer = PROFILE_SAVE_PERIOD;

@@ -8,6 +8,7 @@
 #include "platform/ui/label.h"
 #include "presentation/audio_director.h"
 #include "presentation/run_hud.h"
+#include "run/boss_settlement.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
@@ -29,7 +30,7 @@ bool RunController::_loot_toast_visible() const { return hud && hud->toast_visib
 
 void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int essence, bool was_elite) {
   // 1. The post-boss phases have their own arena clear.
-  if (game_state == "post_boss_loot" || game_state == "post_boss_saving") return;
+  if (game_state == GameState::PostBossLoot || game_state == GameState::PostBossSaving) return;
   if (!enemy) return;
   // The registry entry is the once-guard: a second notice for the same enemy
   // finds nothing to remove and counts nothing. The grid's stale entry is
@@ -39,7 +40,7 @@ void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int es
   enemy->queue_free();
   if (!was_registered) return;
   // The previous run's leftovers, between runs: removed, never counted.
-  if (game_state == "menu" || game_state == "result") return;
+  if (game_state == GameState::Menu || game_state == GameState::Result) return;
   // 2.
   if (services_.audio) services_.audio->play_world("enemy_down", SoundPosition{death_position.x, death_position.y});
   ++total_enemies_defeated;
@@ -49,7 +50,7 @@ void RunController::_on_enemy_died(VornEnemy* enemy, Vec2 death_position, int es
       boss_defeated = true;
       _end_run(true);
     } else if (!online_mode) {
-      _begin_solo_boss_victory(enemy);
+      boss_settlement_->begin_solo_victory(enemy);
     }
     return;
   }

@@ -21,26 +21,13 @@ bool RunController::_on_loot_collected(const std::string& kind, const Record& pa
   return run_loot_->on_loot_collected(kind, payload, collector);
 }
 
-bool RunController::_apply_shared_gold(const std::string& event_id, std::int64_t amount, bool broadcast) {
-  return run_loot_->apply_shared_gold(event_id, amount, broadcast);
-}
 
 void RunController::_maybe_spawn_solo_magnet() { run_loot_->maybe_spawn_solo_magnet(); }
 
-void RunController::_on_remote_gold_collected(const std::string& device_id, const std::string& event_id,
-                                              std::int64_t amount) {
-  run_loot_->on_remote_gold_collected(device_id, event_id, amount);
-}
 
-bool RunController::checkpoint_begin_run(const std::string& match_id) {
-  return checkpoint_driver_->begin_run(match_id);
-}
 
 void RunController::checkpoint_tick() { checkpoint_driver_->tick(); }
 
-Record RunController::checkpoint_on_boss_victory(const Record& summary) {
-  return checkpoint_driver_->on_boss_victory(summary);
-}
 
 bool RunController::checkpoint_finalize_loss(const Record& summary, const std::string& outcome) {
   return checkpoint_driver_->finalize_loss(summary, outcome);
@@ -48,21 +35,9 @@ bool RunController::checkpoint_finalize_loss(const Record& summary, const std::s
 
 Record RunController::checkpoint_result_summary() const { return checkpoint_driver_->result_summary(); }
 
-void RunController::checkpoint_abandon_and_leave(const Record& summary) {
-  checkpoint_driver_->abandon_and_leave(summary);
-}
 
-void RunController::checkpoint_on_stage_ack(const Record& accepted_event_ids, const Record& statuses) {
-  checkpoint_driver_->on_stage_ack(accepted_event_ids, statuses);
-}
 
-void RunController::checkpoint_on_commit_ack(const Record& receipt, const Record& profile) {
-  checkpoint_driver_->on_commit_ack(receipt, profile);
-}
 
-void RunController::_on_loot_checkpoint_state_received(const Record& summary, const Record& profile) {
-  checkpoint_driver_->on_state_received(summary, profile);
-}
 
 bool RunController::_boss_receipt_persisted_by_service() const {
   if (!online_mode || !boss_result_receipt.is_object() || boss_result_receipt.empty()) return false;

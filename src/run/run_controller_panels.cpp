@@ -15,7 +15,6 @@
 #include "run/run_controller.h"
 #include "run/team_progression.h"
 #include "run/vorn_hero.h"
-#include "shell/start_screen.h"
 
 namespace vg {
 
@@ -71,7 +70,7 @@ void RunController::_update_performance_overlay() {
   auto* label = dynamic_cast<Label*>(performance_label);
   if (!label) return;
   PerformanceOverlay::refresh(*label, _performance_sample(), portrait_phone_layout,
-                              performance_visible && game_state == "playing");
+                              performance_visible && game_state == GameState::Playing);
 }
 
 // ---------------------------------------------------------------- team level and level-ups
@@ -100,7 +99,6 @@ void RunController::_mark_online_local_upgrade_selected(const std::string& upgra
   level_up_round_->mark_online_local_upgrade_selected(upgrade_id);
 }
 
-void RunController::_sync_online_party_ready() { level_up_round_->sync_online_party_ready(); }
 
 void RunController::_show_online_level_waiting() { level_up_round_->show_online_level_waiting(); }
 
@@ -108,14 +106,7 @@ void RunController::_update_online_level_up(double delta) { level_up_round_->upd
 
 void RunController::_try_finish_online_level_up() { level_up_round_->try_finish_online_level_up(); }
 
-void RunController::_on_remote_level_up_started(const std::string& device_id, int round_id) {
-  level_up_round_->on_remote_level_up_started(device_id, round_id);
-}
 
-void RunController::_on_remote_upgrade_received(const std::string& device_id, const std::string& upgrade_id,
-                                                int round_id, const std::string& rarity) {
-  level_up_round_->on_remote_upgrade_received(device_id, upgrade_id, round_id, rarity);
-}
 
 void RunController::_autoplay_level_up() {
   if (autoplay_first_card) level_up_round_->autoplay_pick();

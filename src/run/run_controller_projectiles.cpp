@@ -12,7 +12,7 @@ namespace vg {
 void RunController::_on_projectile_requested(VornHero* hero, Vec2 origin, Vec2 direction, float projectile_damage,
                                              int count, int kind) {
   // The post-boss loot phase makes neither sound nor shots.
-  if (game_state == "post_boss_loot" || game_state == "post_boss_saving") return;
+  if (game_state == GameState::PostBossLoot || game_state == GameState::PostBossSaving) return;
   if (!hero || !origin.is_finite() || !direction.is_finite()) return;
   if (services_.audio) {
     const std::string_view key = VornProjectile::request_sound(kind, hero->projectile_attack_style);

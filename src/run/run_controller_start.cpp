@@ -2,7 +2,10 @@
 // roster, their registration and the handler of a hero's fall.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/scene/scene_tree.h"
@@ -10,6 +13,8 @@
 #include "run/ability_controller.h"
 #include "run/arena_environment.h"
 #include "run/expedition_chapters.h"
+#include "run/coop_session.h"
+#include "run/run_checkpoint_driver.h"
 #include "run/run_controller.h"
 #include "run/debug_companion.h"
 #include "run/spore_bloom_effects.h"
@@ -41,14 +46,25 @@ static Vec2 party_spawn_position(int seat, int roster_size) {
   return SOLO_SPAWN + Vec2{offset, 0.0f};
 }
 
+namespace {
+// One player of a match's roster, read once from the start message.
+struct RosterPlayer {
+  std::string device_id;
+  std::int64_t seat = 0;
+  std::int64_t hero = 0;  // the hero kind, before it is clamped to the hero rows
+  std::optional<std::int64_t> dungeon;  // the chapter the first seat chose
+  std::vector<std::string> equipped_visuals;
+};
+}  // namespace
+
 // The roster ordered by seat, or empty when it does not make exactly one
 // match of `capacity` players: each row an object with a non-empty device id
 // and a seat in 0..capacity-1, no id or seat twice, this device and the host
 // among them.
-static std::vector<Record> validated_roster(const Record& players, int capacity, const std::string& own_device,
-                                            const std::string& host_device) {
+static std::vector<RosterPlayer> validated_roster(const Record& players, int capacity, const std::string& own_device,
+                                                  const std::string& host_device) {
   if (!players.is_array() || capacity <= 0 || static_cast<int>(players.size()) != capacity) return {};
-  std::vector<Record> rows;
+  std::vector<RosterPlayer> rows;
   std::set<std::string> devices;
   std::set<std::int64_t> seats;
   for (const Record& row : players) {
@@ -56,11 +72,20 @@ static std::vector<Record> validated_roster(const Record& players, int capacity,
     const std::string device = string_or(row, "device_id", "");
     const auto seat = whole_in(row, "seat", 0, capacity - 1);
     if (device.empty() || !seat || !devices.insert(device).second || !seats.insert(*seat).second) return {};
-    rows.push_back(row);
+    RosterPlayer player;
+    player.device_id = device;
+    player.seat = *seat;
+    player.hero = whole_in(row, "hero", -(1LL << 31), (1LL << 31) - 1).value_or(0);
+    player.dungeon = whole_in(row, "dungeon", -(1LL << 31), (1LL << 31) - 1);
+    const auto visuals = row.find("equipped_visuals");
+    if (visuals != row.end() && visuals->is_array()) {
+      for (const Record& v : *visuals)
+        if (v.is_string()) player.equipped_visuals.push_back(v.get<std::string>());
+    }
+    rows.push_back(std::move(player));
   }
   if (!devices.count(own_device) || !devices.count(host_device)) return {};
-  std::sort(rows.begin(), rows.end(),
-            [](const Record& a, const Record& b) { return int_or(a, "seat", 0) < int_or(b, "seat", 0); });
+  std::sort(rows.begin(), rows.end(), [](const RosterPlayer& a, const RosterPlayer& b) { return a.seat < b.seat; });
   return rows;
 }
 
@@ -134,11 +159,11 @@ void RunController::_spawn_run_heroes(int player_count, int first_hero_kind, boo
 
 void RunController::_on_online_match_started(const Record& players, std::int64_t seed_value,
                                              const std::string& host_device_id) {
-  if (game_state != "menu" && game_state != "result") {
+  if (game_state != GameState::Menu && game_state != GameState::Result) {
     _on_online_status_changed("Expedition start received while the current run is still active.", true);
     return;
   }
-  if (game_state == "result") return;
+  if (game_state == GameState::Result) return;
   // Without sound tables this device would make items nothing can check: a
   // party's start is refused as the camp's Play is, with the camp's words.
   if (const std::string refused = _runs_refused_reason(); !refused.empty()) {
@@ -152,7 +177,7 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
     const Record& lobby = services_.online->current_lobby();
     if (lobby.is_object() && lobby.contains("capacity")) capacity = whole_in(lobby, "capacity", 0, 1 << 20).value_or(-1);
   }
-  std::vector<Record> roster;
+  std::vector<RosterPlayer> roster;
   if (capacity > 0 && capacity <= OnlineClient::ENABLED_PARTY_CAPACITY)
     roster = validated_roster(players, static_cast<int>(capacity), own_device, host_device_id);
   if (roster.empty()) {
@@ -165,14 +190,14 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
   debug_mode = false;
   online_mode = true;
   online_match_id = services_.online ? services_.online->current_match_id() : "";
-  checkpoint_begin_run(online_match_id);
+  checkpoint_driver_->begin_run(online_match_id);
   online_host_device_id = host_device_id;
   if (services_.profile) {
     boss_owner_generation = services_.profile->economy_identity_generation();
     boss_owner_id = services_.profile->economy_owner();
   }
   online_local_device_id = own_device;
-  _set_game_state("playing");
+  _set_game_state(GameState::Playing);
   if (version_gate_layer) version_gate_layer->hide();
 
   elapsed = 0.0;
@@ -191,7 +216,7 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
   _reset_run_loot(static_cast<std::uint64_t>(seed_value));
   _reset_online_level_state();
 
-  const auto dungeon = whole_in(roster.front(), "dungeon", -(1LL << 31), (1LL << 31) - 1);
+  const auto dungeon = roster.front().dungeon;
   selected_dungeon = std::clamp(static_cast<int>(dungeon.value_or(selected_dungeon)), 0, ExpeditionChapters::COUNT - 1);
   _apply_dungeon_visual();
   if (arena_environment) arena_environment->set_chapter(selected_dungeon);
@@ -204,29 +229,23 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
   const int rows = std::max(1, static_cast<int>(HERO_DATA().size()));
   const int size = static_cast<int>(roster.size());
   for (int i = 0; i < size; ++i) {
-    const Record& row = roster[std::size_t(i)];
-    const std::string device = string_or(row, "device_id", "");
-    const int kind = static_cast<int>(std::clamp<std::int64_t>(whole_in(row, "hero", -(1LL << 31), (1LL << 31) - 1).value_or(0), 0, rows - 1));
+    const RosterPlayer& player = roster[std::size_t(i)];
+    const std::string& device = player.device_id;
+    const int kind = static_cast<int>(std::clamp<std::int64_t>(player.hero, 0, rows - 1));
     const bool local = device == online_local_device_id;
     VornHero* hero = _create_hero(i + 1, kind, SOLO_SPAWN);
     if (local) {
       hero->apply_gear(services_.profile ? services_.profile->equipped_items_for_hero(kind) : Record::array());
     } else {
-      std::vector<std::string> looks;
-      const auto visuals = row.find("equipped_visuals");
-      if (visuals != row.end() && visuals->is_array()) {
-        for (const Record& v : *visuals)
-          if (v.is_string()) looks.push_back(v.get<std::string>());
-      }
-      hero->apply_visual_gear(looks);
+      hero->apply_visual_gear(player.equipped_visuals);
     }
-    hero->position = party_spawn_position(static_cast<int>(int_or(row, "seat", i)), size);
+    hero->position = party_spawn_position(static_cast<int>(player.seat), size);
     hero->configure_online_control(local);
     hero->reset_physics_interpolation();
     _register_hero(hero);
     online_hero_by_device[device] = hero;
   }
-  _configure_party_special();
+  coop_->_configure_party_special();
   online_input_timer = 0.0;
   _update_hud();
 }
@@ -243,13 +262,13 @@ void RunController::_send_online_input() {
 
 void RunController::_on_hero_defeated(VornHero* hero) {
   if (!hero) return;
-  if (game_state == "post_boss_loot" || game_state == "post_boss_saving") {
+  if (game_state == GameState::PostBossLoot || game_state == GameState::PostBossSaving) {
     hero->revive(1.0f);
     return;
   }
   // Between runs a leftover hero's fall ends nothing.
-  if (game_state == "boss_settling" || game_state == "result" || game_state == "menu") return;
-  if (online_mode && (boss_server_status == "settling" || boss_server_status == "victory")) return;
+  if (game_state == GameState::BossSettling || game_state == GameState::Result || game_state == GameState::Menu) return;
+  if (online_mode && (boss_server_status == BossStatus::Settling || boss_server_status == BossStatus::Victory)) return;
   if (services_.audio) services_.audio->play_sfx("downed");
   const std::string player = std::to_string(hero->player_id);
   if (!defeated_elapsed_by_player.count(player)) {

@@ -118,7 +118,7 @@ void RunEnd::end_run(bool victory) {
   // 1.
   if (auto* panel = dynamic_cast<Control*>(c.post_boss_panel.get())) panel->hide();
   // 2.
-  if (c.game_state == "result") return;
+  if (c.game_state == GameState::Result) return;
   // 3. Online, a victory waits for the service's receipt.
   if (victory && c.online_mode && (!c.boss_result_receipt.is_object() || c.boss_result_receipt.empty())) {
     c._enter_boss_settlement("Waiting for the shared boss result and saved rewards\u2026");
@@ -133,7 +133,7 @@ void RunEnd::end_run(bool victory) {
   if (c.build_layer) c.build_layer->hide();
   if (c.settings_layer) c.settings_layer->hide();
   c._disable_touch_movement();
-  c._set_game_state("result");
+  c._set_game_state(GameState::Result);
   c._replay_pending_version_status();
   // 7.
   const bool server_receipt = c.online_mode && victory && c._boss_receipt_persisted_by_service();

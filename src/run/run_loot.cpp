@@ -146,7 +146,7 @@ Vec2 RunLoot::clamp_to_arena(Vec2 p) const {
           std::clamp(p.y, arena.position.y, arena.position.y + arena.size.y)};
 }
 
-bool RunLoot::post_boss_window() const { return run_.game_state == "post_boss_loot"; }
+bool RunLoot::post_boss_window() const { return run_.game_state == GameState::PostBossLoot; }
 
 // ---------------------------------------------------------------- drops
 
@@ -304,7 +304,7 @@ void RunLoot::show_magnet_sweep(const std::vector<Vec2>& points, Vec2 destinatio
 bool RunLoot::on_loot_collected(const std::string& kind, const Record& payload, VornHero* collector,
                                 LootPickup* pickup) {
   // 1.
-  const bool playing = run_.game_state == "playing";
+  const bool playing = run_.game_state == GameState::Playing;
   if (!playing && !post_boss_window()) return false;
   if (kind == "item") {
     const std::string spawned_in = string_or(payload, "pickup_match_id", "");
@@ -497,7 +497,7 @@ bool RunLoot::collect_post_boss_local_gold(const std::string& event_id, std::int
 
 void RunLoot::on_remote_gold_collected(const std::string& device_id, const std::string& event_id,
                                        std::int64_t amount) {
-  if (!run_.online_mode || run_.game_state != "playing") return;
+  if (!run_.online_mode || run_.game_state != GameState::Playing) return;
   const std::string own = run_._device_id();
   if (device_id.empty() || device_id == own) return;
   // Only a partner of this match: a device of the current roster.

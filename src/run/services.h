@@ -16,7 +16,7 @@
 #include "platform/web/web_page_bridge.h"
 #include "presentation/audio_director.h"
 #include "run/display_surface.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace vg {
 

@@ -9,7 +9,7 @@
 #include "run/actor_owner.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace vg {
 

@@ -45,7 +45,7 @@ void TeamProgression::on_essence_collected(int value, bool authoritative_shared)
   if (!std::isfinite(gain) || gain < 0.0) return;
   c_.team_essence += gain;
   // 5. After the boss: every level it pays for, silently.
-  if (c_.game_state == "post_boss_loot") {
+  if (c_.game_state == GameState::PostBossLoot) {
     while (c_.team_essence >= c_.essence_needed && c_.team_level < MAX_TEAM_LEVEL) {
       c_.team_essence -= c_.essence_needed;
       c_.team_level += 1;
@@ -55,7 +55,7 @@ void TeamProgression::on_essence_collected(int value, bool authoritative_shared)
     return;
   }
   // 6. While playing: one level per gain; a surplus waits for the next gain.
-  if (c_.game_state == "playing" && c_.team_essence >= c_.essence_needed &&
+  if (c_.game_state == GameState::Playing && c_.team_essence >= c_.essence_needed &&
       c_.team_level < MAX_TEAM_LEVEL) {
     c_.team_essence -= c_.essence_needed;
     c_.team_level += 1;
@@ -68,7 +68,7 @@ void TeamProgression::on_essence_collected(int value, bool authoritative_shared)
 
 void TeamProgression::begin_level_up(bool broadcast_online, int forced_round) {
   // 1.
-  if (c_.online_mode && c_.game_state == "level_up") return;
+  if (c_.online_mode && c_.game_state == GameState::LevelUp) return;
   // 2.
   if (AudioDirector* audio = c_.services().audio.get()) audio->play_sfx("level_up");
   c_._disable_touch_movement();
@@ -77,7 +77,7 @@ void TeamProgression::begin_level_up(bool broadcast_online, int forced_round) {
   if (c_.settings_layer) c_.settings_layer->hide();
   if (UiRoot* ui = c_.ui_root()) focus_return_ = ControlRef(ui->focus_owner());
   // 3.
-  c_._set_game_state("level_up");
+  c_._set_game_state(GameState::LevelUp);
   if (c_.hud_layer) c_.hud_layer->hide();
   if (c_.level_wait_label) c_.level_wait_label->set_text("");
   // 4. An online round.
@@ -152,7 +152,7 @@ void TeamProgression::show_upgrade_choices() {
       c_._try_finish_online_level_up();
     } else {
       close_level_frame();
-      c_._set_game_state("playing");
+      c_._set_game_state(GameState::Playing);
     }
     return;
   }

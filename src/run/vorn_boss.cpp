@@ -89,18 +89,18 @@ void VornEnemy::boss_update(float delta) {
   float progress = 0.0f;
   if (!replica && target) {
     p.advance(delta, position, target->position);
-    const std::string phase = p.phase();
-    if (phase == "recover") {
+    const BossPatterns::Phase phase = p.phase();
+    if (phase == BossPatterns::Phase::Recover) {
       const Vec2 to = target->position - position;
       const float d = to.length();
       if (d > 0.0f) position += to / d * std::min(d, speed * RECOVER_SPEED_FACTOR * delta);
-    } else if (phase == "active" && p.attack == "charge") {
+    } else if (phase == BossPatterns::Phase::Active && p.attack == "charge") {
       progress = static_cast<float>(std::clamp((p.elapsed - p.warning_duration()) / p.active_duration(), 0.0, 1.0));
       position = p.origin + (p.target - p.origin) * progress;
     }
     if (owner) position = owner->resolve_environment_position(position, BOSS_ENVIRONMENT_RADIUS);
     _sprite.facing_left = std::cos(p.angle) < 0.0f;
-  } else if (p.phase() == "active") {
+  } else if (p.phase() == BossPatterns::Phase::Active) {
     progress = static_cast<float>(std::clamp((p.elapsed - p.warning_duration()) / p.active_duration(), 0.0, 1.0));
   }
   // 4.
@@ -108,7 +108,7 @@ void VornEnemy::boss_update(float delta) {
   if (dead) return;  // thorns may end it mid-update
   // 5.
   _walk_timer += delta;
-  if (enemy_kind == 0 && p.phase() == "active") {
+  if (enemy_kind == 0 && p.phase() == BossPatterns::Phase::Active) {
     _sprite.attack_frame = std::clamp(static_cast<int>(progress * 6.0f), 0, 5);
   } else {
     _sprite.attack_frame = -1;

@@ -12,7 +12,7 @@
 #include "run/boss_patterns.h"
 #include "run/run_director.h"
 #include "run/vorn_hero.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace vg {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "loot/profile_store.h"
 #include "online/online_client.h"
@@ -156,7 +157,7 @@ void ArmoryScreen::_show_armory() {
   if (deps_.leave_other_screens) deps_.leave_other_screens();
   if (deps_.refresh_status_bars) deps_.refresh_status_bars();
   armory_hero_kind = static_cast<int>(deps_.profile->selected_hero());
-  armory_view = "loadout";
+  armory_view = View::Loadout;
   if (!deps_.overlay && deps_.make_overlay) deps_.overlay = deps_.make_overlay();
   deps_.layer->show();
   if (deps_.overlay) deps_.overlay->show();
@@ -184,14 +185,14 @@ void ArmoryScreen::_show_armory() {
 }
 
 void ArmoryScreen::_switch_armory_view(const std::string& next_view) {
-  armory_view = next_view == "market" ? "market" : "loadout";
+  armory_view = next_view == "market" ? View::Market : View::Loadout;
   _rebuild_armory_panel();
   if (armory_loadout_tab.get()) {
-    if (Control* tab = deps_.layer->find_control(armory_view == "market" ? "ArmoryMarketTab" : "ArmoryLoadoutTab"))
+    if (Control* tab = deps_.layer->find_control(armory_view == View::Market ? "ArmoryMarketTab" : "ArmoryLoadoutTab"))
       tab->grab_focus();
   }
   OnlineClient* online = deps_.online;
-  if (armory_view == "market" && online && online->has_online_identity() && online->can_use_online() &&
+  if (armory_view == View::Market && online && online->has_online_identity() && online->can_use_online() &&
       deps_.fetch_auction)
     deps_.fetch_auction();
 }
@@ -207,7 +208,7 @@ void ArmoryScreen::_on_economy_profile_received(const Record&) {
   const std::string fingerprint = profile_fingerprint();
   const bool changed = fingerprint != last_fingerprint_;
   if (changed) _rebuild_armory_panel();
-  if (armory_view == "market") {
+  if (armory_view == View::Market) {
     set_status("Armory synced \u2022 Loading player listings\u2026", MUTED);
     if (changed && deps_.fetch_auction) {
       auto fetch = deps_.fetch_auction;
@@ -323,7 +324,7 @@ void ArmoryScreen::_rebuild_armory_panel() {
 }
 
 void ArmoryScreen::build_title_row(Control& parent, bool tall) {
-  const bool market = armory_view == "market";
+  const bool market = armory_view == View::Market;
   auto* row = parent.add_named<HBox>("ArmoryTitleRow");
   row->set_separation(14);
   auto* titles = row->add_named<VBox>("ArmoryTitles");
@@ -337,16 +338,17 @@ void ArmoryScreen::build_title_row(Control& parent, bool tall) {
   auto* hero = titles->add_named<Label>("ArmoryActiveHeroLabel", name + "  \u2022  " + label + " gear");
   hero->set_font_size(tall ? 22 : 16);
   hero->set_color(armory_hero_kind == 0 ? MINT : GOLD);
-  for (const auto& [id, caption] : {std::pair{"loadout", "LOADOUT"}, std::pair{"market", "MARKET"}}) {
+  for (const auto& [id, view, caption] : {std::tuple{"loadout", View::Loadout, "LOADOUT"},
+                                         std::tuple{"market", View::Market, "MARKET"}}) {
     const std::string view_id = id;
-    auto* tab = row->add_named<Button>(view_id == "loadout" ? "ArmoryLoadoutTab" : "ArmoryMarketTab", caption);
+    auto* tab = row->add_named<Button>(view == View::Loadout ? "ArmoryLoadoutTab" : "ArmoryMarketTab", caption);
     tab->set_focus_mode(FocusMode::All);
     tab->set_custom_minimum_size(Vec2(tall ? 150 : 124, tall ? 56 : 40));
     tab->set_font_size(tall ? 22 : 17);
     tab->set_v_size_flags(kSizeShrinkCenter);
-    ArmoryStyle::_style_armory_tab(*tab, armory_view == view_id, GOLD);
+    ArmoryStyle::_style_armory_tab(*tab, armory_view == view, GOLD);
     connections_ += tab->pressed.connect([this, view_id] { _switch_armory_view(view_id); });
-    if (view_id == "loadout") armory_loadout_tab = NodeRef<Button>(tab);
+    if (view == View::Loadout) armory_loadout_tab = NodeRef<Button>(tab);
   }
 }
 
@@ -371,7 +373,7 @@ void ArmoryScreen::build_landscape() {
   auto* content = column->add_named<Control>("ArmoryViewContent");
   content->set_pointer_filter(PointerFilter::Pass);
   content->set_v_size_flags(kSizeExpandFill);
-  if (armory_view == "market") {
+  if (armory_view == View::Market) {
     build_market(*content, false);
   } else {
     _build_armory_loadout(*content);
@@ -381,12 +383,12 @@ void ArmoryScreen::build_landscape() {
   status->set_color(MUTED);
   status->set_ellipsis(true);
   armory_status_label = NodeRef<Label>(status);
-  if (armory_view == "market") {
+  if (armory_view == View::Market) {
     status->set_text(identity ? MARKET_STATUS : MARKET_NO_IDENTITY);
   } else {
     status->set_text(loadout_status_text());
   }
-  if (armory_view == "loadout") _build_armory_comparison_tooltip(*root, false);
+  if (armory_view == View::Loadout) _build_armory_comparison_tooltip(*root, false);
   MenuUiKit::_make_bottom_nav(context, layer, "armory");
 }
 
@@ -407,7 +409,7 @@ void ArmoryScreen::build_portrait() {
   auto* header = column->add_named<PanelBox>("PortraitArmoryHeader");
   header->set_style(MenuUiKit::_ribbon_style(MenuTheme::INK.with_alpha(0.86f), SKY, 12, 14));
   build_title_row(*header, true);
-  if (armory_view == "market") {
+  if (armory_view == View::Market) {
     build_market(*column, true);
   } else {
     _build_portrait_armory_loadout(*column);
@@ -417,12 +419,12 @@ void ArmoryScreen::build_portrait() {
   status->set_color(MUTED);
   status->set_autowrap(true);
   armory_status_label = NodeRef<Label>(status);
-  if (armory_view == "market") {
+  if (armory_view == View::Market) {
     status->set_text(identity ? MARKET_STATUS : MARKET_NO_IDENTITY);
   } else {
     status->set_text(loadout_status_text());
   }
-  if (armory_view == "loadout") _build_armory_comparison_tooltip(layer, true);
+  if (armory_view == View::Loadout) _build_armory_comparison_tooltip(layer, true);
   MenuUiKit::_make_bottom_nav(context, layer, "armory");
 }
 

@@ -197,7 +197,9 @@ class ArmoryScreen {
 
   // ---- state ----
   int armory_hero_kind = 0;
-  std::string armory_view = "loadout";
+  // The armory's two tabs; "loadout" and "market" are their names.
+  enum class View { Loadout, Market };
+  View armory_view = View::Loadout;
   std::string armory_class_filter = "all";
   std::string armory_selected_item_id;
   double armory_tooltip_close_timer = 0.0;

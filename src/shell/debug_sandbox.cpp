@@ -253,7 +253,7 @@ void DebugSandbox::on_run_start(bool sandbox) {
 bool DebugSandbox::controls_open() const { return controls_layer && controls_layer->visible(); }
 
 void DebugSandbox::open_controls() {
-  if (!controls_layer || !rc_.debug_mode || rc_.game_state != "playing") return;
+  if (!controls_layer || !rc_.debug_mode || rc_.game_state != GameState::Playing) return;
   rc_._disable_touch_movement();
   if (rc_.tree()) rc_.tree()->set_paused(true);
   target_select->clear_items();
@@ -277,7 +277,7 @@ void DebugSandbox::open_controls() {
 void DebugSandbox::close_controls() {
   if (!controls_open()) return;
   controls_layer->hide();
-  if (rc_.debug_mode && rc_.game_state == "playing" && rc_.tree()) rc_.tree()->set_paused(false);
+  if (rc_.debug_mode && rc_.game_state == GameState::Playing && rc_.tree()) rc_.tree()->set_paused(false);
 }
 
 VornHero* DebugSandbox::target_hero() const {
@@ -364,7 +364,7 @@ void DebugSandbox::level_up_target() {
   rc_.essence_needed = RunDirector::xp_needed(rc_.team_level);
   rc_.team_essence = 0.0;
   if (AudioDirector* audio = rc_.services().audio.get()) audio->play_sfx("level_up");
-  rc_._set_game_state("level_up");
+  rc_._set_game_state(GameState::LevelUp);
   if (rc_.hud_layer) rc_.hud_layer->hide();
   rc_.upgrade_queue.assign(1, hero);
   if (rc_.tree()) rc_.tree()->set_paused(true);

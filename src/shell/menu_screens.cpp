@@ -181,7 +181,7 @@ void MenuScreens::select_dungeon(int chapter) {
 }
 
 void MenuScreens::show_menu() {
-  if (rc_.party_match_active && rc_.game_state != "menu" && rc_.game_state != "result") return;
+  if (rc_.party_match_active && rc_.game_state != GameState::Menu && rc_.game_state != GameState::Result) return;
   if (details) details->close_details();
   if (help) help->close_help();
   if (placeholder) placeholder->close();
@@ -189,7 +189,7 @@ void MenuScreens::show_menu() {
   rc_.services().save_profile();
   refresh_status_bars();
   refresh_menu_summary();
-  rc_._set_game_state("menu");
+  rc_._set_game_state(GameState::Menu);
   rc_.abandoned_party_result = false;
   rc_.build_menu_open = false;
   rc_.debug_mode = false;
@@ -300,7 +300,7 @@ void MenuScreens::show_hero_details(int kind, Control* source) {
 // ---------------------------------------------------------------- version gate
 
 bool MenuScreens::updates_safe_to_present() const {
-  return rc_.game_state == "menu" || rc_.game_state == "result";
+  return rc_.game_state == GameState::Menu || rc_.game_state == GameState::Result;
 }
 
 void MenuScreens::on_version_status_changed(const Record& status) {

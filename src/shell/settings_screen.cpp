@@ -16,7 +16,7 @@
 #include "presentation/menu_theme.h"
 #include "presentation/menu_ui_kit.h"
 #include "presentation/sprite_textures.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace vg {
 

@@ -8,7 +8,7 @@
 #include "shell/menu_help.h"
 #include "shell/menu_screens.h"
 #include "shell/settings_screen.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "shell/tutorial_flow.h"
 
 namespace vg {
@@ -28,7 +28,7 @@ SettingsScreen* SettingsScreenFlow::build() {
   rc_.settings_render_quality = screen->render_quality;
   connections_ += screen->done_pressed.connect([this] { close(); });
   connections_ += screen->tutorial_pressed.connect([this] {
-    if (rc_.tutorial_flow) rc_.tutorial_flow->start();
+    rc_._start_tutorial();
   });
   connections_ += screen->leave_pressed.connect([this] { on_leave_pressed(); });
   return screen;
@@ -38,21 +38,18 @@ bool SettingsScreenFlow::is_open() const { return screen && screen->visible(); }
 
 void SettingsScreenFlow::open() {
   if (!screen) return;
-  if (rc_.menus) {
-    if (rc_.menus->details) rc_.menus->details->close_details();
-    if (rc_.menus->help) rc_.menus->help->close_help();
-  }
+  rc_.screens().close_details_and_help();
   if (screen->visible()) return;
   UiRoot* ui = rc_.ui_root();
   return_focus_ = ControlRef(ui ? ui->focus_owner() : nullptr);
   rc_._disable_touch_movement();
-  const std::string& state = rc_.game_state;
-  settings_was_gameplay = state == "playing" || state == "level_up" || state == "post_boss_loot";
-  const bool active_game = state != "menu" && state != "result";
+  const GameState state = rc_.game_state;
+  settings_was_gameplay = state == GameState::Playing || state == GameState::LevelUp || state == GameState::PostBossLoot;
+  const bool active_game = state != GameState::Menu && state != GameState::Result;
   screen->set_leave_state(active_game, rc_.game_leave_pending);
-  screen->set_tutorial_enabled(state == "menu" && !rc_.online_mode);
+  screen->set_tutorial_enabled(state == GameState::Menu && !rc_.online_mode);
   screen->sync_from_store();
-  if ((state == "playing" || state == "level_up") && !rc_.online_mode && rc_.tree()) rc_.tree()->set_paused(true);
+  if ((state == GameState::Playing || state == GameState::LevelUp) && !rc_.online_mode && rc_.tree()) rc_.tree()->set_paused(true);
   screen->show();
   MenuTheme::trap_focus(screen);
   if (ui) {
@@ -78,7 +75,7 @@ void SettingsScreenFlow::close() {
   }
   return_focus_ = ControlRef();
   rc_._refresh_menu_summary();
-  if (settings_was_gameplay && rc_.game_state == "playing" && !rc_.build_menu_open && rc_.tree())
+  if (settings_was_gameplay && rc_.game_state == GameState::Playing && !rc_.build_menu_open && rc_.tree())
     rc_.tree()->set_paused(false);
   settings_was_gameplay = false;
 }

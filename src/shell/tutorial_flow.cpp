@@ -51,9 +51,9 @@ std::string TutorialFlow::identity() const {
 
 void TutorialFlow::offer_if_ready() {
   if (!rc_.tutorial_pending || is_open()) return;
-  const bool gate_open = rc_.menus && rc_.menus->gate && rc_.menus->gate->is_open();
-  const bool settings_open = rc_.settings_flow && rc_.settings_flow->is_open();
-  if (rc_.game_state != "menu" || rc_.online_mode || !rc_.layer_shows(rc_.menu_layer) || settings_open ||
+  const bool gate_open = rc_.screens().version_gate_open();
+  const bool settings_open = rc_.screens().settings_open();
+  if (rc_.game_state != GameState::Menu || rc_.online_mode || !rc_.layer_shows(rc_.menu_layer) || settings_open ||
       gate_open)
     return;
   rc_.tutorial_pending = false;
@@ -66,9 +66,9 @@ void TutorialFlow::offer_if_ready() {
 }
 
 bool TutorialFlow::start() {
-  if (!overlay || rc_.game_state != "menu" || rc_.online_mode || is_open()) return false;
-  if (rc_.settings_flow) rc_.settings_flow->close();
-  if (rc_.menus && rc_.menus->help) rc_.menus->help->close_help();
+  if (!overlay || rc_.game_state != GameState::Menu || rc_.online_mode || is_open()) return false;
+  rc_.screens().close_settings();
+  rc_.screens().close_help();
   rc_._disable_touch_movement();
   rc_.tutorial_pending = false;
   SceneTree* tree = rc_.tree();

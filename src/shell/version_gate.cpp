@@ -1,6 +1,7 @@
 #include "shell/version_gate.h"
 
 #include <cctype>
+#include <utility>
 
 #include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
@@ -106,32 +107,41 @@ bool VersionGate::safe_update_link(std::string_view url) {
   return !rest.empty() && rest.front() != '/' && rest.front() != '@' && rest.front() != ':';
 }
 
-void VersionGate::apply_status(const Record& status, const std::string& client_version, bool safe) {
-  std::string word = string_or(status, "status", "offline");
+VersionGate::Word VersionGate::word_of(const Record& status) {
   // Any word the gate does not know reads as offline, buttons included, so
   // the card never shows without a way out.
-  if (word != "checking" && word != "current" && word != "compatible" && word != "update_available" &&
-      word != "update_required")
-    word = "offline";
+  const std::string text = string_or(status, "status", "offline");
+  const std::pair<const char*, Word> words[] = {{"checking", Word::Checking},
+                                                {"current", Word::Current},
+                                                {"compatible", Word::Compatible},
+                                                {"update_available", Word::UpdateAvailable},
+                                                {"update_required", Word::UpdateRequired}};
+  for (const auto& [name, word] : words)
+    if (text == name) return word;
+  return Word::Offline;
+}
+
+void VersionGate::apply_status(const Record& status, const std::string& client_version, bool safe) {
+  const Word word = word_of(status);
   const std::string client = string_or(status, "client_version", client_version);
   const std::string latest = string_or(status, "latest_version", "");
   update_link_ = string_or(status, "update_url", "");
-  const bool update_word = word == "update_available" || word == "update_required";
+  const bool update_word = word == Word::UpdateAvailable || word == Word::UpdateRequired;
 
   update_button->set_visible(!update_link_.empty() && update_word);
-  retry_button->set_visible(word == "offline" || word == "update_required");
-  continue_button->set_visible(word != "current" && word != "compatible");
+  retry_button->set_visible(word == Word::Offline || word == Word::UpdateRequired);
+  continue_button->set_visible(word != Word::Current && word != Word::Compatible);
 
   const bool was_open = visible();
   std::string label = upper(string_or(status, "update_label", ""));
   if (label.empty()) label = "UPDATE GAME";
-  if (word == "checking") {
+  if (word == Word::Checking) {
     title->set_text("CHECKING LIVE VERSION");
     message->set_text(fill("Vornglade v%s is checking compatibility with the live service.", client));
     continue_button->set_text("BACK TO CAMP");
-  } else if (word == "current" || word == "compatible") {
+  } else if (word == Word::Current || word == Word::Compatible) {
     if (was_open) hide_and_return_focus();
-  } else if (word == "update_available") {
+  } else if (word == Word::UpdateAvailable) {
     title->set_text("UPDATE AVAILABLE");
     message->set_text(fill("Vornglade v%s is available. Your v%s client remains compatible, so you can update now or "
                            "continue playing.",
@@ -143,7 +153,7 @@ void VersionGate::apply_status(const Record& status, const std::string& client_v
     } else if (was_open) {
       hide_and_return_focus();
     }
-  } else if (word == "update_required") {
+  } else if (word == Word::UpdateRequired) {
     title->set_text("UPDATE REQUIRED FOR ONLINE");
     message->set_text(fill("This v%s client is no longer compatible with the live service. Update to v%s to use "
                            "co-op, trading and the Auction House. Solo expeditions remain available.",

@@ -25,6 +25,9 @@ class VersionGate : public UiLayer {
   // Applies a status record: texts, which buttons show, and (for update
   // statuses) whether the gate shows, which only happens when `safe` is true.
   void apply_status(const Record& status, const std::string& client_version, bool safe);
+  // The status word of a version status, as the gate reads it (unknown words are Offline).
+  enum class Word { Checking, Current, Compatible, UpdateAvailable, UpdateRequired, Offline };
+  static Word word_of(const Record& status);
   // Shows the gate and traps focus in it; `return_focus` gets focus back on close.
   void open(Control* return_focus);
   // Hides the gate; focus goes back to the remembered control when it still

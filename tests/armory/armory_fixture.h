@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_screens.h"
 #include "common/recording_online_client.h"
 #include "loot/profile_store.h"
 #include "loot/vorn_item_factory.h"
@@ -53,7 +54,7 @@ struct ArmoryGame : RunHarness {
     frame();
   }
 
-  ArmoryScreen& armory() const { return *main->armory; }
+  ArmoryScreen& armory() const { return *screens->armory; }
   UiRoot* ui() const { return main->ui_root(); }
   ProfileStore& profile() const { return *services.profile; }
 

@@ -3,6 +3,7 @@
 // comparison's modality and placement, and received profiles.
 #include <gtest/gtest.h>
 
+#include "game/game_screens.h"
 #include "armory/armory_fixture.h"
 #include "platform/ui/option_list.h"
 #include "presentation/vorn_armory_visual.h"
@@ -119,11 +120,11 @@ TEST(ArmoryScreen, OpensInTheLoadoutOnTheSelectedHeroWithItsOnlineStatus) {
     g.online->usable = c.usable;
     g.online->sync_answer = c.sync_answer;
     ASSERT_TRUE(g.profile().set_selected_hero(1));
-    g.armory().armory_view = "market";
+    g.armory().armory_view = ArmoryScreen::View::Market;
     g.open();
     EXPECT_TRUE(g.main->armory_layer->visible());
     EXPECT_FALSE(g.main->menu_layer->visible());
-    EXPECT_EQ(g.armory().armory_view, "loadout");
+    EXPECT_EQ(g.armory().armory_view, ArmoryScreen::View::Loadout);
     EXPECT_EQ(g.armory().armory_hero_kind, 1);
     EXPECT_EQ(g.text("ArmoryActiveHeroLabel"), "Rivuvovu  \u2022  Sporecaller gear");
     EXPECT_EQ(g.find<Control>("MenuTopStatusBar")->tooltip_text(), c.subtitle);
@@ -270,8 +271,8 @@ TEST(ArmoryScreen, WrongClassAndEmptySlotsExplainThemselves) {
   EXPECT_EQ(g.text("ArmoryStatusLabel"), "That item belongs to another class.");
 
   g.slot("shoulders")->pressed.emit();
-  ASSERT_TRUE(g.main->menus->help->is_open());
-  EXPECT_EQ(g.main->menus->help->title_label->text(), "Empty shoulders slot");
+  ASSERT_TRUE(g.screens->menus->help->is_open());
+  EXPECT_EQ(g.screens->menus->help->title_label->text(), "Empty shoulders slot");
 }
 
 TEST(ArmoryComparison, ContentAgainstTheWornItemOfTheSlot) {
@@ -457,7 +458,7 @@ TEST(ArmoryScreen, AReceivedProfileRebuildsAndChainsOnlyWhenItChangedSomething) 
   EXPECT_EQ(a.rebuild_count, hidden);
   // Any id but "market" is the loadout; every opening starts there.
   a._switch_armory_view("shop");
-  EXPECT_EQ(a.armory_view, "loadout");
+  EXPECT_EQ(a.armory_view, ArmoryScreen::View::Loadout);
 }
 
 }  // namespace

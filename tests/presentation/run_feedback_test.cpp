@@ -113,7 +113,7 @@ struct FakeWorld : IndicatorWorld {
 class PartnerMarkerTest : public ::testing::Test {
  protected:
   PartnerMarkerTest() {
-    world.state.game_state = "playing";
+    world.state.playing = true;
     marker.world = &world;
     marker.area_size = {1280, 720};
   }
@@ -170,7 +170,7 @@ TEST_F(PartnerMarkerTest, FollowsTheCanvasTransformAndHidesOutsidePlay) {
   EXPECT_TRUE(marker.direction().is_equal_approx({0, -1}));
   // Evaluated every 0.1 s: the state change shows only at the next evaluation.
   marker.process(0.0);
-  world.state.game_state = "level_up";
+  world.state.playing = false;  // a level-up
   marker.process(0.05);
   EXPECT_TRUE(marker.marker_visible());
   marker.process(0.06);

@@ -56,7 +56,7 @@ struct SceneRoster : MobRoster {
 
 struct SceneWorld : IndicatorWorld {
   void fill_indicator_state(IndicatorWorldState& out) const override {
-    out.game_state = "playing";
+    out.playing = true;
     out.online_mode = true;
     out.heroes = {{true, 1, true, {400, 420}}, {false, 2, false, {1500, 120}}};
   }

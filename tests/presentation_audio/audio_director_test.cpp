@@ -36,7 +36,7 @@ class AudioDirectorTest : public ::testing::Test {
   }
   void enter_combat(SoundPosition camera = {0, 0}) {
     director->set_combat_viewport([camera] { return ViewCamera{true, camera}; });
-    director->update_context("playing", false, false);
+    director->update_context(AudioDirector::Scene::Playing, false, false);
   }
 
   ScriptedClock clock;
@@ -241,36 +241,37 @@ TEST_F(AudioDirectorTest, MissingClipIsRefused) {
 TEST_F(AudioDirectorTest, ContextPicksMusicCombatAndDucking) {
   struct Case {
     const char* state;
+    AudioDirector::Scene scene;
     bool boss, overlay;
     const char* music;
     bool combat, ducked;
   } cases[] = {
-      {"menu", false, false, "menu", false, false},         {"playing", false, false, "battle", true, false},
-      {"playing", true, false, "boss", true, false},        {"playing", true, true, "boss", false, true},
-      {"level_up", false, false, "battle", false, true},    {"level_up", true, false, "boss", false, true},
-      {"boss_settling", false, false, "menu", false, false}, {"post_boss_loot", false, true, "menu", false, true},
-      {"post_boss_saving", false, false, "menu", false, false}, {"result", false, false, "menu", false, true},
+      {"menu", AudioDirector::Scene::Menu, false, false, "menu", false, false},         {"playing", AudioDirector::Scene::Playing, false, false, "battle", true, false},
+      {"playing", AudioDirector::Scene::Playing, true, false, "boss", true, false},        {"playing", AudioDirector::Scene::Playing, true, true, "boss", false, true},
+      {"level_up", AudioDirector::Scene::LevelUp, false, false, "battle", false, true},    {"level_up", AudioDirector::Scene::LevelUp, true, false, "boss", false, true},
+      {"boss_settling", AudioDirector::Scene::Other, false, false, "menu", false, false}, {"post_boss_loot", AudioDirector::Scene::Other, false, true, "menu", false, true},
+      {"post_boss_saving", AudioDirector::Scene::Other, false, false, "menu", false, false}, {"result", AudioDirector::Scene::Result, false, false, "menu", false, true},
   };
   for (const auto& c : cases) {
-    director->update_context(c.state, c.boss, c.overlay);
+    director->update_context(c.scene, c.boss, c.overlay);
     EXPECT_EQ(director->current_music(), c.music) << c.state;
     EXPECT_EQ(director->combat_active(), c.combat) << c.state;
     EXPECT_EQ(director->ducked(), c.ducked) << c.state;
   }
   bool paused = true;
   director->set_pause_probe([&] { return paused; });
-  director->update_context("playing", false, false);
+  director->update_context(AudioDirector::Scene::Playing, false, false);
   EXPECT_FALSE(director->combat_active());
   EXPECT_EQ(director->current_music(), "battle");
   paused = false;
-  director->update_context("playing", false, false);
+  director->update_context(AudioDirector::Scene::Playing, false, false);
   EXPECT_TRUE(director->combat_active());
 }
 
 TEST_F(AudioDirectorTest, FadesReachTheirTargets) {
   run(1.2);
   EXPECT_FLOAT_EQ(director->music_volume_db("menu"), -13.0f);
-  director->update_context("playing", false, false);
+  director->update_context(AudioDirector::Scene::Playing, false, false);
   EXPECT_TRUE(stream("battle").playing);
   run(0.5);
   EXPECT_NEAR(director->music_volume_db("battle"), -40.0f, 0.01);
@@ -283,29 +284,29 @@ TEST_F(AudioDirectorTest, FadesReachTheirTargets) {
   EXPECT_FLOAT_EQ(stream("battle").volume_db, -13.0f);
 
   // Ducking takes 0.225 s.
-  director->update_context("level_up", false, false);
+  director->update_context(AudioDirector::Scene::LevelUp, false, false);
   run(0.2);
   EXPECT_NEAR(director->music_volume_db("battle"), -21.0f, 0.01);
   run(0.05);
   EXPECT_FLOAT_EQ(director->music_volume_db("battle"), -22.0f);
-  director->update_context("playing", false, false);
+  director->update_context(AudioDirector::Scene::Playing, false, false);
   run(0.25);
   EXPECT_FLOAT_EQ(director->music_volume_db("battle"), -13.0f);
   // Frame times that are not numbers move nothing.
-  director->update_context("menu", false, false);
+  director->update_context(AudioDirector::Scene::Menu, false, false);
   director->update(NaN);
   director->update(-1.0);
   EXPECT_FLOAT_EQ(director->music_volume_db("battle"), -13.0f);
 }
 
 TEST_F(AudioDirectorTest, QuickSwitchBackKeepsTheTrackPosition) {
-  director->update_context("playing", false, false);
+  director->update_context(AudioDirector::Scene::Playing, false, false);
   run(1.2);
-  director->update_context("playing", true, false);
+  director->update_context(AudioDirector::Scene::Playing, true, false);
   run(0.25);
   EXPECT_NEAR(director->music_volume_db("battle"), -23.0f, 0.01);
   EXPECT_NEAR(director->music_volume_db("boss"), -50.0f, 0.01);
-  director->update_context("playing", false, false);
+  director->update_context(AudioDirector::Scene::Playing, false, false);
   run(0.25);
   EXPECT_NEAR(director->music_volume_db("battle"), -13.0f, 0.01);
   EXPECT_EQ(stream("battle").plays, 1);  // never restarted
@@ -313,13 +314,13 @@ TEST_F(AudioDirectorTest, QuickSwitchBackKeepsTheTrackPosition) {
   EXPECT_NEAR(director->music_volume_db("boss"), -60.0f, 0.01);
   EXPECT_FALSE(stream("boss").playing);
   // Starting it again later begins at the top.
-  director->update_context("playing", true, false);
+  director->update_context(AudioDirector::Scene::Playing, true, false);
   EXPECT_EQ(stream("boss").plays, 2);
 }
 
 TEST_F(AudioDirectorTest, FadeRunsWhileTheWorldIsPaused) {
   director->set_pause_probe([] { return true; });
-  director->update_context("playing", false, true);
+  director->update_context(AudioDirector::Scene::Playing, false, true);
   run(2.0);
   EXPECT_FLOAT_EQ(director->music_volume_db("battle"), -22.0f);
 }
@@ -332,9 +333,9 @@ TEST_F(AudioDirectorTest, LeavingCombatStopsOrdinaryCombatVoicesOnly) {
   EXPECT_TRUE(director->voice_combat(0));
   EXPECT_TRUE(director->voice_combat(12));
   EXPECT_FALSE(director->voice_combat(1));
-  director->update_context("playing", true, false);  // still in combat
+  director->update_context(AudioDirector::Scene::Playing, true, false);  // still in combat
   EXPECT_TRUE(voice(0).playing);
-  director->update_context("result", false, false);  // a defeat during the boss fight
+  director->update_context(AudioDirector::Scene::Result, false, false);  // a defeat during the boss fight
   EXPECT_FALSE(voice(0).playing);
   EXPECT_TRUE(voice(12).playing);  // "hurt" plays to its end
   EXPECT_TRUE(voice(1).playing);
@@ -342,12 +343,12 @@ TEST_F(AudioDirectorTest, LeavingCombatStopsOrdinaryCombatVoicesOnly) {
 
 TEST_F(AudioDirectorTest, WorldSoundsNeedCombat) {
   director->set_combat_viewport([] { return ViewCamera{true, SoundPosition{0, 0}}; });
-  director->update_context("level_up", false, false);
+  director->update_context(AudioDirector::Scene::LevelUp, false, false);
   EXPECT_FALSE(director->play_world("hit", {0, 0}));
-  director->update_context("playing", false, true);
+  director->update_context(AudioDirector::Scene::Playing, false, true);
   EXPECT_FALSE(director->play_world("hit", {0, 0}));
   director->set_pause_probe([] { return true; });
-  director->update_context("playing", false, false);
+  director->update_context(AudioDirector::Scene::Playing, false, false);
   EXPECT_FALSE(director->play_world("hit", {0, 0}));
   EXPECT_EQ(backend.voice_starts, 0);
   EXPECT_DOUBLE_EQ(director->last_played("hit"), AudioDirector::NEVER_PLAYED);
@@ -375,7 +376,7 @@ TEST_F(AudioDirectorTest, WorldSoundsFadeWithDistanceAndStopAtTheRange) {
 }
 
 TEST_F(AudioDirectorTest, WorldSoundCameraFallback) {
-  director->update_context("playing", false, false);
+  director->update_context(AudioDirector::Scene::Playing, false, false);
   // No camera at all: full level and no range limit.
   ASSERT_TRUE(director->play_world("gold", {90000, 0}));
   EXPECT_FLOAT_EQ(voice(0).volume_db, -11.0f);
@@ -490,7 +491,7 @@ TEST(AudioDirectorWithoutDevice, EveryCallIsSafe) {
   AudioDirector d(AudioDirector::Config{&backend, &clock, 3, "/nonexistent/resources", {}});
   EXPECT_FALSE(log.warnings().empty());
   EXPECT_FALSE(d.play_sfx("ui_click"));
-  d.update_context("playing", true, false);
+  d.update_context(AudioDirector::Scene::Playing, true, false);
   EXPECT_FALSE(d.play_world("hit", {0, 0}));
   d.play_ability("thorn_halo", {NaN, NaN});
   d.set_chapter(2);

@@ -24,7 +24,7 @@ namespace {
 struct BuildMenuRun : BootedRun {
   void start() {
     main->_on_camp_play_pressed();
-    ASSERT_EQ(main->game_state, "playing");
+    ASSERT_EQ(main->game_state, GameState::Playing);
     h.frame();
   }
   Label* label(const char* name) { return main->build_layer->find<Label>(name); }
@@ -60,10 +60,10 @@ TEST_F(BuildMenuRun, BackOpensTheMenuThatPausesTheExpeditionAndBackClosesIt) {
   main->_open_build_menu();
   button("BuildResumeButton")->pressed.emit();
   EXPECT_FALSE(main->build_menu_open);
-  main->game_state = "level_up";
+  main->game_state = GameState::LevelUp;
   main->_open_build_menu();
   EXPECT_FALSE(main->build_menu_open);
-  main->game_state = "playing";
+  main->game_state = GameState::Playing;
 }
 
 TEST_F(BuildMenuRun, TheCardListsTheHerosBuild) {
@@ -104,7 +104,7 @@ TEST_F(BuildMenuRun, ASoloLeaveAsksThenEndsTheRunOnceAndReturnsToTheCampOnce) {
 
   button("BuildLeaveGameButton")->pressed.emit();
   dialog()->ok_button()->pressed.emit();
-  EXPECT_EQ(main->game_state, "result");
+  EXPECT_EQ(main->game_state, GameState::Result);
   EXPECT_FALSE(main->build_menu_open);
   // A second confirmation, however quick, finds nothing to leave.
   main->_confirm_leave_game();
@@ -115,11 +115,11 @@ TEST_F(BuildMenuRun, ASoloLeaveAsksThenEndsTheRunOnceAndReturnsToTheCampOnce) {
   ASSERT_NE(back, nullptr);
   back->pressed.emit();
   h.frame();
-  EXPECT_EQ(main->game_state, "menu");
+  EXPECT_EQ(main->game_state, GameState::Menu);
   EXPECT_TRUE(main->layer_shows(main->menu_layer));
   back->pressed.emit();  // a stale second press: still the camp, nothing restarts
   h.frame();
-  EXPECT_EQ(main->game_state, "menu");
+  EXPECT_EQ(main->game_state, GameState::Menu);
 }
 
 namespace {
@@ -143,7 +143,7 @@ struct PartyRun : ::testing::Test {
   }
   void start() {
     main->_on_camp_play_pressed();
-    ASSERT_EQ(main->game_state, "playing");
+    ASSERT_EQ(main->game_state, GameState::Playing);
     h.frame();
   }
   Button* button(const char* name) { return main->build_layer->find<Button>(name); }
@@ -197,12 +197,12 @@ TEST_F(PartyRun, ADoublePressSendsOneAbandonAndTheAnswerDecides) {
   main->_request_leave_game_confirmation();
   EXPECT_EQ(online->calls("abandon_party_expedition").size(), 1u);
   EXPECT_FALSE(main->build_menu().dialog_open());
-  EXPECT_EQ(main->game_state, "playing");  // nothing else until the answer
+  EXPECT_EQ(main->game_state, GameState::Playing);  // nothing else until the answer
 
   // A failed answer keeps the run and offers the dialog again with the reason.
   online->party_action_completed.emit("abandon", "Party service busy.", false);
   EXPECT_FALSE(main->game_leave_pending);
-  EXPECT_EQ(main->game_state, "playing");
+  EXPECT_EQ(main->game_state, GameState::Playing);
   ASSERT_TRUE(main->build_menu().dialog_open());
   EXPECT_EQ(dialog()->body_label()->text(), std::string(RunBuildMenu::RETRY_PREFIX) + "Party service busy.");
 
@@ -210,10 +210,10 @@ TEST_F(PartyRun, ADoublePressSendsOneAbandonAndTheAnswerDecides) {
   dialog()->ok_button()->pressed.emit();
   EXPECT_EQ(online->calls("abandon_party_expedition").size(), 2u);
   online->party_action_completed.emit("abandon", "", true);
-  EXPECT_EQ(main->game_state, "result");
+  EXPECT_EQ(main->game_state, GameState::Result);
   EXPECT_FALSE(main->game_leave_pending);
   online->party_action_completed.emit("abandon", "", true);  // a duplicate answer changes nothing
-  EXPECT_EQ(main->game_state, "result");
+  EXPECT_EQ(main->game_state, GameState::Result);
 }
 
 TEST_F(PartyRun, ARefusedAbandonIsOfferedAgainAtOnce) {
@@ -222,7 +222,7 @@ TEST_F(PartyRun, ARefusedAbandonIsOfferedAgainAtOnce) {
   main->_request_leave_game_confirmation();
   dialog()->ok_button()->pressed.emit();
   EXPECT_FALSE(main->game_leave_pending);
-  EXPECT_EQ(main->game_state, "playing");
+  EXPECT_EQ(main->game_state, GameState::Playing);
   ASSERT_TRUE(main->build_menu().dialog_open());
   EXPECT_EQ(dialog()->body_label()->text().rfind(RunBuildMenu::RETRY_PREFIX, 0), 0u);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/game_screens.h"
 #include "platform/core/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/check_box.h"
@@ -65,7 +66,7 @@ TEST(RunControllerStartUp, BuildsTheSceneInItsOrder) {
   }
   EXPECT_EQ(order, kLayerOrder);
   EXPECT_NE(main->hud_layer->find_child("TeammateDirection", false), nullptr);
-  EXPECT_EQ(main->game_state, "menu");
+  EXPECT_EQ(main->game_state, GameState::Menu);
   EXPECT_FALSE(h.tree.paused());
   // The landscape camera shows 12 % more of the world.
   EXPECT_NEAR(main->camera_zoom, 1.03 / 1.12, 1e-9);
@@ -114,8 +115,8 @@ TEST(RunControllerStartUp, VersionCheckComesLastAndAnswersOffline) {
   EXPECT_EQ(string_or(h.main->version_status, "status", ""), "checking");
   h.frame();
   EXPECT_EQ(string_or(h.main->version_status, "status", ""), "offline");
-  EXPECT_EQ(h.main->camp_screen->notice_label->text(), OnlineClient::OFFLINE_MESSAGE);
-  EXPECT_EQ(h.main->game_state, "menu");
+  EXPECT_EQ(h.screens->camp_screen->notice_label->text(), OnlineClient::OFFLINE_MESSAGE);
+  EXPECT_EQ(h.main->game_state, GameState::Menu);
 }
 
 TEST(RunControllerCanvas, PortraitDecisionAndTextReadability) {
@@ -157,7 +158,7 @@ TEST(RunControllerCanvas, PortraitDecisionAndTextReadability) {
 TEST(RunControllerCanvas, PhoneTextIsEnlargedOnce) {
   RunHarness h(720, 1280);
   h.boot();
-  CampScreen* screen = h.main->camp_screen;
+  CampScreen* screen = h.screens->camp_screen;
   auto* title = screen->find<Label>("CampHeadline");
   auto* tagline = screen->find<Label>("CampLine");
   auto* clock = h.main->hud_layer->find<Label>("TimeLabel");
@@ -242,8 +243,8 @@ TEST(RunControllerQuality, AdaptiveScaleSamplesOnlyLivePlay) {
   h.boot();
   h.frames_for(3.0, 1.0 / 15.0);  // slow frames in the camp never move the scale
   EXPECT_DOUBLE_EQ(h.root->render_scale(), 0.67);
-  h.main->camp_screen->play_pressed.emit();
-  ASSERT_EQ(h.main->game_state, "playing");
+  h.screens->camp_screen->play_pressed.emit();
+  ASSERT_EQ(h.main->game_state, GameState::Playing);
   h.frames_for(1.6, 1.0 / 15.0);
   EXPECT_DOUBLE_EQ(h.root->render_scale(), 0.545);
   EXPECT_EQ(h.tree.physics_ticks_per_second(), 20);

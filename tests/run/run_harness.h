@@ -11,7 +11,8 @@
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
 #include "run/expedition_chapters.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
+#include "game/game_screens.h"
 #include "run/vorn_class_registry.h"
 
 namespace vg {
@@ -37,6 +38,7 @@ struct RunHarness {
   GameBootstrap* boot() {
     root = static_cast<GameBootstrap*>(tree.root()->add_child(std::make_unique<GameBootstrap>(services)));
     main = root->main;
+    screens = root->screens;
     if (main && main->ui_root()) main->ui_root()->set_text_metrics(&metrics);
     return root;
   }
@@ -74,6 +76,7 @@ struct RunHarness {
   SceneTree tree;
   GameBootstrap* root = nullptr;
   RunController* main = nullptr;
+  GameScreens* screens = nullptr;
 };
 
 inline std::vector<std::string> child_names(const Node* node) {

@@ -152,7 +152,7 @@ struct HudRun : BootedRun {
   RunHud& hud() { return *main->hud; }
   void start() {
     main->_on_camp_play_pressed();
-    ASSERT_EQ(main->game_state, "playing");
+    ASSERT_EQ(main->game_state, GameState::Playing);
   }
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "game/game_screens.h"
 #include "abilities/ability_catalog.h"
 #include "loot/vorn_item_catalog.h"
 #include "platform/core/log.h"
@@ -39,8 +40,8 @@ struct StepLog {
 };
 
 void start_run(RunHarness& h) {
-  h.main->camp_screen->play_button->pressed.emit();
-  ASSERT_EQ(h.main->game_state, "playing");
+  h.screens->camp_screen->play_button->pressed.emit();
+  ASSERT_EQ(h.main->game_state, GameState::Playing);
 }
 
 }  // namespace
@@ -274,14 +275,14 @@ TEST(RunStates, TableOfTreePauseAndGameplayWord) {
   RunHarness h;
   h.boot();
   struct Case {
-    const char* state;
+    GameState state;
     bool paused;
     const char* word;
   } cases[] = {
-      {"playing", false, "playing"},        {"level_up", true, "paused"},
-      {"boss_settling", true, "saving"},    {"post_boss_loot", false, "postbossloot"},
-      {"post_boss_saving", true, "saving"}, {"result", true, "result"},
-      {"menu", false, "camp"},
+      {GameState::Playing, false, "playing"},        {GameState::LevelUp, true, "paused"},
+      {GameState::BossSettling, true, "saving"},    {GameState::PostBossLoot, false, "postbossloot"},
+      {GameState::PostBossSaving, true, "saving"}, {GameState::Result, true, "result"},
+      {GameState::Menu, false, "camp"},
   };
   for (const auto& c : cases) {
     h.main->_set_game_state(c.state);
@@ -323,9 +324,9 @@ TEST(RunStates, AnOfflineRunFromCampToResultAndBack) {
   // Chapter 0 lasts 600 s; without the boss beaten the run is lost 90 s later.
   h.main->elapsed = 689.99;
   h.main->fixed_tick(0.005);
-  EXPECT_EQ(h.main->game_state, "playing");
+  EXPECT_EQ(h.main->game_state, GameState::Playing);
   h.main->fixed_tick(0.01);
-  EXPECT_EQ(h.main->game_state, "result");
+  EXPECT_EQ(h.main->game_state, GameState::Result);
   EXPECT_TRUE(h.tree.paused());
   EXPECT_EQ(h.web->gameplay_words.back(), "result");
   EXPECT_TRUE(h.main->result_layer->visible());
@@ -336,7 +337,7 @@ TEST(RunStates, AnOfflineRunFromCampToResultAndBack) {
   EXPECT_DOUBLE_EQ(h.main->elapsed, ended_at);  // the result holds the clock
 
   h.main->result_layer->find<Button>("ReturnButton")->pressed.emit();
-  EXPECT_EQ(h.main->game_state, "menu");
+  EXPECT_EQ(h.main->game_state, GameState::Menu);
   EXPECT_FALSE(h.tree.paused());
   EXPECT_EQ(h.web->gameplay_words.back(), "camp");
   EXPECT_TRUE(h.main->menu_layer->visible());
@@ -369,12 +370,12 @@ TEST(RunStates, BrokenChapterTableIsShownAndPlayIsRefused) {
   }
   h.boot();
   ASSERT_FALSE(h.main->data_problems().empty());
-  Label* problems = h.main->camp_screen->notice_label;
+  Label* problems = h.screens->camp_screen->notice_label;
   EXPECT_TRUE(problems->visible());
   EXPECT_NE(problems->text().find("data/expedition_chapters.json"), std::string::npos);
-  EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
+  EXPECT_TRUE(h.screens->camp_screen->play_button->is_disabled());
   h.main->_on_camp_play_pressed();
-  EXPECT_EQ(h.main->game_state, "menu");
+  EXPECT_EQ(h.main->game_state, GameState::Menu);
   h.frames_for(0.5);  // and the camp keeps running
 }
 
@@ -392,11 +393,11 @@ TEST(RunStates, MissingPicturesAreShownOnTheStartScreenWithTheFolderSearched) {
     options.resource_dir = c.resource_dir;
     RunHarness h(1280, 720, options);
     h.boot();
-    const std::string text = h.main->camp_screen->notice_label->text();
+    const std::string text = h.screens->camp_screen->notice_label->text();
     const std::string folder = (std::filesystem::path(c.resource_dir) / "assets").lexically_normal().string();
     EXPECT_EQ(text.find("Pictures missing") != std::string::npos, c.reported) << text;
     EXPECT_EQ(text.find(folder) != std::string::npos, c.reported) << text;
-    EXPECT_FALSE(h.main->camp_screen->play_button->is_disabled());
+    EXPECT_FALSE(h.screens->camp_screen->play_button->is_disabled());
   }
 }
 
@@ -452,26 +453,26 @@ TEST(RunStates, BrokenGearCatalogueOrScopesAreShownAndPlayIsRefused) {
     h.boot();
     const auto& problems = h.main->data_problems();
     ASSERT_FALSE(problems.empty());
-    EXPECT_NE(h.main->camp_screen->notice_label->text().find(c.expected), std::string::npos)
-        << h.main->camp_screen->notice_label->text();
-    EXPECT_TRUE(h.main->camp_screen->play_button->is_disabled());
+    EXPECT_NE(h.screens->camp_screen->notice_label->text().find(c.expected), std::string::npos)
+        << h.screens->camp_screen->notice_label->text();
+    EXPECT_TRUE(h.screens->camp_screen->play_button->is_disabled());
     h.main->_on_camp_play_pressed();
-    EXPECT_EQ(h.main->game_state, "menu");
+    EXPECT_EQ(h.main->game_state, GameState::Menu);
     // Nor does a party's start from the service, nor the sandbox: the same line says why.
     const std::string own = h.services.profile->device_id();
     Record players = Record::array();
     players.push_back({{"device_id", own}, {"seat", 0}, {"hero", 0}});
     players.push_back({{"device_id", "mate"}, {"seat", 1}, {"hero", 1}});
     h.services.online->match_started.emit(players, 7, own);
-    EXPECT_EQ(h.main->game_state, "menu");
+    EXPECT_EQ(h.main->game_state, GameState::Menu);
     EXPECT_FALSE(h.main->online_mode);
     EXPECT_TRUE(h.main->heroes.empty());
     EXPECT_NE(h.main->online_status_message().find(c.expected), std::string::npos) << h.main->online_status_message();
-    EXPECT_NE(h.main->camp_screen->notice_label->text().find(h.main->_runs_refused_reason()), std::string::npos)
-        << h.main->camp_screen->notice_label->text();
+    EXPECT_NE(h.screens->camp_screen->notice_label->text().find(h.main->_runs_refused_reason()), std::string::npos)
+        << h.screens->camp_screen->notice_label->text();
     h.main->_open_debug_setup();
-    h.main->debug_sandbox->start_match();
-    EXPECT_EQ(h.main->game_state, "menu");
+    h.screens->debug_sandbox->start_match();
+    EXPECT_EQ(h.main->game_state, GameState::Menu);
     EXPECT_TRUE(h.main->heroes.empty());
   }
   // The next harness reads the shipped tables again.
@@ -490,7 +491,7 @@ TEST(RunStates, ProfileNoticeIsShownOnceOnTheCamp) {
   }
   ASSERT_EQ(h.services.profile->load_notice().kind, ProfileStore::LoadNotice::Kind::NewProfile);
   h.boot();
-  Label* notice = h.main->camp_screen->profile_notice_label;
+  Label* notice = h.screens->camp_screen->profile_notice_label;
   EXPECT_TRUE(notice->visible());
   EXPECT_NE(notice->text().find("kept aside as vornglade_profile.json.corrupt-"), std::string::npos) << notice->text();
   EXPECT_NE(notice->text().find("a new profile was started"), std::string::npos);

@@ -132,19 +132,19 @@ TEST_F(OnlineBoss, AVictoryTakesOnlyThisPlayersReceiptAndADefeatAfterItChangesNo
   Record receipt{{"id", "rcpt-1"},   {"match_id", MATCH}, {"profile_device_id", PARTNER}, {"persistence", "server"},
                  {"gold", 90},       {"xp", 250},         {"items", Record::array()},     {"heart_heal_percent", 0}};
   online->boss_victory_received.emit(Record{{"match_id", MATCH}, {"receipt", receipt}});
-  EXPECT_EQ(c->game_state, "playing");  // another player's receipt: still waiting
+  EXPECT_EQ(c->game_state, GameState::Playing);  // another player's receipt: still waiting
   receipt["profile_device_id"] = test::DEVICE_ID;
   const int level = c->team_level;
   const int needed = c->essence_needed;
   c->team_essence = needed - 40;
   online->boss_victory_received.emit(Record{{"match_id", MATCH}, {"receipt", receipt}});
-  EXPECT_EQ(c->game_state, "post_boss_loot");
+  EXPECT_EQ(c->game_state, GameState::PostBossLoot);
   EXPECT_EQ(c->boss_result_receipt["id"], "rcpt-1");
   EXPECT_GT(c->team_level, level);  // 250 xp, 40 to go: levels at once, silently
   EXPECT_FALSE(c->layer_shows(c->level_layer));
   EXPECT_EQ(online->calls("begin_boss_reward_barrier").size(), 1u);
   online->boss_defeat_received.emit(Record{{"match_id", MATCH}, {"revision", 99}});
-  EXPECT_EQ(c->game_state, "post_boss_loot");
+  EXPECT_EQ(c->game_state, GameState::PostBossLoot);
 }
 
 TEST_F(OnlineBoss, TheLootClockOnlyRunsDownAndGoldTotalsCreditTheirGrowth) {
@@ -154,13 +154,13 @@ TEST_F(OnlineBoss, TheLootClockOnlyRunsDownAndGoldTotalsCreditTheirGrowth) {
   online->boss_state_received.emit(state(1, "alive"));
   // The final blow is confirmed; the receipt comes two seconds later.
   online->boss_state_received.emit(state(2, "settling"));
-  ASSERT_EQ(c->game_state, "boss_settling");
+  ASSERT_EQ(c->game_state, GameState::BossSettling);
   online->boss_loot_state_received.emit(Record{{"match_id", MATCH}, {"revision", 1}, {"remaining_seconds", 52}});
   g.frames_for(2.0);
   const Record receipt{{"id", "rcpt-2"}, {"match_id", MATCH},         {"profile_device_id", test::DEVICE_ID},
                        {"persistence", "server"}, {"gold", 10}, {"xp", 0}, {"items", Record::array()}};
   online->boss_victory_received.emit(Record{{"match_id", MATCH}, {"receipt", receipt}});
-  ASSERT_EQ(c->game_state, "post_boss_loot");
+  ASSERT_EQ(c->game_state, GameState::PostBossLoot);
   EXPECT_NEAR(c->post_boss_remaining, 50.0, 0.05);
   online->boss_loot_state_received.emit(Record{{"match_id", MATCH}, {"revision", 2}, {"remaining_seconds", 55}});
   EXPECT_NEAR(c->post_boss_remaining, 50.0, 0.05);
@@ -172,7 +172,7 @@ TEST_F(OnlineBoss, TheLootClockOnlyRunsDownAndGoldTotalsCreditTheirGrowth) {
   EXPECT_EQ(c->run_gold_collected, gold + 40);
   // The service says this device is done: the loot phase ends at once.
   online->boss_loot_state_received.emit(Record{{"match_id", MATCH}, {"revision", 5}, {"own_finished", true}});
-  EXPECT_EQ(c->game_state, "post_boss_saving");
+  EXPECT_EQ(c->game_state, GameState::PostBossSaving);
   EXPECT_FALSE(online->calls("finish_boss_loot").empty());
 }
 

@@ -61,9 +61,9 @@ TEST(BossPatterns, PhasesFollowTheAttacksTimingAndTheChaptersRecovery) {
     double t = 0.0;
     double active_at = -1.0, recover_at = -1.0;
     while (p.cycle == k.cycle) {
-      const std::string phase = p.phase();
-      if (phase == "active" && active_at < 0.0) active_at = t;
-      if (phase == "recover" && recover_at < 0.0) recover_at = t;
+      const BossPatterns::Phase phase = p.phase();
+      if (phase == BossPatterns::Phase::Active && active_at < 0.0) active_at = t;
+      if (phase == BossPatterns::Phase::Recover && recover_at < 0.0) recover_at = t;
       p.advance(DT, Vec2(0, 0), Vec2(200, 0));
       t += DT;
     }
@@ -258,7 +258,7 @@ TEST(BossSnapshots, AReplicaHurtsOnceFromAStrikeItMissedBetweenSnapshots) {
   BossPatterns runner;
   runner.configure(0);
   runner.advance(DT, Vec2(0, 0), Vec2(200, 0));
-  while (runner.phase() != "recover") runner.advance(DT, Vec2(0, 0), Vec2(200, 0));
+  while (runner.phase() != BossPatterns::Phase::Recover) runner.advance(DT, Vec2(0, 0), Vec2(200, 0));
   ASSERT_EQ(runner.strikes.size(), 1u);
   const Record snap = runner.snapshot(Vec2(0, 0));
 

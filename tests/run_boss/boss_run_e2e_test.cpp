@@ -36,7 +36,7 @@ TEST(BossRun, ChapterZeroFromTheCampToTheResultAndBack) {
   RunController& c = *g.main;
   c.autoplay_first_card = true;  // level-ups take their first card
   ASSERT_TRUE(g.click(c.menu_layer->find<Button>("CampPlayButton")));
-  ASSERT_EQ(c.game_state, "playing");
+  ASSERT_EQ(c.game_state, GameState::Playing);
   ASSERT_EQ(c.selected_dungeon, 0);
   make_champion(*c.heroes[0]);
   g.frames_for(20.0);
@@ -59,8 +59,8 @@ TEST(BossRun, ChapterZeroFromTheCampToTheResultAndBack) {
 
   // The fight: the boss walks in and falls to the champion's arrows.
   const std::int64_t gold_before = g.services.profile->gold();
-  for (int i = 0; i < 60 * 80 && c.game_state == "playing"; ++i) g.frame();
-  ASSERT_EQ(c.game_state, "post_boss_loot") << "boss health " << (boss ? boss->health : -1.0f);
+  for (int i = 0; i < 60 * 80 && c.game_state == GameState::Playing; ++i) g.frame();
+  ASSERT_EQ(c.game_state, GameState::PostBossLoot) << "boss health " << (boss ? boss->health : -1.0f);
   EXPECT_TRUE(c.boss_defeated);
   const Record receipt = c.boss_result_receipt;
   EXPECT_EQ(string_or(receipt, "persistence", ""), "local");
@@ -77,13 +77,13 @@ TEST(BossRun, ChapterZeroFromTheCampToTheResultAndBack) {
 
   // The loot phase: the hero walks free for 60 seconds.
   const double loot_started = static_cast<double>(g.clock.monotonic_ms());
-  for (int i = 0; i < 60 * 70 && c.game_state == "post_boss_loot"; ++i) {
+  for (int i = 0; i < 60 * 70 && c.game_state == GameState::PostBossLoot; ++i) {
     g.steer(Vec2(std::cos(i * 0.01f), std::sin(i * 0.01f)));
     g.frame();
   }
   const double loot_seconds = (static_cast<double>(g.clock.monotonic_ms()) - loot_started) / 1000.0;
   EXPECT_NEAR(loot_seconds, 60.0, 0.1);
-  ASSERT_EQ(c.game_state, "result");
+  ASSERT_EQ(c.game_state, GameState::Result);
   EXPECT_EQ(c.result_layer->find<Label>("ResultTitle")->text(), "THE BLOOM ENDURES");
   EXPECT_NE(c.result_layer->find<Label>("ResultChapterLine")->text().find("NEXT CHAPTER UNLOCKED"), std::string::npos);
   const std::string boss_line = c.result_layer->find<Label>("BossRewardReceiptSummary")->text();
@@ -98,7 +98,7 @@ TEST(BossRun, ChapterZeroFromTheCampToTheResultAndBack) {
 
   // Back at the camp; the file on disk holds what the screen said.
   ASSERT_TRUE(g.click(c.result_return_button.get()));
-  ASSERT_EQ(c.game_state, "menu");
+  ASSERT_EQ(c.game_state, GameState::Menu);
   profile.wait_for_writes();
   ProfileStore reread(g.clock, g.user.path(), [] { return std::string(test::DEVICE_ID); });
   reread.load();
@@ -127,7 +127,7 @@ TEST(BossRun, ThePicturesOfTheFightAndOfTheResult) {
   // Brought into view, then caught in the warning of an attack.
   boss->position = c.heroes[0]->position + Vec2(230, -40);
   boss->reset_motion_interpolation();
-  for (int i = 0; i < 600 && !(boss->boss_patterns->cycle >= 3 && boss->boss_patterns->phase() == "warning" &&
+  for (int i = 0; i < 600 && !(boss->boss_patterns->cycle >= 3 && boss->boss_patterns->phase() == BossPatterns::Phase::Warning &&
                                boss->boss_patterns->elapsed > 0.5);
        ++i)
     g.frame();
@@ -135,17 +135,17 @@ TEST(BossRun, ThePicturesOfTheFightAndOfTheResult) {
   const char* dir = std::getenv("VORNGLADE_SHOT_DIR");
   if (dir) g.save(std::string(dir) + "/b1_boss_fight.png");
   // The telegraph is drawn in the chapter's accent around the boss.
-  EXPECT_EQ(boss->boss_patterns->phase(), "warning");
+  EXPECT_TRUE(boss->boss_patterns->phase() == BossPatterns::Phase::Warning);
 
   boss->take_damage(1e9f, c.heroes[0]);
   g.frame();
-  ASSERT_EQ(c.game_state, "post_boss_loot");
+  ASSERT_EQ(c.game_state, GameState::PostBossLoot);
   g.frames_for(2.0);
   g.draw();
   if (dir) g.save(std::string(dir) + "/b1_post_boss_loot.png");
   c._request_post_boss_exit();
   g.frame();
-  ASSERT_EQ(c.game_state, "result");
+  ASSERT_EQ(c.game_state, GameState::Result);
   g.frame();
   g.draw();
   if (dir) g.save(std::string(dir) + "/b1_result_victory.png");
@@ -162,14 +162,14 @@ TEST(BossRun, ThePortraitResultHoldsItsCards) {
   c.elapsed = ExpeditionChapters::duration(0);
   ASSERT_TRUE(c._spawn_boss());
   the_boss(c)->take_damage(1e9f, c.heroes[0]);
-  ASSERT_EQ(c.game_state, "post_boss_loot");
+  ASSERT_EQ(c.game_state, GameState::PostBossLoot);
   g.frame();
   g.draw();
   const char* dir = std::getenv("VORNGLADE_SHOT_DIR");
   if (dir) g.save(std::string(dir) + "/b1_post_boss_loot_portrait.png");
   c._request_post_boss_exit();
   g.frame();
-  ASSERT_EQ(c.game_state, "result");
+  ASSERT_EQ(c.game_state, GameState::Result);
   g.frame();
   g.draw();
   if (dir) g.save(std::string(dir) + "/b1_result_portrait.png");

@@ -20,7 +20,7 @@
 #include "platform/core/pcg32.h"
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "run/run_checkpoint_driver.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
@@ -78,14 +78,14 @@ constexpr std::int64_t POST_BOSS_GOLD = 7;
   boss->take_damage(1e9f, &hero);
   tell("B");
   // The loot phase: gold picked up goes straight into the profile.
-  for (int k = 0; k < 8 && c.game_state == "post_boss_loot"; ++k) {
+  for (int k = 0; k < 8 && c.game_state == GameState::PostBossLoot; ++k) {
     frame();
     if (c._on_loot_collected("gold", Record{{"amount", POST_BOSS_GOLD}, {"event_id", "pb" + std::to_string(k)}}, &hero))
       tell("P");
   }
   c._request_post_boss_exit();
   for (int k = 0; k < 5; ++k) frame();
-  tell(c.game_state == "result" ? "R" : "X");
+  tell(c.game_state == GameState::Result ? "R" : "X");
   services.profile->wait_for_writes();
   ::_exit(0);
 }

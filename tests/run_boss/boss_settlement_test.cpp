@@ -41,19 +41,19 @@ TEST_F(Settlement, AFullDiskKeepsTheRewardWaitingUntilARetrySucceeds) {
   const std::int64_t gold = profile.gold();
   profile.set_fault_hook([](AtomicStep s) { return s == AtomicStep::WriteTemp; });
   boss()->take_damage(1e9f, c->heroes[0]);
-  ASSERT_EQ(c->game_state, "boss_settling");
+  ASSERT_EQ(c->game_state, GameState::BossSettling);
   EXPECT_TRUE(g.tree.paused());
   EXPECT_EQ(status(), BossSettlement::CHECKPOINT_FAILED_TEXT);
   EXPECT_EQ(c->ui_root()->focus_owner(), c->result_layer->find<Button>("SettlementRetryButton"));
   // The timer retries every 3 s; still full.
   g.frames_for(3.5);
-  EXPECT_EQ(c->game_state, "boss_settling");
+  EXPECT_EQ(c->game_state, GameState::BossSettling);
   EXPECT_EQ(profile.gold(), gold);
   EXPECT_FALSE(profile.has_boss_reward_receipt(c->boss_solo_run_id));
   // Space is freed; the player presses RETRY SAVE.
   profile.set_fault_hook({});
   ASSERT_TRUE(g.click(c->result_layer->find<Button>("SettlementRetryButton")));
-  ASSERT_EQ(c->game_state, "post_boss_loot");
+  ASSERT_EQ(c->game_state, GameState::PostBossLoot);
   EXPECT_NEAR(c->post_boss_remaining, 60.0, 1.0 / 30.0);
   const std::int64_t paid = profile.gold();
   EXPECT_EQ(paid, gold + int_or(c->boss_result_receipt, "gold", 0));
@@ -63,14 +63,14 @@ TEST_F(Settlement, AFullDiskKeepsTheRewardWaitingUntilARetrySucceeds) {
   c->_retry_boss_settlement();
   c->_complete_boss_settlement(c->boss_result_receipt);
   EXPECT_EQ(profile.snapshot(), after);
-  EXPECT_EQ(c->game_state, "post_boss_loot");
+  EXPECT_EQ(c->game_state, GameState::PostBossLoot);
 }
 
 TEST_F(Settlement, AnOwnerChangeKeepsTheRewardForItsOwnerAndOffersTheCamp) {
   ProfileStore& profile = *g.services.profile;
   c->boss_owner_id = "someone-before";  // the profile's owner changed during the run
   boss()->take_damage(1e9f, c->heroes[0]);
-  ASSERT_EQ(c->game_state, "boss_settling");
+  ASSERT_EQ(c->game_state, GameState::BossSettling);
   EXPECT_EQ(status(), BossSettlement::OWNER_CHANGED_TEXT);
   EXPECT_FALSE(profile.has_boss_reward_receipt(c->boss_solo_run_id, "", "someone-before"));
   EXPECT_TRUE(profile.data()["boss_reward_receipts"].empty());
@@ -82,7 +82,7 @@ TEST_F(Settlement, AnOwnerChangeKeepsTheRewardForItsOwnerAndOffersTheCamp) {
     if (child->name() == "SettlementReturnButton") ++buttons;
   EXPECT_EQ(buttons, 1);  // offered once
   ASSERT_TRUE(g.click(back));
-  EXPECT_EQ(c->game_state, "menu");
+  EXPECT_EQ(c->game_state, GameState::Menu);
 }
 
 TEST_F(Settlement, AFallenHeroWalksTheLootPhaseAndLeavingEndsTheRunNotWon) {
@@ -94,9 +94,9 @@ TEST_F(Settlement, AFallenHeroWalksTheLootPhaseAndLeavingEndsTheRunNotWon) {
   VornHero& hero = *c->heroes[1];
   hero.take_damage(2e9f);
   ASSERT_FALSE(hero.active);
-  ASSERT_EQ(c->game_state, "playing");
+  ASSERT_EQ(c->game_state, GameState::Playing);
   boss()->take_damage(1e9f, c->heroes[0]);
-  ASSERT_EQ(c->game_state, "post_boss_loot");
+  ASSERT_EQ(c->game_state, GameState::PostBossLoot);
   EXPECT_TRUE(hero.active);
   EXPECT_FLOAT_EQ(hero.health, hero.max_health);
   // With reward items that have no picture the marker shows only its text.
@@ -106,7 +106,7 @@ TEST_F(Settlement, AFallenHeroWalksTheLootPhaseAndLeavingEndsTheRunNotWon) {
   EXPECT_EQ(c->hud_layer->find<Label>("PostBossCountdown")->text(), "SAFE TO EXPLORE  \u2022  00:59");
   const std::int64_t victories = g.services.profile->data().value("victories", std::int64_t{0});
   c->_end_run(false);  // the player leaves the expedition
-  ASSERT_EQ(c->game_state, "result");
+  ASSERT_EQ(c->game_state, GameState::Result);
   EXPECT_EQ(c->result_layer->find<Label>("ResultRibbonLabel")->text(), "EXPEDITION ENDED");
   EXPECT_EQ(g.services.profile->data().value("victories", std::int64_t{0}), victories);
   EXPECT_TRUE(g.services.profile->has_boss_reward_receipt(c->boss_solo_run_id));  // the reward stays saved

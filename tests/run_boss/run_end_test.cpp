@@ -73,7 +73,7 @@ TEST(EndOfRun, IsRecordedOnceWhateverEndsItAndInEveryOrderOfArrival) {
     const std::int64_t kills = whole(profile, "lifetime_kills");
     c.selected_dungeon = 0;
     c._start_game(1, 0);
-    ASSERT_EQ(c.game_state, "playing");
+    ASSERT_EQ(c.game_state, GameState::Playing);
     g.frames_for(0.5);
     c.heroes[0]->kills = 3 + run;  // what the hero's arrows counted
     c.elapsed = 100.0 + run;
@@ -81,7 +81,7 @@ TEST(EndOfRun, IsRecordedOnceWhateverEndsItAndInEveryOrderOfArrival) {
     const double now = static_cast<double>(g.clock.monotonic_ms()) / 1000.0;
     for (End e : order) arrive(g, e);
     ++run;
-    ASSERT_EQ(c.game_state, "result");
+    ASSERT_EQ(c.game_state, GameState::Result);
     const bool won = order.front() == End::Victory;
     EXPECT_EQ(whole(profile, "total_runs"), runs + 1);
     EXPECT_EQ(whole(profile, "victories"), victories + (won ? 1 : 0));
@@ -94,7 +94,7 @@ TEST(EndOfRun, IsRecordedOnceWhateverEndsItAndInEveryOrderOfArrival) {
     EXPECT_NE(c.result_return_button.get(), nullptr);
     EXPECT_EQ(c.ui_root()->focus_owner(), c.result_return_button.get());
     c.result_return_button->pressed.emit();
-    ASSERT_EQ(c.game_state, "menu");
+    ASSERT_EQ(c.game_state, GameState::Menu);
   } while (std::next_permutation(order.begin(), order.end()));
   EXPECT_EQ(run, 24);
   // The file holds the same as memory.

@@ -46,14 +46,14 @@ TEST_F(ControllerShots, AHerosReleaseBecomesProjectilesThatHit) {
 TEST_F(ControllerShots, RequestsDuringThePostBossLootPhaseMakeNoShots) {
   main->_start_game(1, 0);
   VornHero* hero = main->heroes[0];
-  for (const char* state : {"post_boss_loot", "post_boss_saving"}) {
+  for (GameState state : {GameState::PostBossLoot, GameState::PostBossSaving}) {
     main->game_state = state;
     hero->projectile_attack_style = 1;
     hero->projectile_requested.emit(hero, hero->position, Vec2{1, 0}, 10.0f, 3, 0);
     hero->projectile_attack_style = 0;
     EXPECT_EQ(projectiles(), 0u) << state;
   }
-  main->game_state = "playing";
+  main->game_state = GameState::Playing;
   hero->projectile_attack_style = 4;
   hero->projectile_requested.emit(hero, hero->position, Vec2{1, 0}, 10.0f, 3, 0);
   hero->projectile_attack_style = 0;

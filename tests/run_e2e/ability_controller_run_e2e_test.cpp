@@ -28,7 +28,7 @@ TEST(AbilityControllerRun, SeveralActivesFightKillAndShowTheirEffects) {
   c.selected_hero_kind = 0;
   c._select_dungeon(0);
   c._on_camp_play_pressed();
-  ASSERT_EQ(c.game_state, "playing");
+  ASSERT_EQ(c.game_state, GameState::Playing);
   VornHero& hero = *c.heroes.at(0);
   // Through the hero's own build rules, as a card would.
   for (const char* id : {"thorn_halo", "moon_boomerang", "petal_fan", "gravity_well", "meteor_garden"})

@@ -13,7 +13,7 @@
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 #include "run_e2e/rendered_game.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace vg {
 namespace {
@@ -31,7 +31,7 @@ TEST(SporeBloomRun, TheSporeCastersLingeringEffectsKillLikeAnyShot) {
   c.selected_hero_kind = 1;
   c._select_dungeon(0);
   c._on_camp_play_pressed();
-  ASSERT_EQ(c.game_state, "playing");
+  ASSERT_EQ(c.game_state, GameState::Playing);
   VornHero* hero = c.heroes.at(0);
   ASSERT_TRUE(hero->is_rivuvovu_signature());
   SporeBloomEffects* spores = hero->spore_bloom.get();
@@ -139,7 +139,7 @@ TEST(AbilityEffectsPicture, AFightWithSeveralEffectsOnScreen) {
     c.selected_hero_kind = 1;
     c._select_dungeon(0);
     c._on_camp_play_pressed();
-    ASSERT_EQ(c.game_state, "playing");
+    ASSERT_EQ(c.game_state, GameState::Playing);
     VornHero& hero = *c.heroes.at(0);
     g.frames_for(25.0, [&] { g.kite(hero.position, enemy_positions(c)); });
     g.steer({});

@@ -16,7 +16,8 @@
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/button.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
+#include "game/game_screens.h"
 #include "run/run_controller.h"
 #include "run/vorn_enemy.h"
 
@@ -40,6 +41,7 @@ struct E2eGame {
   SceneTree tree;
   GameBootstrap* root = nullptr;
   RunController* main = nullptr;
+  GameScreens* screens = nullptr;
   std::vector<std::string> data_problems;
 
   E2eGame() {
@@ -56,6 +58,7 @@ struct E2eGame {
   void boot() {
     root = static_cast<GameBootstrap*>(tree.root()->add_child(std::make_unique<GameBootstrap>(services)));
     main = root->main;
+    screens = root->screens;
     if (main && main->ui_root()) main->ui_root()->set_text_metrics(&metrics);
     frame();
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_screens.h"
 #include "platform/input/input_map.h"
 #include "platform/ui/button.h"
 #include "run/vorn_hero.h"
@@ -57,12 +58,12 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
   ASSERT_TRUE(g.data_problems.empty());
   g.boot();
   RunController& c = *g.main;
-  ASSERT_NE(c.camp_screen, nullptr);
+  ASSERT_NE(g.screens->camp_screen, nullptr);
 
   // Launch: the camp opens with its play button focused, so the first accept plays.
-  EXPECT_EQ(focused(g), c.camp_screen->play_button->name());
+  EXPECT_EQ(focused(g), g.screens->camp_screen->play_button->name());
   tap(g, d, d.accept);
-  ASSERT_EQ(c.game_state, "playing");
+  ASSERT_EQ(c.game_state, GameState::Playing);
 
   // In the run the same keys steer the hero and never wander into the HUD.
   ASSERT_FALSE(c.heroes.empty());
@@ -89,7 +90,7 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
     hero = c.heroes[0];
     hero->take_damage(1.0e6f);
     g.frames_for(0.25);
-    ASSERT_EQ(c.game_state, "result");
+    ASSERT_EQ(c.game_state, GameState::Result);
     // The result screen takes focus on its return button.
     EXPECT_EQ(focused(g), "ReturnButton");
     if (run == 1) {
@@ -99,11 +100,11 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
       EXPECT_EQ(focused(g), "ReturnButton");
     }
     tap(g, d, d.accept);
-    ASSERT_EQ(c.game_state, "menu");
+    ASSERT_EQ(c.game_state, GameState::Menu);
     // Back in the camp, its play button has focus again.
-    EXPECT_EQ(focused(g), c.camp_screen->play_button->name());
+    EXPECT_EQ(focused(g), g.screens->camp_screen->play_button->name());
     tap(g, d, d.accept);
-    ASSERT_EQ(c.game_state, "playing");
+    ASSERT_EQ(c.game_state, GameState::Playing);
     ASSERT_FALSE(c.heroes.empty());
   }
 
@@ -111,7 +112,7 @@ TEST_P(NavigationWalk, FromLaunchThroughARunAndBackWithoutAPointer) {
   c.heroes[0]->take_damage(1.0e6f);
   g.frames_for(0.25);
   tap(g, d, d.accept);
-  ASSERT_EQ(c.game_state, "menu");
+  ASSERT_EQ(c.game_state, GameState::Menu);
   c.ui_root()->set_focus(nullptr);
   tap(g, d, d.next);
   EXPECT_NE(focused(g), "<nothing>");

@@ -53,11 +53,11 @@ TEST_P(OfflineRun, NinetySecondsOfPlayKillEnemiesThatArriveOutOfSight) {
   ASSERT_TRUE(g.data_problems.empty()) << g.data_problems.front();
   g.boot();
   RunController& c = *g.main;
-  ASSERT_EQ(c.game_state, "menu");
+  ASSERT_EQ(c.game_state, GameState::Menu);
   c.selected_hero_kind = GetParam().kind;
   c._select_dungeon(0);
   c._on_camp_play_pressed();
-  ASSERT_EQ(c.game_state, "playing");
+  ASSERT_EQ(c.game_state, GameState::Playing);
   ASSERT_EQ(c.heroes.size(), 1u);
   VornHero* hero = c.heroes[0];
   EXPECT_EQ(hero->hero_kind, GetParam().kind);
@@ -89,7 +89,7 @@ TEST_P(OfflineRun, NinetySecondsOfPlayKillEnemiesThatArriveOutOfSight) {
     expect_registry_clean(c);
   });
 
-  EXPECT_EQ(c.game_state, "playing");
+  EXPECT_EQ(c.game_state, GameState::Playing);
   EXPECT_TRUE(hero->active) << GetParam().name << " fell within 90 s";
   EXPECT_NEAR(c.elapsed, 90.0, 1.0 / 60.0);
   EXPECT_NEAR(static_cast<double>(g.clock.monotonic_us() - clock_before) / 1e6, 90.0, 0.01);
@@ -140,8 +140,8 @@ TEST(OfflineRunEnd, AFallenHeroEndsTheRunAndTheReturnButtonLeadsToTheCamp) {
   hero->set_basic_attack_enabled(false);
   hero->max_health = hero->health = 12.0f;
 
-  for (int i = 0; i < 60 * 120 && c.game_state == "playing"; ++i) g.frame();
-  ASSERT_EQ(c.game_state, "result");
+  for (int i = 0; i < 60 * 120 && c.game_state == GameState::Playing; ++i) g.frame();
+  ASSERT_EQ(c.game_state, GameState::Result);
   EXPECT_FALSE(hero->active);
   EXPECT_LT(c.elapsed, ExpeditionChapters::duration(0));
   EXPECT_TRUE(g.tree.paused());
@@ -155,13 +155,13 @@ TEST(OfflineRunEnd, AFallenHeroEndsTheRunAndTheReturnButtonLeadsToTheCamp) {
   const double ended_at = c.elapsed;
   g.frames_for(2.0);
   EXPECT_DOUBLE_EQ(c.elapsed, ended_at);
-  EXPECT_EQ(c.game_state, "result");
+  EXPECT_EQ(c.game_state, GameState::Result);
 
   auto* back = c.result_layer->find<Button>("ReturnButton");
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->text(), "RETURN TO CAMP");
   ASSERT_TRUE(g.click(back));
-  EXPECT_EQ(c.game_state, "menu");
+  EXPECT_EQ(c.game_state, GameState::Menu);
   EXPECT_FALSE(g.tree.paused());
   EXPECT_TRUE(c.layer_shows(c.menu_layer));
   EXPECT_FALSE(c.layer_shows(c.result_layer));
@@ -176,7 +176,7 @@ TEST(OfflineRunEnd, AFallenHeroEndsTheRunAndTheReturnButtonLeadsToTheCamp) {
 
   // A new run from the camp starts clean.
   c._on_camp_play_pressed();
-  EXPECT_EQ(c.game_state, "playing");
+  EXPECT_EQ(c.game_state, GameState::Playing);
   EXPECT_EQ(c.total_enemies_defeated, 0);
   EXPECT_DOUBLE_EQ(c.elapsed, 0.0);
   EXPECT_TRUE(c.heroes[0]->active);
@@ -197,12 +197,12 @@ TEST(OfflineRunEnd, AnUnbeatenBossEndsTheRunAsALossNinetySecondsAfterTheChapterT
 
   double result_at = -1.0;
   g.frames_for(2.0);
-  for (int i = 0; i < 60 * 95 && c.game_state == "playing"; ++i) {
+  for (int i = 0; i < 60 * 95 && c.game_state == GameState::Playing; ++i) {
     g.frame();
     expect_registry_clean(c);
-    if (c.game_state == "result") result_at = c.elapsed;
+    if (c.game_state == GameState::Result) result_at = c.elapsed;
   }
-  ASSERT_EQ(c.game_state, "result");
+  ASSERT_EQ(c.game_state, GameState::Result);
   EXPECT_TRUE(hero->active);
   EXPECT_GE(result_at, duration + RunController::FINALE_GRACE);
   EXPECT_LT(result_at, duration + RunController::FINALE_GRACE + 1.5 / 60.0);
@@ -216,7 +216,7 @@ TEST(OfflineRunEnd, AnUnbeatenBossEndsTheRunAsALossNinetySecondsAfterTheChapterT
   // Back at the camp the finished run's actors are still in the world. The
   // hero falling to them and its last arrows end nothing and count nothing.
   ASSERT_TRUE(g.click(c.result_layer->find<Button>("ReturnButton")));
-  ASSERT_EQ(c.game_state, "menu");
+  ASSERT_EQ(c.game_state, GameState::Menu);
   const int kills = c.total_enemies_defeated;
   hero->max_health = hero->health = 1.0f;
   const std::string profile_text = [&] {
@@ -226,7 +226,7 @@ TEST(OfflineRunEnd, AnUnbeatenBossEndsTheRunAsALossNinetySecondsAfterTheChapterT
     return s.str();
   }();
   g.frames_for(20.0, [&] { expect_registry_clean(c); });
-  EXPECT_EQ(c.game_state, "menu");
+  EXPECT_EQ(c.game_state, GameState::Menu);
   EXPECT_FALSE(g.tree.paused());
   EXPECT_EQ(c.total_enemies_defeated, kills);
   std::ifstream in(g.services.profile->storage_path());

@@ -40,7 +40,7 @@ Footprint measure(test::RenderedGame& g) {
 void play_one_run(test::RenderedGame& g) {
   RunController& c = *g.main;
   c._on_camp_play_pressed();
-  ASSERT_EQ(c.game_state, "playing");
+  ASSERT_EQ(c.game_state, GameState::Playing);
   for (int i = 0; i < 240; ++i) {
     g.frame();
     if (i % 6 == 0) g.draw();
@@ -51,7 +51,7 @@ void play_one_run(test::RenderedGame& g) {
     g.frame();
     if (i % 6 == 0) g.draw();
   }
-  ASSERT_EQ(c.game_state, "result");
+  ASSERT_EQ(c.game_state, GameState::Result);
   c.show_menu();
   for (int i = 0; i < 30; ++i) {
     g.frame();

@@ -34,7 +34,7 @@ TEST(ResultScreen, ASoloDefeatCoversTheWorld) {
   ASSERT_FALSE(c.heroes.empty());
   c.heroes[0]->take_damage(1.0e6f);
   for (int i = 0; i < 20; ++i) g.frame();
-  ASSERT_EQ(c.game_state, "result");
+  ASSERT_EQ(c.game_state, GameState::Result);
   EXPECT_TRUE(c.heroes[0]->revive_indicator_visible);  // set by the fall, under the result
   g.draw();
   if (const char* dir = std::getenv("VORNGLADE_SHOT_DIR")) g.save(std::string(dir) + "/f1run_result_after_defeat.png");

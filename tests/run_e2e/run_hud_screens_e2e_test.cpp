@@ -100,7 +100,7 @@ TEST(RunHudScreens, LandscapeEarlyAndWithTheBossLine) {
   shot(g, "v2_leave_dialog_landscape.png");
   c.build_menu().dialog()->ok_button()->pressed.emit();
   g.frame();
-  EXPECT_EQ(c.game_state, "result");
+  EXPECT_EQ(c.game_state, GameState::Result);
 }
 
 TEST(RunHudScreens, PortraitWithTheStickUnderAFinger) {

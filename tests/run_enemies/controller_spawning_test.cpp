@@ -40,7 +40,7 @@ struct SpawnHarness {
 
 TEST(ControllerSpawning, FirstTickSpawnsAWaveOutOfSightInsideTheArena) {
   SpawnHarness s;
-  ASSERT_EQ(s.c->game_state, "playing");
+  ASSERT_EQ(s.c->game_state, GameState::Playing);
   s.c->fixed_tick(TICK);
   const auto enemies = registered(*s.c);
   ASSERT_EQ(enemies.size(), 5u);

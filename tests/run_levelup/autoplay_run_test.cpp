@@ -67,7 +67,7 @@ TEST(AutoplayRun, ChapterZeroReachesTeamLevelFiveAndTheHeroGrows) {
   RunController& c = *g.main;
   c._select_dungeon(0);
   c.start_autoplay();
-  ASSERT_EQ(c.game_state, "playing");
+  ASSERT_EQ(c.game_state, GameState::Playing);
   ASSERT_EQ(c.heroes.size(), 1u);
   VornHero* hero = c.heroes[0];
   const auto before = numbers_of(*hero);
@@ -75,10 +75,10 @@ TEST(AutoplayRun, ChapterZeroReachesTeamLevelFiveAndTheHeroGrows) {
 
   int level_ups_seen = 0;
   bool was_level_up = false;
-  while (c.team_level < 5 && c.elapsed < chapter && hero->active && c.game_state != "result") {
+  while (c.team_level < 5 && c.elapsed < chapter && hero->active && c.game_state != GameState::Result) {
     steer(g, *hero);
     g.frame();
-    const bool level_up = c.game_state == "level_up";
+    const bool level_up = c.game_state == GameState::LevelUp;
     level_ups_seen += level_up && !was_level_up;
     was_level_up = level_up;
   }
@@ -87,7 +87,7 @@ TEST(AutoplayRun, ChapterZeroReachesTeamLevelFiveAndTheHeroGrows) {
   EXPECT_GE(c.team_level, 5) << "after " << c.elapsed << " s";
   EXPECT_LT(c.elapsed, chapter);
   EXPECT_TRUE(hero->active);
-  EXPECT_EQ(c.game_state, "playing");
+  EXPECT_EQ(c.game_state, GameState::Playing);
   // Every level gained while playing opened a level-up, and each took a card.
   EXPECT_EQ(level_ups_seen, c.team_level - 1);
   EXPECT_TRUE(c.upgrade_queue.empty());

@@ -33,7 +33,7 @@ class LevelUpFrameTest : public ::testing::TestWithParam<Layout> {
     h.frame();
     hero = main->heroes.at(0);
     main->_on_essence_collected(20);
-    ASSERT_EQ(main->game_state, "level_up");
+    ASSERT_EQ(main->game_state, GameState::LevelUp);
     h.frame();  // lays the cards out
   }
   std::vector<Control*> cards() const {
@@ -61,7 +61,7 @@ class LevelUpFrameTest : public ::testing::TestWithParam<Layout> {
   // The rank the hero gained (or 1 for a run bonus that needs no rank).
   bool took(const std::string& card_name, const std::map<std::string, int>& ranks_before) const {
     const std::string id = card_name.substr(std::string("Offer_").size());
-    if (AbilityCatalog::is_run_bonus(id)) return main->game_state == "playing";
+    if (AbilityCatalog::is_run_bonus(id)) return main->game_state == GameState::Playing;
     const auto it = ranks_before.find(id);
     return hero->get_upgrade_level(id) == (it == ranks_before.end() ? 0 : it->second) + 1;
   }
@@ -123,7 +123,7 @@ TEST_P(LevelUpFrameTest, KeysAndPadMoveFocusAroundTheRowAndConfirmPicks) {
   const auto ranks = hero->upgrade_levels;
   key(UiKey::Enter);
   EXPECT_TRUE(took(b, ranks)) << b;
-  EXPECT_EQ(main->game_state, "playing");
+  EXPECT_EQ(main->game_state, GameState::Playing);
   EXPECT_FALSE(main->level_layer->visible());
 }
 
@@ -134,15 +134,15 @@ TEST_P(LevelUpFrameTest, APadConfirmPicksTheFocusedCard) {
   const auto ranks = hero->upgrade_levels;
   key(UiKey::PadAccept);
   EXPECT_TRUE(took(row[1]->name(), ranks)) << row[1]->name();
-  EXPECT_EQ(main->game_state, "playing");
+  EXPECT_EQ(main->game_state, GameState::Playing);
 }
 
 TEST_P(LevelUpFrameTest, MouseAndTouchPickTheCardUnderThem) {
   for (const bool touch : {false, true}) {
     SCOPED_TRACE(touch ? "touch" : "mouse");
-    if (main->game_state != "level_up") {
+    if (main->game_state != GameState::LevelUp) {
       main->_on_essence_collected(1000);
-      ASSERT_EQ(main->game_state, "level_up");
+      ASSERT_EQ(main->game_state, GameState::LevelUp);
       h.frame();
     }
     const auto row = cards();
@@ -157,13 +157,13 @@ TEST_P(LevelUpFrameTest, MouseAndTouchPickTheCardUnderThem) {
       click(at);
     }
     EXPECT_TRUE(took(name, ranks)) << name;
-    EXPECT_EQ(main->game_state, "playing");
+    EXPECT_EQ(main->game_state, GameState::Playing);
   }
 }
 
 TEST_P(LevelUpFrameTest, ThePickedCardsFrameHandsTheScreenBackToTheRun) {
   key(UiKey::Enter);
-  ASSERT_EQ(main->game_state, "playing");
+  ASSERT_EQ(main->game_state, GameState::Playing);
   h.frame();
   // No card of the closed frame keeps the focus or the screen.
   Control* owner = main->ui_root()->focus_owner();

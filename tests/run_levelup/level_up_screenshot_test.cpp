@@ -58,7 +58,7 @@ TEST_P(LevelUpScreenshot, ThreeCardsAreDrawnReadably) {
       while (hero->get_upgrade_level("projectile") < 2) ASSERT_TRUE(hero->apply_upgrade("projectile"));
     }
     main->_on_essence_collected(20);
-    ASSERT_EQ(main->game_state, "level_up");
+    ASSERT_EQ(main->game_state, GameState::LevelUp);
     // The union shows by the second draw at the latest.
     auto has_union = [&] {
       for (const Record& o : main->current_upgrade_choices)

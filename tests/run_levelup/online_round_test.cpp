@@ -76,8 +76,8 @@ struct OnlineRound : ::testing::Test {
     a.start_match();
     b.start_match();
     ASSERT_TRUE(a.main->online_mode);
-    ASSERT_EQ(a.main->game_state, "playing");
-    ASSERT_EQ(b.main->game_state, "playing");
+    ASSERT_EQ(a.main->game_state, GameState::Playing);
+    ASSERT_EQ(b.main->game_state, GameState::Playing);
   }
   // The service's relay: each device's messages reach the other with the sender's id.
   void relay() {
@@ -111,14 +111,14 @@ struct OnlineRound : ::testing::Test {
 TEST_F(OnlineRound, BothPlayersChooseAndPlayResumesOnBoth) {
   a.main->_on_essence_collected(20);
   // A opens round 2 for its own level and tells the partner.
-  EXPECT_EQ(a.main->game_state, "level_up");
+  EXPECT_EQ(a.main->game_state, GameState::LevelUp);
   EXPECT_EQ(a.main->online_level_round, 2);
   ASSERT_EQ(sends(a, "send_level_up_started"), 1);
   EXPECT_EQ(a.client->calls("send_level_up_started")[0]["round_id"], 2);
   EXPECT_EQ(a.wait_line(), "PARTY READY 0/2  \u2022  CHOOSE IN 30");
   relay();
   // B opens the same round without announcing it, and drops its essence.
-  EXPECT_EQ(b.main->game_state, "level_up");
+  EXPECT_EQ(b.main->game_state, GameState::LevelUp);
   EXPECT_EQ(b.main->online_level_round, 2);
   EXPECT_EQ(b.main->team_level, 2);
   EXPECT_EQ(sends(b, "send_level_up_started"), 0);
@@ -135,7 +135,7 @@ TEST_F(OnlineRound, BothPlayersChooseAndPlayResumesOnBoth) {
   const int b_rank_on_a = a.hero_of(DEVICE_B)->get_upgrade_level(b_pick);
   ASSERT_TRUE(a.main->_choose_upgrade(a_pick));
   // A waits for its partner with the choice locked in.
-  EXPECT_EQ(a.main->game_state, "level_up");
+  EXPECT_EQ(a.main->game_state, GameState::LevelUp);
   EXPECT_EQ(a.title(), "GROWTH LOCKED IN");
   EXPECT_EQ(a.wait_line(), "PARTY READY 1/2  \u2022  30");
   EXPECT_EQ(a.cards(), 0u);
@@ -150,17 +150,17 @@ TEST_F(OnlineRound, BothPlayersChooseAndPlayResumesOnBoth) {
     EXPECT_EQ(b.hero_of(DEVICE_A)->get_upgrade_level(a_pick), a_rank_on_b + 1);
   }
   EXPECT_TRUE(b.main->online_party_roster.is_ready(DEVICE_A));
-  EXPECT_EQ(b.main->game_state, "level_up");
+  EXPECT_EQ(b.main->game_state, GameState::LevelUp);
   frames(0.2);
   EXPECT_EQ(b.wait_line().rfind("PARTY READY 1/2  \u2022  CHOOSE IN ", 0), 0u) << b.wait_line();
 
   ASSERT_TRUE(b.main->_choose_upgrade(b_pick));
   // B has every choice: it resumes at once; A resumes when B's choice arrives.
-  EXPECT_EQ(b.main->game_state, "playing");
+  EXPECT_EQ(b.main->game_state, GameState::Playing);
   EXPECT_EQ(b.main->completed_level_round, 2);
-  EXPECT_EQ(a.main->game_state, "level_up");
+  EXPECT_EQ(a.main->game_state, GameState::LevelUp);
   relay();
-  EXPECT_EQ(a.main->game_state, "playing");
+  EXPECT_EQ(a.main->game_state, GameState::Playing);
   EXPECT_EQ(a.main->completed_level_round, 2);
   EXPECT_FALSE(a.main->level_layer->visible());
   EXPECT_TRUE(a.main->hud_layer->visible());
@@ -171,7 +171,7 @@ TEST_F(OnlineRound, BothPlayersChooseAndPlayResumesOnBoth) {
   // A late copy of a finished round's messages opens nothing.
   a.client->remote_level_up_started.emit(DEVICE_B, 2);
   a.client->remote_upgrade_received.emit(DEVICE_B, b_pick, 2, "common");
-  EXPECT_EQ(a.main->game_state, "playing");
+  EXPECT_EQ(a.main->game_state, GameState::Playing);
   if (!AbilityCatalog::is_run_bonus(b_pick)) {
     EXPECT_EQ(a.hero_of(DEVICE_B)->get_upgrade_level(b_pick), b_rank_on_a + 1);
   }
@@ -180,7 +180,7 @@ TEST_F(OnlineRound, BothPlayersChooseAndPlayResumesOnBoth) {
 TEST_F(OnlineRound, ASlowPlayerGetsTheFirstCardAtThirtySeconds) {
   a.main->_on_essence_collected(20);
   relay();
-  ASSERT_EQ(b.main->game_state, "level_up");
+  ASSERT_EQ(b.main->game_state, GameState::LevelUp);
   ASSERT_TRUE(a.main->_choose_upgrade(a.first_offer()));
   relay();
   const std::string first = b.first_offer();
@@ -189,9 +189,9 @@ TEST_F(OnlineRound, ASlowPlayerGetsTheFirstCardAtThirtySeconds) {
   frames(10.0);
   EXPECT_EQ(b.wait_line(), "PARTY READY 1/2  \u2022  CHOOSE IN 20");
   EXPECT_EQ(a.wait_line(), "PARTY READY 1/2  \u2022  20");
-  EXPECT_EQ(b.main->game_state, "level_up");
+  EXPECT_EQ(b.main->game_state, GameState::LevelUp);
   frames(19.8);
-  EXPECT_EQ(b.main->game_state, "level_up");
+  EXPECT_EQ(b.main->game_state, GameState::LevelUp);
   EXPECT_EQ(sends(b, "send_upgrade"), 0);
   frames(0.4);
   // Time is up: B takes its first card as if pressed, and both play on.
@@ -202,36 +202,36 @@ TEST_F(OnlineRound, ASlowPlayerGetsTheFirstCardAtThirtySeconds) {
   if (!AbilityCatalog::is_run_bonus(first)) {
     EXPECT_EQ(b.own_hero()->get_upgrade_level(first), rank + 1);
   }
-  EXPECT_EQ(b.main->game_state, "playing");
-  EXPECT_EQ(a.main->game_state, "playing");
+  EXPECT_EQ(b.main->game_state, GameState::Playing);
+  EXPECT_EQ(a.main->game_state, GameState::Playing);
   EXPECT_EQ(a.main->completed_level_round, 2);
 }
 
 TEST_F(OnlineRound, APartnerWhoLeavesMidRoundIsWaitedForThirtySecondsAtMost) {
   a.main->_on_essence_collected(20);
   relay();
-  ASSERT_EQ(b.main->game_state, "level_up");
+  ASSERT_EQ(b.main->game_state, GameState::LevelUp);
   // B's player leaves: nothing more arrives from or reaches that device.
   b_connected = false;
   ASSERT_TRUE(a.main->_choose_upgrade(a.first_offer()));
   frames(29.0);
-  EXPECT_EQ(a.main->game_state, "level_up");
+  EXPECT_EQ(a.main->game_state, GameState::LevelUp);
   EXPECT_EQ(a.wait_line(), "PARTY READY 1/2  \u2022  1");
   frames(1.1);
-  EXPECT_EQ(a.main->game_state, "playing");
+  EXPECT_EQ(a.main->game_state, GameState::Playing);
   EXPECT_EQ(a.main->completed_level_round, 2);
   EXPECT_FALSE(a.main->level_layer->visible());
   EXPECT_DOUBLE_EQ(a.main->online_level_elapsed, 0.0);
   // The next level opens the next round as usual.
   a.main->_on_essence_collected(100);
-  EXPECT_EQ(a.main->game_state, "level_up");
+  EXPECT_EQ(a.main->game_state, GameState::LevelUp);
   EXPECT_EQ(a.main->online_level_round, 3);
 }
 
 TEST_F(OnlineRound, ARefusedAutomaticPickGivesUpTheChoiceOnce) {
   a.main->_on_essence_collected(20);
   relay();
-  ASSERT_EQ(b.main->game_state, "level_up");
+  ASSERT_EQ(b.main->game_state, GameState::LevelUp);
   // B's first card is a union its hero cannot take.
   Record union_card = UpgradeRarity::decorate(AbilityCatalog::definition("spore_bastion"));
   union_card["fusion"] = true;
@@ -244,7 +244,7 @@ TEST_F(OnlineRound, ARefusedAutomaticPickGivesUpTheChoiceOnce) {
   EXPECT_EQ(sent[0]["upgrade_id"], "");
   EXPECT_EQ(sent[0]["rarity"], "common");
   EXPECT_FALSE(b.own_hero()->has_fusion("spore_bastion"));
-  EXPECT_EQ(b.main->game_state, "playing");
+  EXPECT_EQ(b.main->game_state, GameState::Playing);
   frames(1.0);
   EXPECT_EQ(b.client->calls("send_upgrade").size(), 1u);
 }
@@ -253,7 +253,7 @@ TEST_F(OnlineRound, ADownedHeroGivesUpItsChoiceAtOnce) {
   b.own_hero()->active = false;
   a.main->_on_essence_collected(20);
   relay();
-  ASSERT_EQ(b.main->game_state, "level_up");
+  ASSERT_EQ(b.main->game_state, GameState::LevelUp);
   const auto sent = b.client->calls("send_upgrade");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["upgrade_id"], "");
@@ -263,9 +263,9 @@ TEST_F(OnlineRound, ADownedHeroGivesUpItsChoiceAtOnce) {
   relay();
   EXPECT_TRUE(a.main->online_party_roster.is_ready(DEVICE_B));
   ASSERT_TRUE(a.main->_choose_upgrade(a.first_offer()));
-  EXPECT_EQ(a.main->game_state, "playing");
+  EXPECT_EQ(a.main->game_state, GameState::Playing);
   relay();
-  EXPECT_EQ(b.main->game_state, "playing");
+  EXPECT_EQ(b.main->game_state, GameState::Playing);
 }
 
 TEST_F(OnlineRound, PeerNumbersOutsideTheirRangeAreDropped) {
@@ -273,20 +273,20 @@ TEST_F(OnlineRound, PeerNumbersOutsideTheirRangeAreDropped) {
   const int bad_starts[] = {0, -1, 100001, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
   for (int round : bad_starts) {
     a.client->remote_level_up_started.emit(DEVICE_B, round);
-    EXPECT_EQ(a.main->game_state, "playing") << round;
+    EXPECT_EQ(a.main->game_state, GameState::Playing) << round;
     EXPECT_EQ(a.main->team_level, 1) << round;
   }
   const int bad_choices[] = {-1, 100001, std::numeric_limits<int>::max()};
   for (int round : bad_choices) {
     a.client->remote_upgrade_received.emit(DEVICE_B, "damage", round, "common");
-    EXPECT_EQ(a.main->game_state, "playing") << round;
+    EXPECT_EQ(a.main->game_state, GameState::Playing) << round;
     EXPECT_EQ(a.main->team_level, 1) << round;
     EXPECT_EQ(a.hero_of(DEVICE_B)->get_upgrade_level("damage"), 0) << round;
   }
   // Strangers and this device's own id open nothing either.
   a.client->remote_level_up_started.emit("cccccccccccccccccccccccccccccccc", 4);
   a.client->remote_level_up_started.emit(DEVICE_A, 4);
-  EXPECT_EQ(a.main->game_state, "playing");
+  EXPECT_EQ(a.main->game_state, GameState::Playing);
   // Shared essence outside 0..100000 raises nothing.
   a.main->_on_essence_collected(100001, true);
   a.main->_on_essence_collected(-20, true);
@@ -294,7 +294,7 @@ TEST_F(OnlineRound, PeerNumbersOutsideTheirRangeAreDropped) {
   EXPECT_DOUBLE_EQ(a.main->team_essence, 0.0);
   // At the top of the range a partner's round is taken.
   a.client->remote_level_up_started.emit(DEVICE_B, 100000);
-  EXPECT_EQ(a.main->game_state, "level_up");
+  EXPECT_EQ(a.main->game_state, GameState::LevelUp);
   EXPECT_EQ(a.main->online_level_round, 100000);
   EXPECT_EQ(a.main->team_level, 100000);
 }
@@ -315,13 +315,13 @@ TEST_F(OnlineRound, APartnersChoiceIsHandledOncePerRound) {
 TEST_F(OnlineRound, APartnersChoiceOpensALostRound) {
   // The "level_up" never arrived; the partner's choice opens the round here.
   a.client->remote_upgrade_received.emit(DEVICE_B, "damage", 2, "rare");
-  EXPECT_EQ(a.main->game_state, "level_up");
+  EXPECT_EQ(a.main->game_state, GameState::LevelUp);
   EXPECT_EQ(a.main->online_level_round, 2);
   EXPECT_EQ(a.hero_of(DEVICE_B)->get_upgrade_level("damage"), 1);
   EXPECT_TRUE(a.main->online_party_roster.is_ready(DEVICE_B));
   EXPECT_EQ(sends(a, "send_level_up_started"), 0);
   ASSERT_TRUE(a.main->_choose_upgrade(a.first_offer()));
-  EXPECT_EQ(a.main->game_state, "playing");
+  EXPECT_EQ(a.main->game_state, GameState::Playing);
 }
 
 }  // namespace

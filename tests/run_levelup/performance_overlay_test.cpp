@@ -130,11 +130,11 @@ TEST_F(Overlay, ShowsOnlyDuringPlayWhileTheSettingIsOn) {
     main->_start_game(1, 0);
     EXPECT_EQ(shows_after_refresh(), on) << "playing";
     main->_on_essence_collected(20);
-    ASSERT_EQ(main->game_state, "level_up");
+    ASSERT_EQ(main->game_state, GameState::LevelUp);
     EXPECT_FALSE(shows_after_refresh()) << "level_up";
     ASSERT_TRUE(main->_choose_upgrade(main->current_upgrade_choices.front().value("id", "")));
     EXPECT_EQ(shows_after_refresh(), on) << "back to playing";
-    main->_set_game_state("post_boss_loot");
+    main->_set_game_state(GameState::PostBossLoot);
     EXPECT_FALSE(shows_after_refresh()) << "post_boss_loot";
   }
 }

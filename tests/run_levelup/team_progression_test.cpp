@@ -12,7 +12,7 @@ namespace {
 // One essence gain from a fresh run, in a given state.
 struct GainCase {
   const char* name;
-  const char* state;
+  GameState state;
   int heroes;
   float xp_multiplier;       // every hero's
   double proximity;          // what the co-op rule answers for two apart heroes
@@ -25,21 +25,21 @@ struct GainCase {
 };
 
 const GainCase kGains[] = {
-    {"twenty essence reach level two", "playing", 1, 1.0f, 1.0, false, 0, 20, 2, 0.0, true},
-    {"nineteen fall short", "playing", 1, 1.0f, 1.0, false, 0, 19, 1, 9.5, false},
-    {"the best essence bonus multiplies", "playing", 1, 1.5f, 1.0, false, 0, 14, 2, 0.5, true},
-    {"an essence bonus below one counts as one", "playing", 1, 0.5f, 1.0, false, 0, 20, 2, 0.0, true},
-    {"apart heroes gain less", "playing", 2, 1.0f, 0.5, false, 0, 40, 2, 0.0, true},
-    {"apart heroes fall short at twenty", "playing", 2, 1.0f, 0.5, false, 0, 20, 1, 5.0, false},
-    {"shared essence ignores bonus and distance", "playing", 2, 2.0f, 0.5, true, 0, 20, 2, 0.0, true},
-    {"a big sweep raises one level and keeps the surplus", "playing", 1, 1.0f, 1.0, false, 0, 1000, 2, 490.0, true},
-    {"a surplus past the next threshold waits", "playing", 1, 1.0f, 1.0, false, 9, 40, 2, 19.0, true},
-    {"after the boss every level is paid at once", "post_boss_loot", 1, 1.0f, 1.0, false, 0, 1000, 19, 5.0, false},
-    {"during a level-up essence only gathers", "level_up", 1, 1.0f, 1.0, false, 0, 100, 1, 50.0, false},
-    {"during the settlement essence only gathers", "boss_settling", 1, 1.0f, 1.0, false, 0, 100, 1, 50.0, false},
-    {"the largest value is taken", "playing", 1, 1.0f, 1.0, false, 0, 100000, 2, 49990.0, true},
-    {"a value above the range is dropped", "playing", 1, 1.0f, 1.0, true, 3, 100001, 1, 3.0, false},
-    {"a negative value is dropped", "playing", 1, 1.0f, 1.0, true, 3, -40, 1, 3.0, false},
+    {"twenty essence reach level two", GameState::Playing, 1, 1.0f, 1.0, false, 0, 20, 2, 0.0, true},
+    {"nineteen fall short", GameState::Playing, 1, 1.0f, 1.0, false, 0, 19, 1, 9.5, false},
+    {"the best essence bonus multiplies", GameState::Playing, 1, 1.5f, 1.0, false, 0, 14, 2, 0.5, true},
+    {"an essence bonus below one counts as one", GameState::Playing, 1, 0.5f, 1.0, false, 0, 20, 2, 0.0, true},
+    {"apart heroes gain less", GameState::Playing, 2, 1.0f, 0.5, false, 0, 40, 2, 0.0, true},
+    {"apart heroes fall short at twenty", GameState::Playing, 2, 1.0f, 0.5, false, 0, 20, 1, 5.0, false},
+    {"shared essence ignores bonus and distance", GameState::Playing, 2, 2.0f, 0.5, true, 0, 20, 2, 0.0, true},
+    {"a big sweep raises one level and keeps the surplus", GameState::Playing, 1, 1.0f, 1.0, false, 0, 1000, 2, 490.0, true},
+    {"a surplus past the next threshold waits", GameState::Playing, 1, 1.0f, 1.0, false, 9, 40, 2, 19.0, true},
+    {"after the boss every level is paid at once", GameState::PostBossLoot, 1, 1.0f, 1.0, false, 0, 1000, 19, 5.0, false},
+    {"during a level-up essence only gathers", GameState::LevelUp, 1, 1.0f, 1.0, false, 0, 100, 1, 50.0, false},
+    {"during the settlement essence only gathers", GameState::BossSettling, 1, 1.0f, 1.0, false, 0, 100, 1, 50.0, false},
+    {"the largest value is taken", GameState::Playing, 1, 1.0f, 1.0, false, 0, 100000, 2, 49990.0, true},
+    {"a value above the range is dropped", GameState::Playing, 1, 1.0f, 1.0, true, 3, 100001, 1, 3.0, false},
+    {"a negative value is dropped", GameState::Playing, 1, 1.0f, 1.0, true, 3, -40, 1, 3.0, false},
 };
 
 struct EssenceGain : LevelUpRun {};
@@ -66,7 +66,7 @@ TEST_F(EssenceGain, FollowsTheGainTable) {
     EXPECT_DOUBLE_EQ(main->team_essence, c.essence_after);
     EXPECT_EQ(main->essence_needed, RunDirector::xp_needed(main->team_level));
     if (c.opens_level_up) {
-      EXPECT_EQ(main->game_state, "level_up");
+      EXPECT_EQ(main->game_state, GameState::LevelUp);
       EXPECT_TRUE(h.tree.paused());
       EXPECT_TRUE(main->level_layer->visible());
       EXPECT_FALSE(main->hud_layer->visible());
@@ -82,14 +82,14 @@ TEST_F(EssenceGain, FollowsTheGainTable) {
 TEST_F(EssenceGain, TheSurplusOpensTheNextLevelUpAtTheNextPickup) {
   start();
   main->_on_essence_collected(1000);
-  ASSERT_EQ(main->game_state, "level_up");
+  ASSERT_EQ(main->game_state, GameState::LevelUp);
   // Picking more essence while choosing only gathers.
   main->_on_essence_collected(10);
   EXPECT_EQ(main->team_level, 2);
   EXPECT_DOUBLE_EQ(main->team_essence, 495.0);
 
   ASSERT_TRUE(main->_choose_upgrade(offer_ids().front()));
-  EXPECT_EQ(main->game_state, "playing");
+  EXPECT_EQ(main->game_state, GameState::Playing);
   EXPECT_FALSE(h.tree.paused());
   EXPECT_FALSE(main->level_layer->visible());
   EXPECT_TRUE(main->hud_layer->visible());
@@ -98,7 +98,7 @@ TEST_F(EssenceGain, TheSurplusOpensTheNextLevelUpAtTheNextPickup) {
   main->_on_essence_collected(0);
   EXPECT_EQ(main->team_level, 3);
   EXPECT_DOUBLE_EQ(main->team_essence, 483.0);
-  EXPECT_EQ(main->game_state, "level_up");
+  EXPECT_EQ(main->game_state, GameState::LevelUp);
 }
 
 TEST_F(EssenceGain, TheEssenceCostNeverOverflows) {
@@ -120,7 +120,7 @@ TEST_F(EssenceGain, TheEssenceCostNeverOverflows) {
 
 TEST_F(EssenceGain, TheLevelStopsAtItsLargestValue) {
   start();
-  main->_set_game_state("post_boss_loot");
+  main->_set_game_state(GameState::PostBossLoot);
   main->team_level = std::numeric_limits<int>::max() - 1;
   main->essence_needed = 1;
   main->team_essence = 0;

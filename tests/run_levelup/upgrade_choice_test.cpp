@@ -54,9 +54,9 @@ struct UpgradeChoice : LevelUpRun {
   // Opens a level-up for the solo hero and puts exactly `offers` on screen.
   void offer(const std::vector<std::string>& ids) {
     main->_begin_level_up();
-    if (main->game_state != "level_up") {
+    if (main->game_state != GameState::LevelUp) {
       // A full build is skipped at once; the test puts its cards up anyway.
-      main->_set_game_state("level_up");
+      main->_set_game_state(GameState::LevelUp);
       main->upgrade_queue = {main->heroes[0]};
     }
     main->current_upgrade_choices = Record::array();
@@ -135,16 +135,16 @@ TEST_F(UpgradeChoice, APickChangesTheHeroByItsKind) {
     (void)damage_rank;
     if (c.applied) {
       // The solo hero has chosen: play resumes.
-      EXPECT_EQ(main->game_state, "playing");
+      EXPECT_EQ(main->game_state, GameState::Playing);
       EXPECT_TRUE(main->upgrade_queue.empty());
     } else if (LevelUpOffers::full_ability_loadout(*hero)) {
       // Refused, and the fresh draw finds nothing: the hero is skipped.
-      EXPECT_EQ(main->game_state, "playing");
+      EXPECT_EQ(main->game_state, GameState::Playing);
       EXPECT_TRUE(main->upgrade_queue.empty());
       EXPECT_EQ(dynamic_cast<Label*>(main->loot_toast_label)->text(), "BUILD FULL \u2014 NO ELIGIBLE UPGRADE");
     } else {
       // Refused: the same hero chooses again from a fresh draw.
-      EXPECT_EQ(main->game_state, "level_up");
+      EXPECT_EQ(main->game_state, GameState::LevelUp);
       ASSERT_EQ(main->upgrade_queue.size(), 1u);
       EXPECT_EQ(main->upgrade_queue.front(), hero);
       EXPECT_NE(offer_ids(), (std::vector<std::string>{c.pick, "speed", "magnet"}));
@@ -160,7 +160,7 @@ TEST_F(UpgradeChoice, AStalePressChangesNothing) {
   EXPECT_FALSE(main->_choose_upgrade(""));
   EXPECT_EQ(hero->get_upgrade_level("armor"), 0);
   EXPECT_EQ(offer_ids(), offers);
-  EXPECT_EQ(main->game_state, "level_up");
+  EXPECT_EQ(main->game_state, GameState::LevelUp);
   // Without anyone choosing, a press is nothing.
   main->upgrade_queue.clear();
   EXPECT_FALSE(main->_choose_upgrade("damage"));
@@ -173,7 +173,7 @@ TEST_F(UpgradeChoice, AnOfflineDuoChoosesInTurn) {
   VornHero* first = main->heroes[0];
   VornHero* second = main->heroes[1];
   main->_on_essence_collected(20);
-  ASSERT_EQ(main->game_state, "level_up");
+  ASSERT_EQ(main->game_state, GameState::LevelUp);
   ASSERT_EQ(main->upgrade_queue.size(), 2u);
   EXPECT_EQ(main->upgrade_queue.front(), first);
   EXPECT_NE(title().find("REVORAD"), std::string::npos) << title();
@@ -182,7 +182,7 @@ TEST_F(UpgradeChoice, AnOfflineDuoChoosesInTurn) {
   const int rank_before = first->get_upgrade_level(pick);
   ASSERT_TRUE(main->_choose_upgrade(pick));
   // The second hero's cards follow; the world stays paused.
-  EXPECT_EQ(main->game_state, "level_up");
+  EXPECT_EQ(main->game_state, GameState::LevelUp);
   ASSERT_EQ(main->upgrade_queue.size(), 1u);
   EXPECT_EQ(main->upgrade_queue.front(), second);
   EXPECT_NE(title().find("RIVUVOVU"), std::string::npos) << title();
@@ -192,7 +192,7 @@ TEST_F(UpgradeChoice, AnOfflineDuoChoosesInTurn) {
   }
 
   ASSERT_TRUE(main->_choose_upgrade(offer_ids().front()));
-  EXPECT_EQ(main->game_state, "playing");
+  EXPECT_EQ(main->game_state, GameState::Playing);
   EXPECT_FALSE(h.tree.paused());
   EXPECT_FALSE(main->level_layer->visible());
 }
@@ -219,7 +219,7 @@ TEST_F(UpgradeChoice, AFullBuildIsSkippedWithANotice) {
   EXPECT_EQ(main->team_level, 2);
   EXPECT_TRUE(main->current_upgrade_choices.empty());
   EXPECT_TRUE(card_ids().empty());
-  EXPECT_EQ(main->game_state, "playing");
+  EXPECT_EQ(main->game_state, GameState::Playing);
   EXPECT_FALSE(h.tree.paused());
   EXPECT_EQ(hero->upgrades_chosen, chosen);
   auto* toast = dynamic_cast<Label*>(main->loot_toast_label);
@@ -261,7 +261,7 @@ TEST_F(PitySequence, AReadyUnionNeverMissesTwoDrawsInARow) {
     grant(*hero, "basic_shot", 3);
     grant(*hero, "projectile", 2);
     main->_on_essence_collected(20);
-    ASSERT_EQ(main->game_state, "level_up");
+    ASSERT_EQ(main->game_state, GameState::LevelUp);
     main->offer_rng.seed(seed);
     const auto hits = draw_hits(60, {"bloom_barrage"});
     EXPECT_LE(longest_miss_run(hits), 1);
@@ -280,7 +280,7 @@ TEST_F(PitySequence, AStartedUnionsPartComesByTheFourthDraw) {
     grant(*hero, "thorn_halo", 1);
     grant(*hero, "armor", 1);
     main->_on_essence_collected(20);
-    ASSERT_EQ(main->game_state, "level_up");
+    ASSERT_EQ(main->game_state, GameState::LevelUp);
     main->offer_rng.seed(seed);
     const auto hits = draw_hits(80, {"thorn_halo", "armor"});
     EXPECT_LE(longest_miss_run(hits), 3);
@@ -299,7 +299,7 @@ TEST_F(PitySequence, TheCountersLastAcrossLevelUpsAndEndWithTheRun) {
   int misses_in_a_row = 0;
   for (int level = 0; level < 12; ++level) {
     main->_on_essence_collected(1000);
-    ASSERT_EQ(main->game_state, "level_up");
+    ASSERT_EQ(main->game_state, GameState::LevelUp);
     const auto ids = offer_ids();
     const bool hit = std::find(ids.begin(), ids.end(), "bloom_barrage") != ids.end();
     misses_in_a_row = hit ? 0 : misses_in_a_row + 1;
@@ -311,7 +311,7 @@ TEST_F(PitySequence, TheCountersLastAcrossLevelUpsAndEndWithTheRun) {
         ASSERT_TRUE(main->_choose_upgrade(id));
         break;
       }
-    ASSERT_EQ(main->game_state, "playing");
+    ASSERT_EQ(main->game_state, GameState::Playing);
   }
   // A new run's hero starts with no misses.
   VornHero* next = start(1, 0);

@@ -58,8 +58,8 @@ TEST_F(LootRun, ChapterZeroBanksItsFirstWindowAt300SecondsWithLootFlying) {
   std::map<ObjectId, float> last_distance;
   int flying_gold = 0, flying_items = 0;
   std::string toast_at_300;
-  while (main->elapsed < 300.0 && main->game_state != "result") {
-    if (main->game_state == "level_up") main->_autoplay_level_up();
+  while (main->elapsed < 300.0 && main->game_state != GameState::Result) {
+    if (main->game_state == GameState::LevelUp) main->_autoplay_level_up();
     const std::int64_t saved = main->checkpoint_last_saved_index;
     kite(h.input, h0->position, main->enemy_registry.enemies());
     h.frame();
@@ -77,7 +77,7 @@ TEST_F(LootRun, ChapterZeroBanksItsFirstWindowAt300SecondsWithLootFlying) {
     h.frame();
     if (main->checkpoint_last_saved_index == 1) toast_at_300 = toast_text();
   }
-  ASSERT_EQ(main->game_state, "playing");
+  ASSERT_EQ(main->game_state, GameState::Playing);
   EXPECT_GT(main->total_enemies_defeated, 100);
   EXPECT_GT(flying_gold, 0) << "no gold flew to the hero";
   EXPECT_GT(flying_items, 0) << "no gear flew to the hero";

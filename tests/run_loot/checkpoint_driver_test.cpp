@@ -132,7 +132,7 @@ TEST_F(LootRun, AfterADefeatTheProfileHoldsExactlyTheBankedLoot) {
 
 TEST_F(LootRun, PostBossItemsAndGoldSaveOnceAndNeverDisagreeWithTheFile) {
   start_solo();
-  main->_set_game_state("post_boss_loot");
+  main->_set_game_state(GameState::PostBossLoot);
   const Record it = item();
   const std::size_t items_before = profile().inventory().size();
   // A failed save: refused, memory and file both as before.
@@ -196,7 +196,7 @@ TEST_F(LootRun, PartnerGoldIsCreditedOnlyFromTheRosterOncePerEventWithinTheTable
   EXPECT_TRUE(online->calls("send_gold_collected").empty());
   EXPECT_EQ(run_entry()["events"]["e-1"].value("status", ""), "staged");
   // Offline, a partner notice does nothing.
-  main->_set_game_state("menu");
+  main->_set_game_state(GameState::Menu);
   start_solo();
   online->remote_gold_collected.emit(PARTNER, "e-3", 5);
   EXPECT_EQ(main->run_gold_collected, 0);

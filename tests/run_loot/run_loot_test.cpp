@@ -40,7 +40,7 @@ TEST_F(LootRun, EveryStartSeedsTheRunLootAndOpensItsJournal) {
   EXPECT_EQ(profile().data()["checkpoint_runs"].size(), 2u);
 
   // Online: the match seed is the loot seed (0 becomes 1), the match id the journal's.
-  main->_set_game_state("menu");
+  main->_set_game_state(GameState::Menu);
   start_online("match-zero", 0);
   EXPECT_EQ(main->run_loot_seed, 1u);
   EXPECT_EQ(journal().match_id, "match-zero");
@@ -164,7 +164,7 @@ TEST_F(LootRun, CollectionOfEachKind) {
   EXPECT_EQ(loot().essence_counted, before + 4);
 
   // Outside "playing" and the post-boss window nothing is collected.
-  main->_set_game_state("result");
+  main->_set_game_state(GameState::Result);
   EXPECT_FALSE(main->_on_loot_collected("gold", Record{{"amount", 1}, {"event_id", "g-3"}}, h0));
   EXPECT_FALSE(main->_on_loot_collected("xp", Record{{"amount", 1}}, h0));
 }

@@ -105,16 +105,16 @@ TEST_F(Run, HeroesAreKeptInsideTheArenaAndOutOfObstacles) {
 TEST_F(Run, TheLastHeroFallingEndsTheRunInDefeat) {
   main->_start_game(2, 0);
   main->heroes[0]->take_damage(500);
-  EXPECT_EQ(main->game_state, "playing");
+  EXPECT_EQ(main->game_state, GameState::Playing);
   EXPECT_EQ(main->heroes[0]->revive_indicator_text, "REVIVE IN 30");
   EXPECT_EQ(main->defeated_elapsed_by_player.count("1"), 1u);
   main->heroes[1]->take_damage(500);
-  EXPECT_EQ(main->game_state, "result");
+  EXPECT_EQ(main->game_state, GameState::Result);
 }
 
 TEST_F(Run, OnlineRosterStartsInSeatOrder) {
   h.services.online->match_started.emit(roster({{"mate", 1, 0}, {OWN, 0, 1}}), 0, "mate");
-  ASSERT_EQ(main->game_state, "playing");
+  ASSERT_EQ(main->game_state, GameState::Playing);
   ASSERT_EQ(main->heroes.size(), 2u);
   VornHero* first = main->heroes[0];
   VornHero* second = main->heroes[1];
@@ -157,11 +157,11 @@ TEST_F(Run, BrokenRostersAreRefused) {
   };
   for (const Record& players : bad) {
     h.services.online->match_started.emit(players, 9, "mate");
-    EXPECT_EQ(main->game_state, "menu") << players.dump();
+    EXPECT_EQ(main->game_state, GameState::Menu) << players.dump();
     EXPECT_TRUE(main->heroes.empty());
   }
   h.services.online->match_started.emit(roster({{OWN, 0, 0}, {"mate", 1, 0}}), 9, "nobody");  // host missing
-  EXPECT_EQ(main->game_state, "menu");
+  EXPECT_EQ(main->game_state, GameState::Menu);
 }
 
 }  // namespace
@@ -197,9 +197,9 @@ TEST_F(Run, OnlineTheFallenLocalHeroSpectatesItsPartner) {
   ASSERT_EQ(main->heroes.size(), 2u);
   main->heroes[0]->take_damage(500);
   EXPECT_EQ(toasts, std::vector<std::string>{"YOU FELL — SPECTATING YOUR PARTNER"});
-  EXPECT_EQ(main->game_state, "playing");
+  EXPECT_EQ(main->game_state, GameState::Playing);
   main->heroes[1]->set_remote_state({}, {55, 180}, 0);  // the partner's device reports it down
-  EXPECT_EQ(main->game_state, "result");
+  EXPECT_EQ(main->game_state, GameState::Result);
 }
 
 // Online, the local hero's fall is sent at once as an input with health 0 from
@@ -247,13 +247,13 @@ TEST(OnlineFall, TheFallIsSentAtOnceAndTheCameraTurnsToThePartner) {
   EXPECT_DOUBLE_EQ(inputs[0]["py"].get<double>(), -120.0);
   EXPECT_DOUBLE_EQ(inputs[0]["health"].get<double>(), 0.0);
   EXPECT_EQ(main->camera_target(), mate->position);
-  EXPECT_EQ(main->game_state, "playing");
+  EXPECT_EQ(main->game_state, GameState::Playing);
 
   // The partner's fall: nothing is sent for a hero this device does not control.
   client->sent.clear();
   mate->set_remote_state({}, {55, 180}, 0);  // the partner's device reports it down
   EXPECT_TRUE(client->calls("send_input").empty());
-  EXPECT_EQ(main->game_state, "result");
+  EXPECT_EQ(main->game_state, GameState::Result);
 }
 
 }  // namespace

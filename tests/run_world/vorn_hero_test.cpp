@@ -7,7 +7,7 @@
 #include "loot/vorn_item_catalog.h"
 #include "platform/physics/physics_space.h"
 #include "platform/physics/static_rect_body.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 #include "abilities/upgrade_rarity.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"

@@ -125,15 +125,15 @@ TEST(CampReturn, EveryScreenComesBackToTheCamp) {
   EXPECT_TRUE(g.main->menu_layer->visible());
   // From a run and from its results; the camp is never paused.
   g.main->_on_camp_play_pressed();
-  ASSERT_EQ(g.main->game_state, "playing");
+  ASSERT_EQ(g.main->game_state, GameState::Playing);
   g.main->show_menu();
-  EXPECT_EQ(g.main->game_state, "menu");
+  EXPECT_EQ(g.main->game_state, GameState::Menu);
   EXPECT_FALSE(g.tree.paused());
   EXPECT_FALSE(g.main->hud_layer->visible());
   g.main->_on_camp_play_pressed();
   g.main->_end_run(true);
   g.main->show_menu();
-  EXPECT_EQ(g.main->game_state, "menu");
+  EXPECT_EQ(g.main->game_state, GameState::Menu);
   EXPECT_FALSE(g.main->result_layer->visible());
   EXPECT_TRUE(g.main->menu_layer->visible());
   EXPECT_EQ(g.focus(), "CampPlayButton");

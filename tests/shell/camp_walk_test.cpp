@@ -139,13 +139,13 @@ TEST_P(CampWalk, EveryCampScreenWithoutThePointer) {
 
   // Out on a run with the chosen hero, and home again.
   c.accept(g);
-  ASSERT_EQ(g.main->game_state, "playing");
+  ASSERT_EQ(g.main->game_state, GameState::Playing);
   EXPECT_FALSE(g.main->menu_layer->visible());
   g.main->_end_run(false);
-  ASSERT_EQ(g.main->game_state, "result");
+  ASSERT_EQ(g.main->game_state, GameState::Result);
   EXPECT_EQ(g.focus(), "ReturnButton");  // the results open on their way home
   c.accept(g);
-  EXPECT_EQ(g.main->game_state, "menu");
+  EXPECT_EQ(g.main->game_state, GameState::Menu);
   ASSERT_TRUE(g.main->menu_layer->visible());
   EXPECT_EQ(g.focus(), "CampPlayButton");
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_screens.h"
 #include "abilities/ability_catalog.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/bus_mixer.h"
@@ -27,7 +28,7 @@
 namespace vg {
 namespace {
 
-DebugSandbox& sandbox(ShellGame& g) { return *g.main->debug_sandbox; }
+DebugSandbox& sandbox(ShellGame& g) { return *g.screens->debug_sandbox; }
 
 // From the camp's sandbox button, with the default starter.
 void start_sandbox(ShellGame& g) {
@@ -37,7 +38,7 @@ void start_sandbox(ShellGame& g) {
   EXPECT_EQ(g.focus(), "DebugStarterAbility");
   g.press(sandbox(g).start_button);
   g.frame();
-  ASSERT_EQ(g.main->game_state, "playing");
+  ASSERT_EQ(g.main->game_state, GameState::Playing);
   ASSERT_TRUE(g.main->debug_mode);
 }
 
@@ -118,7 +119,7 @@ TEST(SandboxRun, ACompanionFollowsTheControlsPauseAndOnlySandboxRunsShowThem) {
   s.target_select->set_selected(1);
   const int level = g.main->team_level;
   g.press(s.level_up_button);
-  EXPECT_EQ(g.main->game_state, "level_up");
+  EXPECT_EQ(g.main->game_state, GameState::LevelUp);
   EXPECT_EQ(g.main->team_level, level + 1);
   EXPECT_EQ(g.main->team_essence, 0.0);
   ASSERT_EQ(g.main->upgrade_queue.size(), 1u);
@@ -128,7 +129,7 @@ TEST(SandboxRun, ACompanionFollowsTheControlsPauseAndOnlySandboxRunsShowThem) {
   const int chosen = companion->upgrades_chosen;
   ASSERT_TRUE(g.main->_choose_upgrade(string_or(g.main->current_upgrade_choices[0], "id", "")));
   EXPECT_EQ(companion->upgrades_chosen, chosen + 1);
-  EXPECT_EQ(g.main->game_state, "playing");
+  EXPECT_EQ(g.main->game_state, GameState::Playing);
   EXPECT_FALSE(g.tree.paused());
 }
 
@@ -220,7 +221,7 @@ TEST(SandboxRun, FromTheCampSettingsTutorialAndASandboxRunLeaveTheProfileUnchang
   // The tutorial, from the settings, to its end.
   ASSERT_TRUE(g.tab_to("PlayTutorial"));
   g.key(key::kReturn);
-  TutorialOverlay& t = *g.main->tutorial_flow->overlay;
+  TutorialOverlay& t = *g.screens->tutorial_flow->overlay;
   ASSERT_TRUE(t.is_open());
   for (int guard = 0; guard < 40 && t.is_open(); ++guard) {
     if (t.step() == 4 && !t.step_complete()) g.press(t.choices[0]);
@@ -232,7 +233,7 @@ TEST(SandboxRun, FromTheCampSettingsTutorialAndASandboxRunLeaveTheProfileUnchang
     g.frame();
   }
   ASSERT_FALSE(t.is_open());
-  EXPECT_TRUE(g.main->tutorial_flow->progress().is_completed(g.main->tutorial_flow->identity()));
+  EXPECT_TRUE(g.screens->tutorial_flow->progress().is_completed(g.screens->tutorial_flow->identity()));
   EXPECT_TRUE(g.main->menu_layer->visible());
 
   // The sandbox with its companion, to the boss.
@@ -247,8 +248,8 @@ TEST(SandboxRun, FromTheCampSettingsTutorialAndASandboxRunLeaveTheProfileUnchang
   }
   ASSERT_NE(boss, nullptr) << "the boss stands at once";
   boss->take_damage(boss->max_health * 10.0f, g.main->heroes[0]);
-  for (int i = 0; i < 120 && g.main->game_state != "result"; ++i) g.frame();
-  ASSERT_EQ(g.main->game_state, "result");
+  for (int i = 0; i < 120 && g.main->game_state != GameState::Result; ++i) g.frame();
+  ASSERT_EQ(g.main->game_state, GameState::Result);
   auto* title = g.find<Label>("ResultTitle");
   ASSERT_NE(title, nullptr);
   bool sandbox_text = false;

@@ -3,6 +3,7 @@
 // leaves the old selection everywhere.
 #include <gtest/gtest.h>
 
+#include "game/game_screens.h"
 #include "run/vorn_hero.h"
 #include "shell/camp_screen.h"
 #include "shell/hero_collection.h"
@@ -32,10 +33,10 @@ TEST(HeroSelection, StoredHeroIsSelectedAtStartUp) {
     h.boot();
     h.frame();
     EXPECT_EQ(h.main->selected_hero_kind, c.kind) << c.stored;
-    HeroCollection* heroes = h.main->menus->heroes;
+    HeroCollection* heroes = h.screens->menus->heroes;
     EXPECT_TRUE(heroes->card(c.kind)->is_pressed()) << c.stored;
     EXPECT_EQ(pressed_cards(*heroes), 1) << c.stored;
-    EXPECT_EQ(h.main->menus->camp->menu_hero_name_label->text(), c.kind == 0 ? "Revorad" : "Rivuvovu");
+    EXPECT_EQ(h.screens->menus->camp->menu_hero_name_label->text(), c.kind == 0 ? "Revorad" : "Rivuvovu");
   }
 }
 

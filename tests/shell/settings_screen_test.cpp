@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "game/game_screens.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/check_box.h"
 #include "platform/ui/option_list.h"
 #include "platform/ui/slider.h"
 #include "shell/settings_screen.h"
 #include "shell/settings_screen_flow.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "shell/tutorial_flow.h"
 #include "shell/tutorial_overlay.h"
 #include "shell_game.h"
@@ -20,7 +21,7 @@
 namespace vg {
 namespace {
 
-SettingsScreen& screen(ShellGame& g) { return *g.main->settings_flow->screen; }
+SettingsScreen& screen(ShellGame& g) { return *g.screens->settings_flow->screen; }
 
 TEST(SettingsVolumeCaption, RoundsHalfAwayFromZero) {
   const std::pair<double, const char*> cases[] = {
@@ -130,7 +131,7 @@ const OpeningCase OPENING_CASES[] = {
     {"post-boss loot",
      [](ShellGame& g) {
        g.main->_on_camp_play_pressed();
-       g.main->_set_game_state("post_boss_loot");
+       g.main->_set_game_state(GameState::PostBossLoot);
      },
      true, false, false, false},
 };
@@ -148,7 +149,7 @@ TEST(SettingsOverlay, LeaveGameDuringARunAsksTheLeaveConfirmation) {
   g.press(screen(g).leave_button);
   g.frame();
   EXPECT_TRUE(g.main->party_abandon_dialog->visible());
-  EXPECT_EQ(g.main->game_state, "playing") << "nothing ends before the player confirms";
+  EXPECT_EQ(g.main->game_state, GameState::Playing) << "nothing ends before the player confirms";
 }
 
 TEST(SettingsOverlay, ThePerformanceKeyFlipsTheCheckBoxWhileOpen) {
@@ -192,7 +193,7 @@ TEST(SettingsOverlay, ClosingStepsRunOnlyWhileTheOverlayIsOpen) {
   g.main->_close_settings();  // nothing to close
   EXPECT_EQ(g.focus(), "CampPlayButton");
   ASSERT_TRUE(g.main->_start_tutorial());
-  TutorialOverlay& tutorial = *g.main->tutorial_flow->overlay;
+  TutorialOverlay& tutorial = *g.screens->tutorial_flow->overlay;
   ASSERT_TRUE(tutorial.is_open());
   EXPECT_EQ(g.focus(), "TutorialNext");
   g.press(tutorial.exit_button);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_screens.h"
 #include "platform/input/input_event.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -22,7 +23,7 @@ struct ShellGame : RunHarness {
   }
 
   UiRoot* ui() const { return main->ui_root(); }
-  MenuScreens& menus() const { return *main->menus; }
+  MenuScreens& menus() const { return *screens->menus; }
 
   void deliver(const InputEvent& e) {
     std::vector<InputEvent> actions;

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "game/game_screens.h"
 #include "common/software_renderer.h"
 #include "loot/profile_store.h"
 #include "platform/core/log.h"
@@ -112,12 +113,12 @@ TEST_P(ShellScreenshot, ScreenIsDrawnWithItsPrimaryControlOnScreen) {
 
 Control* open_settings(ShellGame& g) {
   g.main->_open_settings();
-  return g.main->settings_flow->screen->render_quality;
+  return g.screens->settings_flow->screen->render_quality;
 }
 
 Control* tutorial_at(ShellGame& g, int step, double seconds) {
   g.main->_start_tutorial();
-  TutorialOverlay& t = *g.main->tutorial_flow->overlay;
+  TutorialOverlay& t = *g.screens->tutorial_flow->overlay;
   for (int i = 0; i < step; ++i) {
     if (!t.step_complete()) t.show_me();
     for (int f = 0; f < 240 && !t.step_complete(); ++f) g.frame();
@@ -137,15 +138,15 @@ const Shot SHOTS[] = {
     {"sandbox_setup", 1280, 720,
      [](ShellGame& g) -> Control* {
        g.main->_open_debug_setup();
-       return g.main->debug_sandbox->starter_select;
+       return g.screens->debug_sandbox->starter_select;
      }},
     {"sandbox_controls", 1280, 720,
      [](ShellGame& g) -> Control* {
        g.main->_open_debug_setup();
-       g.main->debug_sandbox->start_match();
+       g.screens->debug_sandbox->start_match();
        g.frames_for(1.0);
        g.main->_open_debug_controls();
-       return g.main->debug_sandbox->resume_button;
+       return g.screens->debug_sandbox->resume_button;
      }},
 };
 
@@ -184,7 +185,7 @@ TEST(CampScreenshot, DamagedProfileNoticeIsDrawnOnTheFirstCamp) {
     g.main->ui_root()->set_text_metrics(&d.fonts);
     g.frame();
     g.frame();
-    Label* notice = g.main->camp_screen->profile_notice_label;
+    Label* notice = g.screens->camp_screen->profile_notice_label;
     expect_on_screen(notice, c.width, c.height);
     expect_not_clipped(notice);
     const std::string text = notice->text();
@@ -192,7 +193,7 @@ TEST(CampScreenshot, DamagedProfileNoticeIsDrawnOnTheFirstCamp) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find(c.recovered), std::string::npos) << text;
-    expect_on_screen(g.main->camp_screen->play_button, c.width, c.height);
+    expect_on_screen(g.screens->camp_screen->play_button, c.width, c.height);
     // The words are drawn: the notice's box holds the gold of its text.
     draw_and_save(d, g.tree, c.width, c.height, c.name);
     const Rect2 r = notice->global_rect();

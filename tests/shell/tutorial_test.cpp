@@ -2,6 +2,7 @@
 // them, the practice field's drills on their own, and the camp's offer.
 #include <gtest/gtest.h>
 
+#include "game/game_screens.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/switch.h"
@@ -152,13 +153,13 @@ HeadlessServiceOptions first_start() {
 // tutorial again from the settings.
 struct TutorialGame : ShellGame {
   TutorialGame() : ShellGame(1280, 720, first_start()) {
-    if (main->tutorial_flow->is_open()) key(key::kEscape);
+    if (screens->tutorial_flow->is_open()) key(key::kEscape);
     main->_open_settings();
     frame();
     press(find<Button>("PlayTutorial"));
     frame();
   }
-  TutorialOverlay& t() const { return *main->tutorial_flow->overlay; }
+  TutorialOverlay& t() const { return *screens->tutorial_flow->overlay; }
   void enter() { key(key::kReturn); }
   void hold(const char* action, double seconds) {
     input.action_press(action);
@@ -176,7 +177,7 @@ TEST(TutorialSteps, SevenStepsDrivenByInputActionsEndCompleted) {
   EXPECT_TRUE(g.tree.paused());
   const std::string identity = "guest:" + g.services.profile->device_id();
   EXPECT_EQ(t.identity, identity);
-  ASSERT_FALSE(g.main->tutorial_flow->progress().is_completed(identity));
+  ASSERT_FALSE(g.screens->tutorial_flow->progress().is_completed(identity));
   bool completed = false;
   int dismissals = 0;
   auto connection = t.dismissed.connect([&](bool c) {
@@ -262,8 +263,8 @@ TEST(TutorialSteps, SevenStepsDrivenByInputActionsEndCompleted) {
   t.close(true);  // a second close of a hidden overlay emits nothing
   EXPECT_EQ(dismissals, 1);
   EXPECT_FALSE(g.tree.paused());
-  EXPECT_TRUE(g.main->tutorial_flow->progress().is_completed(identity));
-  TutorialProgress reread(g.main->tutorial_flow->progress().file_path());
+  EXPECT_TRUE(g.screens->tutorial_flow->progress().is_completed(identity));
+  TutorialProgress reread(g.screens->tutorial_flow->progress().file_path());
   EXPECT_TRUE(reread.is_completed(identity));
 }
 
@@ -291,15 +292,15 @@ TEST(TutorialSteps, FocusRingCyclesThroughTheLiveControlsAndBackExitsUncompleted
   EXPECT_FALSE(t.is_open());
   EXPECT_FALSE(completed);
   const std::string identity = "guest:" + g.services.profile->device_id();
-  EXPECT_FALSE(g.main->tutorial_flow->progress().should_offer(identity));
-  EXPECT_FALSE(g.main->tutorial_flow->progress().is_completed(identity));
+  EXPECT_FALSE(g.screens->tutorial_flow->progress().should_offer(identity));
+  EXPECT_FALSE(g.screens->tutorial_flow->progress().is_completed(identity));
 }
 
 // ---------------------------------------------------------------- the offer
 
 TEST(TutorialOffer, AFreshGuestIsOfferedItOnceInTheIdleCamp) {
   ShellGame g(1280, 720, first_start());
-  TutorialFlow& flow = *g.main->tutorial_flow;
+  TutorialFlow& flow = *g.screens->tutorial_flow;
   ASSERT_TRUE(flow.is_open()) << "opened by itself on the first camp frame";
   EXPECT_TRUE(g.tree.paused());
   g.key(key::kEscape);
@@ -319,11 +320,11 @@ TEST(TutorialOffer, NotOfferedBehindTheSettingsAndNeverToAGuestWhoHasPlayed) {
   {
     ShellGame g(1280, 720, first_start());
     g.key(key::kEscape);  // backs out of the first offer
-    ASSERT_FALSE(g.main->tutorial_flow->is_open());
-    std::filesystem::remove(g.main->tutorial_flow->progress().file_path());
+    ASSERT_FALSE(g.screens->tutorial_flow->is_open());
+    std::filesystem::remove(g.screens->tutorial_flow->progress().file_path());
   }
   ShellGame g(1280, 720, first_start());
-  TutorialFlow& flow = *g.main->tutorial_flow;
+  TutorialFlow& flow = *g.screens->tutorial_flow;
   g.key(key::kEscape);
   // A guest with a finished run and no record: arming again offers nothing.
   std::filesystem::remove(flow.progress().file_path());

@@ -104,7 +104,7 @@ TEST(VersionGateFocus, AStatusThatHidesTheGateLeavesFocusOnALiveControl) {
     g.key(key::kReturn);
     ASSERT_TRUE(gate->is_open()) << c.what;
     ASSERT_EQ(g.focus(), "VersionRetryButton") << c.what;
-    if (std::string(c.what) == "an update during a run") g.main->game_state = "playing";  // not safe to present
+    if (std::string(c.what) == "an update during a run") g.main->game_state = GameState::Playing;  // not safe to present
     g.announce_version(c.hiding);
     EXPECT_FALSE(gate->is_open()) << c.what;
     Control* f = g.ui()->focus_owner();
@@ -185,7 +185,7 @@ TEST(VersionGateLink, UpdateButtonSavesThenOpensThroughTheSystemOrThePage) {
     for (const std::string& url : opened) EXPECT_EQ(url, c.url) << c.what;
     EXPECT_EQ(g.web->update_requests, c.page_requests) << c.what;
     // Not while a run is on.
-    g.main->game_state = "playing";
+    g.main->game_state = GameState::Playing;
     g.main->_open_client_update();
     EXPECT_EQ(static_cast<int>(opened.size()), c.opened) << c.what;
   }

@@ -1,6 +1,7 @@
 #pragma once
-// A plain camp screen: the chosen chapter and hero, and a play button. It
-// stands in the camp layer until the full camp is built.
+// The result screen's plain form (a title, a line and the way back to the
+// camp), and the plain card with the chosen chapter, hero and a play button
+// that stood in the camp layer before the full camp.
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ class Button;
 class Label;
 class UiLayer;
 
-class StartScreen : public Control {
+class ResultScreen : public Control {
  public:
   struct Texts {
     // Data-table problems found at start-up, shown so the player knows why play is off.
@@ -24,7 +25,7 @@ class StartScreen : public Control {
     bool portrait = false;
   };
 
-  explicit StartScreen(Texts texts);
+  explicit ResultScreen(Texts texts);
 
   void set_chapter(int index, const Record& chapter);
   void set_hero(const Record& hero);

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/core/log.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 using namespace vg;
 namespace fs = std::filesystem;

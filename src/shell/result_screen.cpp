@@ -1,4 +1,4 @@
-#include "shell/start_screen.h"
+#include "shell/result_screen.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,8 +39,8 @@ StyleBox card_style() {
 
 }  // namespace
 
-StartScreen::StartScreen(Texts texts) : portrait_(texts.portrait) {
-  set_name("StartScreen");
+ResultScreen::ResultScreen(Texts texts) : portrait_(texts.portrait) {
+  set_name("ResultScreen");
   const float width = portrait_ ? 600.0f : 560.0f;
   auto* backdrop = add_named<Panel>("Backdrop");
   backdrop->set_anchors_preset(AnchorPreset::FullRect);
@@ -104,7 +104,7 @@ StartScreen::StartScreen(Texts texts) : portrait_(texts.portrait) {
   problems_->set_visible(!problems.empty());
 }
 
-void StartScreen::set_chapter(int index, const Record& chapter) {
+void ResultScreen::set_chapter(int index, const Record& chapter) {
   chapter_index_ = index;
   if (chapter.empty()) {
     chapter_->set_text("No chapters available");
@@ -120,7 +120,7 @@ void StartScreen::set_chapter(int index, const Record& chapter) {
   story_->set_text(string_or(chapter, "story", "") + "\nGuardian: " + string_or(chapter, "boss", ""));
 }
 
-void StartScreen::set_hero(const Record& hero) {
+void ResultScreen::set_hero(const Record& hero) {
   if (hero.empty()) {
     hero_->set_text("");
     return;
@@ -128,16 +128,16 @@ void StartScreen::set_hero(const Record& hero) {
   hero_->set_text(string_or(hero, "name", "") + "  \u00b7  " + string_or(hero, "subclass", ""));
 }
 
-void StartScreen::set_status(const std::string& text) { status_->set_text(text); }
+void ResultScreen::set_status(const std::string& text) { status_->set_text(text); }
 
-void StartScreen::set_profile_notice(const std::string& text) {
+void ResultScreen::set_profile_notice(const std::string& text) {
   profile_notice_->set_text(text);
   profile_notice_->set_visible(!text.empty());
 }
 
-void StartScreen::set_play_enabled(bool enabled) { play_->set_disabled(!enabled); }
+void ResultScreen::set_play_enabled(bool enabled) { play_->set_disabled(!enabled); }
 
-void StartScreen::build_result_panel(UiLayer& layer, std::function<void()> on_return) {
+void ResultScreen::build_result_panel(UiLayer& layer, std::function<void()> on_return) {
   // The result covers the run: the world, its actors and their labels stay under a backdrop.
   auto* backdrop = layer.add_named<ColorRect>("ResultBackdrop", color_hex(0x071a22, 0.9f));
   backdrop->set_anchors_preset(AnchorPreset::FullRect);
@@ -157,7 +157,7 @@ void StartScreen::build_result_panel(UiLayer& layer, std::function<void()> on_re
   back->pressed.connect_forever(std::move(on_return));
 }
 
-void StartScreen::show_result(UiLayer* layer, bool victory, const Record& chapter, double elapsed_seconds) {
+void ResultScreen::show_result(UiLayer* layer, bool victory, const Record& chapter, double elapsed_seconds) {
   if (!layer) return;
   if (auto* title = layer->find<Label>("ResultTitle")) title->set_text(victory ? "VICTORY" : "EXPEDITION LOST");
   if (auto* line = layer->find<Label>("ResultLine")) {

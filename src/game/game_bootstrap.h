@@ -13,6 +13,8 @@
 
 namespace vg {
 
+class GameScreens;
+
 class GameBootstrap : public Node {
  public:
   explicit GameBootstrap(Services& services);
@@ -34,6 +36,8 @@ class GameBootstrap : public Node {
   void _adapt_render_scale(double delta);
 
   RunController* main = nullptr;
+  // The screens the run routes to (owned by the run controller).
+  GameScreens* screens = nullptr;
   WorldView* world_viewport = nullptr;
   WorldImage* world_image = nullptr;
   AdaptiveRenderScale adaptive;  // holds render_scale and the sample fields

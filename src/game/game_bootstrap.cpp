@@ -1,9 +1,10 @@
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
 
 #include <cmath>
 
 #include "abilities/ability_catalog.h"
 #include "abilities/ability_scopes.h"
+#include "game/game_screens.h"
 #include "loot/vorn_item_catalog.h"
 #include "platform/scene/scene_tree.h"
 #include "run/canvas_decision.h"
@@ -72,7 +73,13 @@ void GameBootstrap::start_up() {
   world_image->size = logical;
   world_image->set_view(world_viewport);
   // 6. The controller's whole start-up runs as it enters the view.
-  main = world_viewport->emplace_child<RunController>(services_);
+  {
+    auto run = std::make_unique<RunController>(services_);
+    auto game_screens = std::make_unique<GameScreens>(*run);
+    screens = game_screens.get();
+    run->set_screens(std::move(game_screens));
+    main = static_cast<RunController*>(world_viewport->add_child(std::move(run)));
+  }
   if (auto* camera = dynamic_cast<WorldCameraNode*>(main->world_camera)) camera->use_view_camera(&world_viewport->camera());
   // 7. The interface and the touch stick are drawn straight into the window.
   for (Node* lifted : {static_cast<Node*>(main->interface_layer()), static_cast<Node*>(main->touch_movement_controller())}) {
@@ -129,7 +136,7 @@ void GameBootstrap::_resize_world() {
 
 void GameBootstrap::_adapt_render_scale(double delta) {
   if (!main || quality() != "auto" || !main->_touch_input_available()) return;
-  const bool live = (main->game_state == "playing" || main->game_state == "post_boss_loot") && !main->tree_paused();
+  const bool live = (main->game_state == GameState::Playing || main->game_state == GameState::PostBossLoot) && !main->tree_paused();
   const auto step = adaptive.frame(delta, live);
   if (step.tick_rate) {
     main->fixed_ticks_per_second = step.tick_rate->ticks_per_second;

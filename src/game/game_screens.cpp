@@ -1,0 +1,239 @@
+#include "game/game_screens.h"
+
+#include "loot/profile_store.h"
+#include "online/online_client.h"
+#include "platform/scene/scene_tree.h"
+#include "platform/ui/ui_root.h"
+#include "presentation/menu_ui_kit.h"
+#include "run/run_controller.h"
+#include "shell/armory_screen.h"
+#include "shell/camp_screen.h"
+#include "shell/debug_sandbox.h"
+#include "shell/hero_details.h"
+#include "shell/menu_help.h"
+#include "shell/menu_screens.h"
+#include "shell/settings_screen.h"
+#include "shell/settings_screen_flow.h"
+#include "shell/tutorial_flow.h"
+#include "shell/tutorial_overlay.h"
+#include "shell/version_gate.h"
+
+namespace vg {
+
+GameScreens::GameScreens(RunController& run) : run_(run) {}
+GameScreens::~GameScreens() = default;
+
+// ---------------------------------------------------------------- building
+
+void GameScreens::build_camp(UiLayer& layer) {
+  if (!menus) menus = std::make_unique<MenuScreens>(run_);
+  menus->build_camp(layer);
+  camp_screen = menus->camp;
+}
+
+void GameScreens::build_hero_collection(UiLayer& layer) { menus->build_hero_collection(layer); }
+
+UiLayer* GameScreens::build_settings() {
+  if (!settings_flow) settings_flow = std::make_unique<SettingsScreenFlow>(run_);
+  return settings_flow->build();
+}
+
+void GameScreens::build_armory(UiLayer& layer) {
+  Services& services = run_.services();
+  ArmoryScreen::Deps deps;
+  deps.layer = &layer;
+  // Made at the first opening: a run's start-up builds exactly what it built before.
+  deps.make_overlay = [this] {
+    UiLayer* overlay = run_._add_layer("ArmoryComparisonLayer", ARMORY_COMPARISON_DEPTH);
+    overlay->set_pause_mode(PauseMode::Always);
+    return overlay;
+  };
+  deps.profile = services.profile.get();
+  deps.online = services.online.get();
+  deps.clock = services.clock;
+  deps.portrait = [this] { return run_.portrait_phone_layout; };
+  deps.context = [this] { return menus ? menus->context() : MenuUiKit::MenuContext{}; };
+  deps.refresh_status_bars = [this] { MenuUiKit::_refresh_status_bars(run_.tree(), run_.services().profile.get()); };
+  deps.refresh_menu_summary = [this] {
+    if (menus) menus->refresh_menu_summary();
+  };
+  deps.show_help = [this](const std::string& title, const std::string& body, Control* source) {
+    if (menus && menus->help) menus->help->show_help(title, body, source);
+  };
+  deps.leave_other_screens = [this] {
+    close_details_and_help();
+    for (UiLayer* other : {run_.menu_layer, run_.hero_select_layer, run_.online_layer, run_.settings_layer,
+                           run_.social_layer})
+      if (other) other->hide();
+  };
+  deps.open_settings = [this] { run_._open_settings(); };
+  deps.defer = [this](std::function<void()> fn) {
+    if (run_.tree()) {
+      run_.tree()->call_deferred(std::move(fn));
+    } else {
+      fn();
+    }
+  };
+  deps.hero_name = [](int kind) {
+    const auto& heroes = RunController::HERO_DATA();
+    if (kind >= 0 && static_cast<std::size_t>(kind) < heroes.size()) return string_or(heroes[kind], "name", "Hero");
+    return std::string("Hero");
+  };
+  deps.hero_class_label = [this](int kind) { return menus ? menus->hero_class_label(kind) : std::string(); };
+  armory = std::make_unique<ArmoryScreen>(std::move(deps));
+  if (run_.ui_root()) {
+    run_.ui_root()->event_observed.connect_forever([this](const UiEvent& e) {
+      if (armory) armory->observe_input(e);
+    });
+  }
+}
+
+UiLayer* GameScreens::build_version_gate() { return menus->build_version_gate(); }
+
+UiLayer* GameScreens::build_tutorial() {
+  if (!tutorial_flow) tutorial_flow = std::make_unique<TutorialFlow>(run_);
+  return tutorial_flow->build();
+}
+
+UiLayer* GameScreens::build_help() { return menus->build_help(); }
+
+UiLayer* GameScreens::build_details() {
+  UiLayer* details = menus->build_details();
+  menus->build_placeholder();
+  return details;
+}
+
+// ---------------------------------------------------------------- camp and heroes
+
+void GameScreens::show_menu() {
+  if (menus) menus->show_menu();
+}
+void GameScreens::select_dungeon(int chapter) {
+  if (menus) menus->select_dungeon(chapter);
+}
+void GameScreens::refresh_menu_summary() {
+  if (menus) menus->refresh_menu_summary();
+}
+bool GameScreens::select_hero(int kind) { return menus && menus->select_hero(kind); }
+void GameScreens::on_hero_portrait_pressed(int kind) {
+  if (menus) menus->on_hero_portrait_pressed(kind);
+}
+void GameScreens::show_hero_selection() {
+  if (menus) menus->show_hero_selection();
+}
+void GameScreens::show_hero_details(int kind, Control* source) {
+  if (menus) menus->show_hero_details(kind, source);
+}
+void GameScreens::close_details_and_help() {
+  if (!menus) return;
+  if (menus->details) menus->details->close_details();
+  if (menus->help) menus->help->close_help();
+}
+void GameScreens::close_help() {
+  if (menus && menus->help) menus->help->close_help();
+}
+bool GameScreens::close_topmost_overlay() { return menus && menus->close_topmost_overlay(); }
+void GameScreens::trap_overlay_focus() {
+  if (menus) menus->trap_overlay_focus();
+}
+
+// ---------------------------------------------------------------- version gate
+
+void GameScreens::on_version_status_changed(const Record& status) {
+  if (!menus) return;
+  menus->on_version_status_changed(status);
+  menus->refresh_menu_summary();
+}
+void GameScreens::show_version_gate_for_online() {
+  if (menus) menus->show_version_gate_for_online();
+}
+void GameScreens::open_client_update() {
+  if (menus) menus->open_client_update();
+}
+void GameScreens::replay_pending_version_status() {
+  if (menus) menus->replay_pending_version_status();
+}
+bool GameScreens::version_gate_open() const { return menus && menus->gate && menus->gate->is_open(); }
+void GameScreens::close_version_gate() {
+  if (menus) menus->close_version_gate();
+}
+
+// ---------------------------------------------------------------- armory
+
+void GameScreens::show_armory() {
+  if (armory) armory->_show_armory();
+}
+void GameScreens::tick_armory_comparison_tooltip(double delta) {
+  if (armory) armory->_tick_armory_comparison_tooltip(delta);
+}
+bool GameScreens::armory_comparison_open() const { return armory && armory->comparison_open(); }
+void GameScreens::dismiss_armory_comparison() {
+  if (armory) armory->_dismiss_armory_comparison();
+}
+void GameScreens::on_economy_profile_received(const Record& profile) {
+  if (armory) armory->_on_economy_profile_received(profile);
+}
+void GameScreens::on_economy_action_completed(const std::string& action, const std::string& message, bool success) {
+  if (armory) armory->_on_economy_action_completed(action, message, success);
+}
+void GameScreens::on_gear_sale_preview_received(const Record& preview) {
+  if (armory) armory->_on_gear_sale_preview_received(preview);
+}
+void GameScreens::on_gear_sale_completed(const Record& result) {
+  if (armory) armory->_on_gear_sale_completed(result);
+}
+
+// ---------------------------------------------------------------- settings
+
+void GameScreens::open_settings() {
+  if (settings_flow) settings_flow->open();
+}
+void GameScreens::open_account_settings() {
+  if (settings_flow) settings_flow->open_account();
+}
+void GameScreens::close_settings() {
+  if (settings_flow) settings_flow->close();
+}
+bool GameScreens::settings_open() const { return settings_flow && settings_flow->is_open(); }
+void GameScreens::on_performance_setting_changed(bool enabled) {
+  if (settings_flow) settings_flow->on_performance_setting_changed(enabled);
+}
+
+// ---------------------------------------------------------------- tutorial
+
+bool GameScreens::start_tutorial() { return tutorial_flow && tutorial_flow->start(); }
+std::string GameScreens::tutorial_identity() const { return tutorial_flow ? tutorial_flow->identity() : ""; }
+void GameScreens::offer_tutorial_if_ready() {
+  if (tutorial_flow) tutorial_flow->offer_if_ready();
+}
+void GameScreens::on_tutorial_dismissed(bool completed) {
+  if (tutorial_flow) tutorial_flow->on_dismissed(completed);
+}
+bool GameScreens::on_auth_state_changed() {
+  if (!tutorial_flow) return false;
+  tutorial_flow->on_auth_state_changed();
+  return true;
+}
+void GameScreens::close_tutorial(bool completed) {
+  if (tutorial_flow && tutorial_flow->overlay) tutorial_flow->overlay->close(completed);
+}
+
+// ---------------------------------------------------------------- debug sandbox
+
+DebugSandbox& GameScreens::sandbox() {
+  if (!debug_sandbox) debug_sandbox = std::make_unique<DebugSandbox>(run_);
+  return *debug_sandbox;
+}
+void GameScreens::on_run_start(bool sandbox_run) { sandbox().on_run_start(sandbox_run); }
+void GameScreens::open_debug_setup() { sandbox().open_setup(); }
+void GameScreens::close_debug_setup() {
+  if (debug_sandbox) debug_sandbox->close_setup();
+}
+void GameScreens::open_debug_controls() {
+  if (debug_sandbox) debug_sandbox->open_controls();
+}
+void GameScreens::close_debug_controls() {
+  if (debug_sandbox) debug_sandbox->close_controls();
+}
+
+}  // namespace vg

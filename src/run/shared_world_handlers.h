@@ -1,0 +1,47 @@
+#pragma once
+// The shared world of an online match: the host's enemies and pickups as the
+// other devices see them, their deaths, collections, attacks and effects, and
+// the per-tick work that keeps them in step. Owned by the run controller,
+// which connects the online client's notifications here. Empty until the
+// shared world lands.
+#include <string>
+
+#include "platform/core/math.h"
+#include "platform/core/record.h"
+
+namespace vg {
+
+class RunController;
+
+class SharedWorldHandlers {
+ public:
+  explicit SharedWorldHandlers(RunController& run) : run_(run) {}
+
+  // ---- notifications ----
+  void _on_remote_input_received(const std::string&, Vec2, Vec2, double) {}
+  void _on_remote_view_received(const std::string&, Vec2, Vec2) {}
+  void _on_local_position_corrected(Vec2) {}
+  void _on_local_position_reconciled(Vec2) {}
+  void _on_world_enemy_spawned(const Record&) {}
+  void _on_world_enemy_positions_received(const Record&) {}
+  void _on_world_enemy_health_received(const Record&) {}
+  void _on_world_enemy_died(const Record&) {}
+  void _on_world_pickup_spawned(const Record&) {}
+  void _on_world_pickup_collected(const Record&) {}
+  void _on_world_snapshot_received(const Record&) {}
+  void _on_world_action_rejected(const Record&) {}
+  void _on_world_enemy_attacked(const Record&) {}
+  void _on_world_enemy_effect_received(const Record&) {}
+
+  // ---- the tick's steps, in loop order ----
+  void _retry_pending_world_collections() {}
+  void _expire_pending_world_spawns() {}
+  void _send_world_enemy_positions() {}
+
+  RunController& run() { return run_; }
+
+ private:
+  RunController& run_;
+};
+
+}  // namespace vg
