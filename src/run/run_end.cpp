@@ -84,7 +84,7 @@ std::string RunEnd::item_summary(const Record& items) {
   std::string preview = names[0];
   if (names.size() > 1) preview += ", " + names[1];
   if (names.size() > 2) preview += " +" + std::to_string(names.size() - 2) + " MORE";
-  return std::to_string(count) + " ITEMS: " + preview;
+  return std::to_string(count) + (count == 1 ? " ITEM: " : " ITEMS: ") + preview;
 }
 
 std::string RunEnd::time_chip_text(double elapsed_seconds) {
@@ -138,8 +138,8 @@ void RunEnd::end_run(bool victory) {
   // 7.
   const bool server_receipt = c.online_mode && victory && c._boss_receipt_persisted_by_service();
   if (!c.debug_mode && !server_receipt && services_.profile) {
-    // The solo boss settlement clears the chapter in the same save as its reward.
-    if (victory && !c.boss_chapter_cleared) services_.profile->complete_dungeon(c.selected_dungeon);
+    // The chapter is cleared by the won run, never earlier (a run left in the loot phase is no clear).
+    if (victory) services_.profile->complete_dungeon(c.selected_dungeon);
     std::vector<ProfileStore::HeroRunTotals> totals;
     for (const VornHero* hero : c.heroes)
       if (hero) totals.push_back({hero->kills, hero->damage_done});

@@ -299,6 +299,8 @@ void ArmoryScreen::_tick_armory_comparison_tooltip(double delta) {
 void ArmoryScreen::_dismiss_armory_comparison() {
   const std::string was = armory_selected_item_id;
   const bool focus_in_panel = focus_inside_comparison();
+  Control* shown_panel = armory_comparison_panel.get();
+  const bool was_open = !was.empty() || (shown_panel && shown_panel->visible());
   armory_selected_item_id.clear();
   armory_tooltip_close_timer = 0.0;
   armory_pointer_item_id.clear();
@@ -309,7 +311,8 @@ void ArmoryScreen::_dismiss_armory_comparison() {
   live_preview_pending_item_.clear();
   restyle_bag();
   if (Control* panel = armory_comparison_panel.get()) panel->hide();
-  set_status("Comparison closed \u2022 Tap any bag item to inspect its permanent roll.", MUTED);
+  // Only a comparison that was open is said to be closed.
+  if (was_open) set_status("Comparison closed \u2022 Tap any bag item to inspect its permanent roll.", MUTED);
   // Focus inside the closed panel goes back to the item it showed, without opening it again.
   if (focus_in_panel) {
     returning_focus_ = true;

@@ -3,6 +3,8 @@
 // comparison's modality and placement, and received profiles.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "armory/armory_fixture.h"
 #include "platform/ui/option_list.h"
 #include "presentation/vorn_armory_visual.h"
@@ -104,8 +106,9 @@ TEST(ArmoryScreen, OpensInTheLoadoutOnTheSelectedHeroWithItsOnlineStatus) {
     const char* status;
     int syncs;
   } cases[] = {
-      {"no identity", false, false, true, "LOCAL LOADOUT \u2022 VENDOR SALE",
-       "LOCAL ARMORY \u2022 CONNECTING SECURE GUEST MARKET", 0},
+      // The service was found unreachable: the armory does not claim to be connecting.
+      {"no identity, offline", false, false, true, "LOCAL LOADOUT \u2022 VENDOR SALE",
+       "LOCAL ARMORY \u2022 CLOUD MARKET OFFLINE; LOADOUT AND VENDOR SALES WORK", 0},
       {"identity, service usable", true, true, true, "EQUIP \u2022 COMPARE \u2022 TRADE", "SYNCING YOUR DEVICE ARMORY\u2026", 1},
       // A sync refused at once gets no answer: the line does not wait for one.
       {"sync refused at once", true, true, false, "EQUIP \u2022 COMPARE \u2022 TRADE", "Select a piece of gear to compare.", 1},
@@ -135,6 +138,21 @@ TEST(ArmoryScreen, OpensInTheLoadoutOnTheSelectedHeroWithItsOnlineStatus) {
     // The primary control holds focus, and no comparison opened by itself.
     EXPECT_EQ(g.focus(), "ArmoryLoadoutTab");
     EXPECT_FALSE(g.armory().comparison_open());
+    // The market tab: co-op is ready only with a usable service; offline it says so.
+    g.armory()._switch_armory_view("market");
+    g.frame();
+    std::string chips;
+    std::function<void(const Node&)> walk = [&](const Node& n) {
+      if (const auto* label = dynamic_cast<const Label*>(&n); label && n.name() == "StatChipLabel")
+        chips += label->text() + "|";
+      for (const auto& child : n.children()) walk(*child);
+    };
+    walk(*g.main->armory_layer);
+    EXPECT_NE(chips.find(c.usable ? "CO-OP READY" : "CO-OP OFFLINE"), std::string::npos) << chips;
+    if (!c.identity) {
+      EXPECT_EQ(g.text("ArmoryStatusLabel"),
+                "The cloud market is offline \u2022 Local loadout and vendor sales remain available.");
+    }
   }
 }
 
