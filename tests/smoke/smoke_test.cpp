@@ -76,6 +76,26 @@ TEST(Smoke, ForcedPortraitOpensAPortraitWindow) {
   }
 }
 
+// A portrait screen (an X server taller than wide): the game opens upright,
+// in the phone layout, without being told.
+TEST(Smoke, APortraitScreenOpensThePhoneLayoutByItself) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string exe = std::string(VG_BINARY_DIR) + "/vornglade";
+  const auto user = std::filesystem::temp_directory_path() / ("vornglade_upright_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(user);
+  const std::string png = (user / "shot.png").string();
+  const std::string cmd = "env -u SDL_VIDEODRIVER -u VORNGLADE_FORCE_PORTRAIT_UI SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
+                          "VORNGLADE_USER_DIR='" + user.string() + "' xvfb-run -a -s '-screen 0 1000x1800x24' '" + exe +
+                          "' --frames 60 --screenshot '" + png + "' >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SDL_Surface* shot = IMG_Load(png.c_str());
+  ASSERT_NE(shot, nullptr) << IMG_GetError();
+  EXPECT_GT(shot->h, shot->w) << shot->w << "x" << shot->h;
+  SDL_FreeSurface(shot);
+  std::filesystem::remove_all(user);
+}
+
 // Without a screen (no X or Wayland display, no driver asked for) the game
 // says so in one line and exits instead of running invisibly.
 TEST(Smoke, WithoutADisplayItSaysSoAndExits) {
