@@ -101,6 +101,9 @@ void RunBuildMenu::open() {
   leave->set_focus_mode(FocusMode::All);
   leave->pressed.connect_forever([this] { request_leave_confirmation(); });
   actions->add_child(std::move(leave));
+  // Three choices side by side fit the phone's width only a little narrower.
+  if (c.portrait_phone_layout)
+    for (Control* action : actions->child_controls(false)) action->set_custom_minimum_size(Vec2(196, 62));
 
   layer->show();
   c._focus_primary_control(layer, resume_button);

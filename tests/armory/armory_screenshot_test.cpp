@@ -6,6 +6,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "common/layout_check.h"
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -83,6 +85,8 @@ TEST_P(ArmoryScreenshot, FullLoadoutAndAnOpenComparison) {
     g.open();
     ASSERT_TRUE(g.main->armory_layer->visible());
     g.frame();
+    // The screen's own layout, before a comparison floats over the bag.
+    EXPECT_EQ(test::layout_report(*g.main->ui_root()), "") << shot.name;
     g.tap(g.centre(g.bag(compared)));  // a tap pins the panel
     g.frames_for(0.5);
     EXPECT_TRUE(g.armory().comparison_open());

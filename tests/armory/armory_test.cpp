@@ -207,6 +207,17 @@ TEST(ArmoryScreen, BagCountsFiltersAndMarksGearOfTheOtherClass) {
   EXPECT_EQ(g.find<OptionList>("ArmoryClassFilter")->selected_value(), "ranger");
 }
 
+TEST(ArmoryScreen, AFilterChangeWithNoComparisonOpenSaysNothingOfOne) {
+  ArmoryGame g;
+  g.add_item("revorad", "weapon");
+  g.open();
+  const std::string before = g.text("ArmoryStatusLabel");
+  ASSERT_FALSE(g.armory().comparison_open());
+  ASSERT_TRUE(g.find<OptionList>("ArmoryClassFilter")->select_value("ranger", true));
+  EXPECT_EQ(g.text("ArmoryStatusLabel"), before);
+  EXPECT_EQ(g.text("ArmoryStatusLabel").find("Comparison closed"), std::string::npos);
+}
+
 TEST(ArmoryScreen, EquipAndUnequipGoThroughTheProfileAndRefusalsLeaveItAlone) {
   struct Case {
     const char* what;

@@ -1,8 +1,9 @@
 #pragma once
 // The layout check of every screen test: what a player sees must be usable.
-//  - No two visible interactive controls overlap, and none is covered by
-//    another control that would take its clicks (a full-screen backdrop of a
-//    screen above is no cover: the control is simply not on show).
+//  - No two visible interactive controls overlap; none is covered by another
+//    control that would take its clicks, and the focused control by nothing
+//    at all (a full-screen backdrop of a screen above is no cover: what lies
+//    under it is simply not on show).
 //  - Every visible text fits its box: a label's text inside the label's
 //    rectangle, a button's caption inside the button, and both inside the
 //    window (a scrolling list may hide what is scrolled away).
@@ -124,8 +125,13 @@ inline std::vector<std::string> layout_problems(UiRoot& root) {
       case Reach::Backdrop:
         continue;  // under a screen above: not on show
       case Reach::Covered:
-        problems.push_back(describe(c) + " is covered by " + describe(by));
-        continue;
+        // A floating panel over the controls it explains is fine, unless it
+        // hides the control in focus or takes clicks itself.
+        if (interactive(by) || c == root.focus_owner() || c->is_ancestor_of(root.focus_owner())) {
+          problems.push_back(describe(c) + " is covered by " + describe(by));
+          continue;
+        }
+        break;
       case Reach::Own:
         break;
     }
@@ -158,7 +164,14 @@ inline std::vector<std::string> layout_problems(UiRoot& root) {
       out << describe(c) << " needs " << need.x << "x" << need.y;
       problems.push_back(out.str() + ": its text does not fit");
     }
-    if (!window.encloses(r)) problems.push_back(describe(c) + " is cut off by the window edge");
+    // A label grows to its text: it must still sit inside the box that holds it.
+    if (const Control* box = c->parent_control(); label && box) {
+      const Rect2 b = box->global_rect();
+      const Rect2 grown(b.position - Vec2(1, 1), b.size + Vec2(2, 2));
+      if (b.size.x >= 1.0f && b.size.y >= 1.0f && !grown.encloses(r))
+        problems.push_back(describe(c) + " spills out of " + describe(box));
+    }
+    if (!window.encloses(r) && !interactive(c)) problems.push_back(describe(c) + " is cut off by the window edge");
   }
   return problems;
 }

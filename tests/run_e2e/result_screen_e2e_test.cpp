@@ -8,6 +8,7 @@
 
 #include "platform/ui/image_rect.h"
 #include "run/vorn_hero.h"
+#include "common/layout_check.h"
 #include "run_e2e/rendered_game.h"
 
 namespace vg {
@@ -38,6 +39,8 @@ TEST(ResultScreen, ASoloDefeatCoversTheWorld) {
   EXPECT_TRUE(c.heroes[0]->revive_indicator_visible);  // set by the fall, under the result
   g.draw();
   if (const char* dir = std::getenv("VORNGLADE_SHOT_DIR")) g.save(std::string(dir) + "/f1run_result_after_defeat.png");
+  g.save(std::string(VG_BINARY_DIR) + "/result_after_defeat.png");
+  EXPECT_EQ(test::layout_report(*c.ui_root()), "");
 
   // The layer opens with a full-screen backdrop at 0.9 under its panel.
   const auto* backdrop = c.result_layer->find<ColorRect>("ResultBackdrop");
