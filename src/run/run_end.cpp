@@ -271,11 +271,13 @@ std::unique_ptr<Control> RunEnd::make_result_card(const VornHero& hero) const {
   const Color accent = hero.player_id == 1 ? RunController::MINT : RunController::GOLD;
   auto card = std::make_unique<PanelBox>();
   card->set_name("ResultCard_" + std::to_string(hero.player_id));
-  StyleBox style = MenuUiKit::_panel_style(RunController::PANEL_MID, accent, 16, 14);
+  // A thin accent edge and an inner margin of 14; the content sits in the card's middle.
+  StyleBox style = MenuUiKit::_panel_style(RunController::PANEL_MID, accent, 16, 2, 14);
   card->set_style(style);
   card->set_custom_minimum_size(portrait ? Vec2(610, 220) : Vec2(435, 235));
   auto* column = card->add_named<VBox>("ResultCardColumn");
   column->set_separation(10);
+  column->set_alignment(BoxAlign::Center);
   auto* header = column->add_named<HBox>("ResultCardHeader");
   header->set_separation(12);
   auto portrait_frame = MenuUiKit::_make_hero_portrait(hero.hero_kind, Vec2(76, 76));
