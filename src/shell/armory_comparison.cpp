@@ -50,11 +50,25 @@ Vec2 ArmoryScreen::place_comparison(Rect2 a, Vec2 size, Vec2 bounds, bool tall) 
   const float w = size.x, h = size.y;
   float x = 0, y = 0;
   if (!tall) {
-    x = a.position.x + a.size.x + GAP;
+    // Beside the item, right or left; else below or above it; never centred on it.
+    const float right = a.position.x + a.size.x + GAP, left = a.position.x - w - GAP;
+    x = right;
     y = a.position.y - 12;
-    if (x + w > bounds.x - MARGIN) {
-      x = a.position.x - w - GAP;
-      if (x < MARGIN) x = a.position.x + a.size.x / 2 - w / 2;
+    if (right + w > bounds.x - MARGIN) {
+      x = left;
+      if (left < MARGIN) {
+        const float below = a.position.y + a.size.y + GAP, above = a.position.y - h - GAP;
+        x = a.position.x + a.size.x / 2 - w / 2;
+        if (below + h <= bounds.y - MARGIN) {
+          y = below;
+        } else if (above >= MARGIN) {
+          y = above;
+        } else {
+          // No room clear of it: flush to the side with more room, over as little of it as can be.
+          const bool more_right = bounds.x - MARGIN - right >= a.position.x - GAP - MARGIN;
+          x = more_right ? bounds.x - w - MARGIN : MARGIN;
+        }
+      }
     }
   } else {
     x = a.position.x + a.size.x / 2 - w / 2;

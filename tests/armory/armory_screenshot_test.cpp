@@ -56,6 +56,9 @@ void draw_and_check(test::SoftwareRenderer& target, Canvas& canvas, ArmoryGame& 
   EXPECT_GT(colours.size(), 40u);
   EXPECT_GE(r.position.x, 0);
   EXPECT_LE(r.position.x + r.size.x, static_cast<float>(shot.width));
+  // Beside the item it compares, never over it.
+  if (Control* item = g.bag(g.armory().armory_selected_item_id))
+    EXPECT_FALSE(r.intersects(item->global_rect())) << "the comparison covers the item it compares";
 }
 
 TEST_P(ArmoryScreenshot, FullLoadoutAndAnOpenComparison) {
