@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
       app_options.window.height = vg::CanvasDecision::PORTRAIT_HEIGHT;
     }
     app_options.window.fit_to_screen = true;
+    app_options.window.follow_screen_shape = true;  // a portrait screen opens the phone layout
   }
   vg::App app(app_options);
   if (!app.init()) return 1;

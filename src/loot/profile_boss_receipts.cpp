@@ -45,18 +45,6 @@ std::int64_t whole_field(const Record& data, const char* key) {
   return std::clamp<std::int64_t>(ProfileStore::whole(find_field(data, key)).value_or(0), 0, ProfileStore::MAX_WHOLE);
 }
 
-void clear_chapter(Record& data, std::int64_t chapter) {
-  const auto index = static_cast<std::size_t>(chapter);
-  Record progress = data["dungeon_progress"].is_object() ? data["dungeon_progress"] : Record::object();
-  Record clears = progress["clears"].is_array() ? progress["clears"] : Record{0, 0, 0};
-  while (clears.size() <= index) clears.push_back(0);
-  clears[index] = ProfileStore::add_whole(std::max<std::int64_t>(0, ProfileStore::whole(&clears[index]).value_or(0)), 1);
-  progress["clears"] = std::move(clears);
-  const std::int64_t unlocked = std::max<std::int64_t>(0, ProfileStore::whole(find_field(progress, "unlocked")).value_or(0));
-  progress["unlocked"] = std::max(unlocked, std::min(ProfileStore::LAST_CHAPTER, chapter + 1));
-  data["dungeon_progress"] = std::move(progress);
-}
-
 // A whole number of a record in [lo, hi]: an integer, or a real without a fraction.
 std::optional<std::int64_t> whole_in(const Record& record, const char* key, std::int64_t lo, std::int64_t hi) {
   return get_int(record, key, lo, hi);
@@ -222,7 +210,6 @@ bool ProfileStore::settle_local_boss_reward(const std::string& checkpoint_match_
     if (!checkpoint.empty()) journal_ops_.at("checkpoint_commit_local").apply(d, checkpoint);
     pay_local_reward(d, receipt);
     _remember_boss_receipts(d, Record::array({receipt}), owner);
-    clear_chapter(d, chapter_index);
     return true;
   });
 }

@@ -562,8 +562,19 @@ Record summary_of_run(const Record* run) {
 // economy_owner() lives in profile_store.cpp: only a non-empty text names an owner.
 
 std::string ProfileStore::_checkpoint_run_key(const std::string& match_id) const {
+  if (const auto known = checkpoint_run_keys_.find(match_id); known != checkpoint_run_keys_.end()) return known->second;
   return economy_owner() + "/" + match_id;
 }
+
+namespace {
+
+// A run entry belongs to the owner it was opened for; another owner's loot is
+// never staged in it nor banked from it.
+bool owned_by_current(const Record* run, const std::string& owner) {
+  return run && text_field(*run, "owner_id") == owner;
+}
+
+}  // namespace
 
 // Each operation is made durable by one append to the write-ahead file
 // (replayed in order at load, folded into the next whole save): no deep copy
@@ -578,10 +589,13 @@ void ProfileStore::register_checkpoint_journal_ops() {
 
 bool ProfileStore::checkpoint_begin(const std::string& match_id) {
   if (match_id.empty()) return false;
-  const std::string key = _checkpoint_run_key(match_id);
-  if (find_run(data_, key)) return true;
-  return _commit_checkpoint_op(
-      Record{{"op", "checkpoint_begin"}, {"run_key", key}, {"match_id", match_id}, {"owner_id", economy_owner()}});
+  const std::string key = economy_owner() + "/" + match_id;
+  if (!find_run(data_, key) &&
+      !_commit_checkpoint_op(
+          Record{{"op", "checkpoint_begin"}, {"run_key", key}, {"match_id", match_id}, {"owner_id", economy_owner()}}))
+    return false;
+  checkpoint_run_keys_[match_id] = key;
+  return true;
 }
 
 bool ProfileStore::checkpoint_stage_event(const std::string& match_id, const Record& event,
@@ -595,6 +609,11 @@ bool ProfileStore::checkpoint_stage_event(const std::string& match_id, const Rec
                   {"run_key", _checkpoint_run_key(match_id)},
                   {"event", normalised_event(event)},
                   {"seconds", collection_seconds}};
+  const Record* run = find_run(data_, text_field(op, "run_key"));
+  if (run && !owned_by_current(run, economy_owner())) {
+    checkpoint_stage_refusal_ = "owner_changed";
+    return false;
+  }
   const StageVerdict verdict = stage_verdict(data_, op);
   if (!verdict.ok) {
     checkpoint_stage_refusal_ = verdict.refusal;
@@ -642,7 +661,7 @@ Record ProfileStore::checkpoint_commit_local(const std::string& match_id, std::i
   const std::string key = _checkpoint_run_key(match_id);
   const Record* run = find_run(data_, key);
   // 1.
-  if (!run) return Record::object();
+  if (!run || !owned_by_current(run, economy_owner())) return Record::object();
   if (!boss) {
     if (!std::isfinite(run_seconds) || run_seconds < 0.0 || run_seconds > MAX_RUN_SECONDS) return Record::object();
     if (index < 1 || static_cast<double>(index) > std::floor(run_seconds / CHECKPOINT_SECONDS)) return Record::object();

@@ -363,8 +363,9 @@ class ProfileStore {
   // A solo reward: items and gold added once, the receipt filed, saved in one transaction.
   bool apply_local_boss_reward(const Record& receipt);
   // The solo boss settlement in one transactional save: the run's staged loot
-  // banked by its boss checkpoint, the reward of `receipt` and the chapter's
-  // clear. Idempotent by the receipt's id; false leaves the profile as it was.
+  // banked by its boss checkpoint and the reward of `receipt` (the chapter is
+  // cleared later, by the won run's end). Idempotent by the receipt's id;
+  // false leaves the profile as it was.
   bool settle_local_boss_reward(const std::string& checkpoint_match_id, const Record& receipt,
                                 std::int64_t chapter_index);
   bool queue_boss_loot_gold(const Record& receipt, const std::string& event_id, std::int64_t amount,
@@ -402,6 +403,9 @@ class ProfileStore {
   // The journal's ops, registered as the store's durable changes.
   void register_checkpoint_journal_ops();
   std::string checkpoint_stage_refusal_;
+  // The run key of each journal opened by this process, fixed at its opening:
+  // an identity change in the middle of a run still reaches (and closes) it.
+  std::map<std::string, std::string, std::less<>> checkpoint_run_keys_;
 
  private:
   struct FoldState;  // shared with the writer thread

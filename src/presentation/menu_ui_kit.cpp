@@ -28,6 +28,14 @@ StyleBox MenuUiKit::_panel_style(Color fill, Color edge, float radius, float bor
   return box;
 }
 
+StyleBox MenuUiKit::_focus_ring_style(Color edge, float radius) {
+  StyleBox box(Color(1.0f, 1.0f, 1.0f, 0.12f));
+  box.set_border(3, edge).set_corner_radius_all(radius + 2);
+  box.expand_margin = 2;
+  box.set_shadow(Color(0, 0, 0, 0), 0);
+  return box;
+}
+
 StyleBox MenuUiKit::_open_surface_style(Color fill, Color accent, float radius, float margin) {
   StyleBox box(fill);
   box.set_corner_radius_all(radius).set_content_margin_all(margin);
@@ -77,7 +85,7 @@ std::unique_ptr<Button> MenuUiKit::_make_button(const std::string& caption, bool
     button->set_style_override("hover", _panel_style(Color::hex("2d6563"), P::CREAM, 13, 2, 11));
     button->set_style_override("pressed", _panel_style(Color::hex("173d45"), P::GOLD, 13, 2, 11));
   }
-  button->set_style_override("focus", _panel_style(Color(0, 0, 0, 0), P::GOLD, 13, 2, 9));
+  button->set_style_override("focus", _focus_ring_style(accent ? P::CREAM : P::GOLD));
   const Color text = accent ? P::INK : P::CREAM;
   for (const char* item : {"font_color", "font_hover_color", "font_pressed_color", "font_focus_color"})
     button->set_color_override(item, text);

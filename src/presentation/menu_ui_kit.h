@@ -42,6 +42,9 @@ class MenuUiKit {
 
   // Bordered box: the border on every side, all corners rounded, the inner
   // margin on every side and a faint 1 px shadow moved 1 px down.
+  // The keyboard focus ring of a kit button: a bright edge just outside the
+  // button and a light wash, never a shadow, so focus reads as highlighted.
+  static StyleBox _focus_ring_style(Color edge, float radius = 15);
   static StyleBox _panel_style(Color fill, Color edge = Color(1, 1, 1, 0.16f), float radius = 18,
                                float border_width = 2, float margin = 24);
   // Borderless box with a soft 2 px shadow; a visible accent draws a 5 px

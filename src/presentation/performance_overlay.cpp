@@ -35,15 +35,18 @@ std::string PerformanceOverlay::text(const PerformanceSample& s, bool portrait) 
   const double fps = std::isfinite(s.fps) ? std::max(0.0, s.fps) : 0.0;
   const int whole_fps = static_cast<int>(std::min(fps, 1.0e6));
   const double frame_ms = 1000.0 / std::max(1.0, fps);
+  char rate[48];
+  if (s.paused)
+    std::snprintf(rate, sizeof rate, "PAUSED");
+  else
+    std::snprintf(rate, sizeof rate, portrait ? "%d FPS \u2022 %.1fms" : "%d FPS  \u2022  %.1f ms", whole_fps, frame_ms);
   char line[256];
   if (!portrait) {
-    std::snprintf(line, sizeof line,
-                  "%d FPS  \u2022  %.1f ms  \u2022  %zu mobs  \u2022  %zu shots  \u2022  %zu nodes  [F3 / SETTINGS]",
-                  whole_fps, frame_ms, s.mobs, s.shots, s.nodes);
+    std::snprintf(line, sizeof line, "%s  \u2022  %zu mobs  \u2022  %zu shots  \u2022  %zu nodes  [F3 / SETTINGS]", rate,
+                  s.mobs, s.shots, s.nodes);
     return line;
   }
-  std::snprintf(line, sizeof line, "%d FPS \u2022 %.1fms \u2022 %zu mobs \u2022 %zu shots \u2022 %zu nodes", whole_fps,
-                frame_ms, s.mobs, s.shots, s.nodes);
+  std::snprintf(line, sizeof line, "%s \u2022 %zu mobs \u2022 %zu shots \u2022 %zu nodes", rate, s.mobs, s.shots, s.nodes);
   char second[192];
   const double physics = std::isfinite(s.physics_ms) ? s.physics_ms : 0.0;
   std::snprintf(second, sizeof second, "\nWORLD %d\u00d7%d \u2022 %d Hz \u2022 %.1f ms physics \u2022 %.0f MB graphics",

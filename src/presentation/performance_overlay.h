@@ -30,6 +30,9 @@ struct PerformanceSample {
   int tick_rate = 60;
   double physics_ms = 0.0;
   std::uint64_t texture_bytes = 0;
+  // The world stands still (the build menu, a dialog): the frame rate is the
+  // idle redraw's, so the line says paused instead.
+  bool paused = false;
 };
 
 class PerformanceOverlay {

@@ -322,7 +322,7 @@ std::unique_ptr<Button> options_button(bool portrait) {
   if (texture && texture->valid()) button->set_icon(texture.get());
   button->set_icon_max_width(portrait ? 30 : 26);
   button->set_content_align(HAlign::Center);
-  button->set_focus_mode(FocusMode::Click);
+  button->set_focus_mode(FocusMode::All);
   button->set_custom_minimum_size(portrait ? Vec2(60, 60) : Vec2(176, 48));
   button->set_font_size(portrait ? 20 : 18);
   return button;

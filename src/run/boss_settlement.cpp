@@ -260,18 +260,15 @@ void BossSettlement::retry_settlement() {
   // 4. The solo reward, its checkpoint and the chapter clear: one save.
   if (string_or(receipt, "persistence", "") == "local") {
     if (!profile) return;
-    const bool was_failing = profile->save_status().failing;
-    (void)was_failing;
     if (profile->settle_local_boss_reward(c.checkpoint_driver().match_id, receipt, c.selected_dungeon)) {
-      c.boss_chapter_cleared = true;
       complete_settlement(receipt);
       return;
     }
-    // A write that failed names the storage; a receipt the store refused keeps its reward on screen.
-    if (profile->save_status().failing)
-      show_settlement_message(CHECKPOINT_FAILED_TEXT);
-    else
-      show_settlement_message(std::string(REWARD_FAILED_TEXT) + RunEnd::boss_reward_text(receipt));
+    // The message names what is waiting: the reward, and the run's staged loot when any.
+    const bool staged = !c.checkpoint_driver().match_id.empty() &&
+                        !profile->checkpoint_pending_events(c.checkpoint_driver().match_id, 1).empty();
+    show_settlement_message(std::string(staged ? CHECKPOINT_FAILED_TEXT : REWARD_FAILED_TEXT) +
+                            RunEnd::boss_reward_text(receipt));
     return;
   }
   // 5.

@@ -24,8 +24,9 @@ class BossSettlement {
   static constexpr const char* OWNER_CHANGED_TEXT =
       "The account changed during this run. These rewards belong to the original player; return to camp before "
       "starting another expedition.";
+  // A failed save names what waits: the reward, and the staged loot when there is some.
   static constexpr const char* CHECKPOINT_FAILED_TEXT =
-      "Your collected loot is waiting. Checkpoint save failed; free device storage, then retry.";
+      "Your boss loot and the loot you collected are waiting. Saving failed; free device storage, then retry.\n";
   static constexpr const char* REWARD_FAILED_TEXT = "Your boss loot is waiting. Saving failed; free device storage, then retry.\n";
   static constexpr const char* SAVING_LOOT_TEXT = "Saving the loot you collected\u2026 Your partner can keep exploring.";
   static constexpr const char* EXIT_OWNER_TEXT = "Sign back into the expedition\u2019s account to finish saving your collected loot.";

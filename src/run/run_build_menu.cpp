@@ -88,12 +88,22 @@ void RunBuildMenu::open() {
   resume->set_focus_mode(FocusMode::All);
   resume->pressed.connect_forever([this] { close(); });
   auto* resume_button = static_cast<Button*>(actions->add_child(std::move(resume)));
+  // Settings during a run, reachable by keys and pad like every other choice.
+  auto options = MenuUiKit::_make_button("OPTIONS");
+  options->set_name("BuildOptionsButton");
+  options->set_tooltip_text("Settings and account");
+  options->set_focus_mode(FocusMode::All);
+  options->pressed.connect_forever([this] { open_options(); });
+  actions->add_child(std::move(options));
   auto leave = MenuUiKit::_make_button("LEAVE GAME");
   leave->set_name("BuildLeaveGameButton");
   leave->set_tooltip_text(LEAVE_TOOLTIP);
   leave->set_focus_mode(FocusMode::All);
   leave->pressed.connect_forever([this] { request_leave_confirmation(); });
   actions->add_child(std::move(leave));
+  // Three choices side by side fit the phone's width only a little narrower.
+  if (c.portrait_phone_layout)
+    for (Control* action : actions->child_controls(false)) action->set_custom_minimum_size(Vec2(196, 62));
 
   layer->show();
   c._focus_primary_control(layer, resume_button);
@@ -108,6 +118,14 @@ void RunBuildMenu::close() {
     if (focus && c.build_layer && c.build_layer->is_ancestor_of(focus)) root->set_focus(nullptr);
   }
   if (c.game_state == GameState::Playing && c.tree()) c.tree()->set_paused(c._state_pauses_tree());
+}
+
+void RunBuildMenu::open_options() {
+  RunController& c = run_;
+  if (c.game_state != GameState::Playing && c.game_state != GameState::PostBossLoot) return;
+  if (c.layer_shows(c.settings_layer) || dialog_open()) return;
+  if (c.build_menu_open) close();
+  c._open_settings();
 }
 
 std::unique_ptr<Control> RunBuildMenu::make_build_card(const VornHero& hero) const {
@@ -256,6 +274,8 @@ void RunBuildMenu::show_dialog(const std::string& text) {
   run_.party_abandon_dialog->show();
   Control* source = run_.ui_root() ? run_.ui_root()->focus_owner() : nullptr;
   dialog_->popup(DIALOG_TITLE, text, source);
+  // The safe choice first: Enter, Enter never leaves the run by accident.
+  if (Button* cancel = dialog_->cancel_button()) cancel->grab_focus();
 }
 
 void RunBuildMenu::request_leave_confirmation() {

@@ -41,6 +41,9 @@ class RunBuildMenu {
 
   void open();
   void close();
+  // The run's options action (key O, pad Back): settings over the run, from
+  // play, the loot phase or the open build menu.
+  void open_options();
 
   bool active_party_match_needs_exit() const;
   bool has_active_game_to_leave() const;

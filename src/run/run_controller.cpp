@@ -942,8 +942,7 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
     boss_owner_generation = services_.profile->economy_identity_generation();
     boss_owner_id = services_.profile->economy_owner();
   }
-  const std::uint64_t us = services_.clock ? static_cast<std::uint64_t>(services_.clock->unix_ms()) * 1000 : 0;
-  _reset_run_loot(us ^ string_hash(_device_id()));
+  _reset_run_loot(RunLoot::offline_loot_seed(_device_id()));
   if (sandbox) {
     checkpoint_driver_->clear();  // the sandbox opens no journal
   } else {
@@ -1017,6 +1016,8 @@ std::vector<Rect2> RunController::_touch_movement_blocked_rects() const {
     rects.push_back(panel->global_rect());
   if (hud)
     for (const Rect2& r : hud->touch_blocked_rects()) rects.push_back(r);
+  if (Control* debug = debug_sandbox ? debug_sandbox->controls_button : nullptr; debug && debug->is_visible_in_tree())
+    rects.push_back(debug->global_rect());
   return rects;
 }
 
@@ -1072,6 +1073,7 @@ void RunController::frame_update(double delta) {
     _back_action();
   }
   leave_dialog_took_back_ = false;
+  if (fresh("open_options")) build_menu_->open_options();
   if (fresh("toggle_performance") && services_.settings) {
     trace("performance_toggle");
     services_.settings->toggle_performance_monitor();
@@ -1081,6 +1083,7 @@ void RunController::frame_update(double delta) {
 }
 
 bool RunController::_back_action() {
+  if (ui_root_ && ui_root_->take_popup_back()) return true;  // the press closed an open dropdown
   if (build_menu_->dismiss_dialog()) return true;
   if (_persistent_party_dismiss()) return true;
   if (layer_shows(debug_controls_layer)) {

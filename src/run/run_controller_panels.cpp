@@ -10,6 +10,7 @@
 #include "platform/ui/label.h"
 #include "presentation/level_up_frame.h"
 #include "presentation/performance_overlay.h"
+#include "run/autoplay_pilot.h"
 #include "run/expedition_chapters.h"
 #include "run/level_up_round.h"
 #include "run/run_controller.h"
@@ -63,6 +64,7 @@ PerformanceSample RunController::_performance_sample() const {
   s.tick_rate = fixed_ticks_per_second;
   s.physics_ms = tree() ? tree()->last_physics_step_ms() : 0.0;
   s.texture_bytes = Texture::bytes_in_use();
+  s.paused = tree() && tree()->paused();
   return s;
 }
 
@@ -114,6 +116,7 @@ void RunController::_autoplay_level_up() {
 
 void RunController::start_autoplay() {
   autoplay_first_card = true;
+  if (services_.input && !find_child("AutoplayPilot", false)) add_child(std::make_unique<AutoplayPilot>(*this, *services_.input));
   _on_camp_play_pressed();
 }
 

@@ -84,7 +84,7 @@ std::string RunEnd::item_summary(const Record& items) {
   std::string preview = names[0];
   if (names.size() > 1) preview += ", " + names[1];
   if (names.size() > 2) preview += " +" + std::to_string(names.size() - 2) + " MORE";
-  return std::to_string(count) + " ITEMS: " + preview;
+  return std::to_string(count) + (count == 1 ? " ITEM: " : " ITEMS: ") + preview;
 }
 
 std::string RunEnd::time_chip_text(double elapsed_seconds) {
@@ -138,8 +138,8 @@ void RunEnd::end_run(bool victory) {
   // 7.
   const bool server_receipt = c.online_mode && victory && c._boss_receipt_persisted_by_service();
   if (!c.debug_mode && !server_receipt && services_.profile) {
-    // The solo boss settlement clears the chapter in the same save as its reward.
-    if (victory && !c.boss_chapter_cleared) services_.profile->complete_dungeon(c.selected_dungeon);
+    // The chapter is cleared by the won run, never earlier (a run left in the loot phase is no clear).
+    if (victory) services_.profile->complete_dungeon(c.selected_dungeon);
     std::vector<ProfileStore::HeroRunTotals> totals;
     for (const VornHero* hero : c.heroes)
       if (hero) totals.push_back({hero->kills, hero->damage_done});
@@ -271,11 +271,13 @@ std::unique_ptr<Control> RunEnd::make_result_card(const VornHero& hero) const {
   const Color accent = hero.player_id == 1 ? RunController::MINT : RunController::GOLD;
   auto card = std::make_unique<PanelBox>();
   card->set_name("ResultCard_" + std::to_string(hero.player_id));
-  StyleBox style = MenuUiKit::_panel_style(RunController::PANEL_MID, accent, 16, 14);
+  // A thin accent edge and an inner margin of 14; the content sits in the card's middle.
+  StyleBox style = MenuUiKit::_panel_style(RunController::PANEL_MID, accent, 16, 2, 14);
   card->set_style(style);
   card->set_custom_minimum_size(portrait ? Vec2(610, 220) : Vec2(435, 235));
   auto* column = card->add_named<VBox>("ResultCardColumn");
   column->set_separation(10);
+  column->set_alignment(BoxAlign::Center);
   auto* header = column->add_named<HBox>("ResultCardHeader");
   header->set_separation(12);
   auto portrait_frame = MenuUiKit::_make_hero_portrait(hero.hero_kind, Vec2(76, 76));

@@ -7,6 +7,7 @@
 #include "loot/vorn_item_factory.h"
 #include "loot/xp_drop_policy.h"
 #include "platform/core/hash.h"
+#include "platform/core/secure_random.h"
 #include "platform/scene/scene_tree.h"
 #include "presentation/audio_director.h"
 #include "presentation/magnet_sweep_effect.h"
@@ -62,6 +63,10 @@ void RunLoot::play_sfx(const char* key) {
 }
 
 // ---------------------------------------------------------------- run start
+
+std::uint64_t RunLoot::offline_loot_seed(const std::string& device_id) {
+  return secure_u64() ^ string_hash(device_id);
+}
 
 void RunLoot::reset(std::uint64_t seed_value) {
   // 1-2.
@@ -346,7 +351,7 @@ bool RunLoot::on_loot_collected(const std::string& kind, const Record& payload, 
         return services_.online && services_.online->send_boss_loot_gold(event_id, amount);
       return collect_post_boss_local_gold(event_id, amount);
     }
-    return apply_shared_gold(event_id, amount, true);
+    return apply_shared_gold(event_id, amount, true, pickup);
   }
   // 5.
   if (kind == "heart") {
@@ -369,17 +374,25 @@ bool RunLoot::on_loot_collected(const std::string& kind, const Record& payload, 
 bool RunLoot::staging_refusal_is_final() const {
   if (!services_.profile) return false;
   const std::string& why = services_.profile->checkpoint_stage_refusal();
-  if (why == "invalid" || why == "conflict" || why == "closed" || why == "full") return true;
+  if (why == "invalid" || why == "conflict" || why == "closed" || why == "full" || why == "owner_changed") return true;
   // No run entry: final once the owner changed (the entry is out of reach for
   // the rest of the run); otherwise the opening is still being retried.
   return why == "no_run" && run_.checkpoint_driver().owner_changed();
+}
+
+const char* RunLoot::refusal_toast(const std::string& refusal) {
+  if (refusal == "closed") return ITEM_REFUSED_TOAST;
+  if (refusal == "full") return JOURNAL_FULL_TOAST;
+  if (refusal == "owner_changed" || refusal == "no_run") return OWNER_CHANGED_TOAST;
+  return LOOT_INVALID_TOAST;
 }
 
 void RunLoot::refused_for_good(LootPickup* pickup) {
   if (pickup) pickup->refuse_for_good();
   if (final_refusal_told_) return;
   final_refusal_told_ = true;
-  run_._show_loot_toast(ITEM_REFUSED_TOAST, CORAL_TOAST);
+  run_._show_loot_toast(refusal_toast(services_.profile ? services_.profile->checkpoint_stage_refusal() : ""),
+                        CORAL_TOAST);
 }
 
 bool RunLoot::collect_item(const Record& payload, VornHero* collector, LootPickup* pickup) {
@@ -439,7 +452,8 @@ void RunLoot::on_item_added(const Record& item, const Record& payload, VornHero*
   }
 }
 
-bool RunLoot::apply_shared_gold(const std::string& event_id_in, std::int64_t amount_in, bool broadcast) {
+bool RunLoot::apply_shared_gold(const std::string& event_id_in, std::int64_t amount_in, bool broadcast,
+                                LootPickup* pickup) {
   // 1.
   std::string event_id = trimmed(event_id_in);
   if (event_id.size() > MAX_GOLD_EVENT_ID) event_id.resize(MAX_GOLD_EVENT_ID);
@@ -453,10 +467,7 @@ bool RunLoot::apply_shared_gold(const std::string& event_id_in, std::int64_t amo
   RunCheckpointDriver& journal = run_.checkpoint_driver();
   const Record event{{"event_id", event_id}, {"kind", "gold"}, {"amount", amount}, {"chapter_tier", tier}};
   if (!services_.profile->checkpoint_stage_event(journal.match_id, event, run_.elapsed)) {
-    if (staging_refusal_is_final() && !final_refusal_told_) {
-      final_refusal_told_ = true;
-      run_._show_loot_toast(ITEM_REFUSED_TOAST, CORAL_TOAST);
-    }
+    if (staging_refusal_is_final()) refused_for_good(pickup);
     return false;
   }
   // 4.
@@ -497,7 +508,7 @@ bool RunLoot::collect_post_boss_local_gold(const std::string& event_id, std::int
 
 void RunLoot::on_remote_gold_collected(const std::string& device_id, const std::string& event_id,
                                        std::int64_t amount) {
-  if (!run_.online_mode || run_.game_state != GameState::Playing) return;
+  if (!run_.online_mode) return;
   const std::string own = run_._device_id();
   if (device_id.empty() || device_id == own) return;
   // Only a partner of this match: a device of the current roster.

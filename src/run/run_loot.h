@@ -47,6 +47,9 @@ class RunLoot {
 
   // ---- run start ----
   void reset(std::uint64_t seed_value);
+  // An offline run's loot seed: the platform's secure random mixed with the
+  // device id, so two runs started in the same instant still differ.
+  static std::uint64_t offline_loot_seed(const std::string& device_id);
 
   // ---- drops ----
   std::vector<std::string> generate_enemy_loot(int enemy_kind, Vec2 death_position, int essence, bool was_elite,
@@ -60,7 +63,10 @@ class RunLoot {
   // pickup asking (none for callers outside a pickup).
   bool on_loot_collected(const std::string& kind, const Record& payload, VornHero* collector,
                          LootPickup* pickup = nullptr);
-  bool apply_shared_gold(const std::string& event_id, std::int64_t amount, bool broadcast);
+  // `pickup`: the gold pickup asking, which stops offering itself when the
+  // staging is refused for good.
+  bool apply_shared_gold(const std::string& event_id, std::int64_t amount, bool broadcast,
+                         LootPickup* pickup = nullptr);
   bool collect_post_boss_local_gold(const std::string& event_id, std::int64_t amount);
   // A partner's gold notice: credited only from a device of the current match's
   // roster, once per event id, with an amount the drop table can give.
@@ -77,8 +83,12 @@ class RunLoot {
   // Final refusals of a staging shown so far in this run (one toast per run).
   bool final_refusal_told() const { return final_refusal_told_; }
 
-  // The toast for an item that can never be staged in this run.
+  // The toasts for loot that can never be staged in this run, by cause.
   static constexpr const char* ITEM_REFUSED_TOAST = "LOOT NOT SAVED — THIS RUN'S JOURNAL IS CLOSED";
+  static constexpr const char* JOURNAL_FULL_TOAST = "LOOT NOT SAVED — THIS RUN'S JOURNAL IS FULL";
+  static constexpr const char* OWNER_CHANGED_TOAST = "LOOT NOT SAVED — THE ACCOUNT CHANGED DURING THIS RUN";
+  static constexpr const char* LOOT_INVALID_TOAST = "LOOT NOT SAVED — THIS PICKUP COULD NOT BE RECORDED";
+  static const char* refusal_toast(const std::string& refusal);
 
  private:
   bool collect_item(const Record& payload, VornHero* collector, LootPickup* pickup);

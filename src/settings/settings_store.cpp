@@ -14,9 +14,11 @@
 namespace vg {
 namespace {
 
+// Volumes are kept to four decimals, so the file holds them in their shortest
+// form (0.35, never 0.35000000000000003 or a float's 0.3499999940395355).
 double clamp_volume(double v) {
   if (!std::isfinite(v)) return 0.0;
-  return std::clamp(v, 0.0, 1.0);
+  return std::round(std::clamp(v, 0.0, 1.0) * 10000.0) / 10000.0;
 }
 
 }  // namespace

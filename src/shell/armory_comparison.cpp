@@ -50,11 +50,25 @@ Vec2 ArmoryScreen::place_comparison(Rect2 a, Vec2 size, Vec2 bounds, bool tall) 
   const float w = size.x, h = size.y;
   float x = 0, y = 0;
   if (!tall) {
-    x = a.position.x + a.size.x + GAP;
+    // Beside the item, right or left; else below or above it; never centred on it.
+    const float right = a.position.x + a.size.x + GAP, left = a.position.x - w - GAP;
+    x = right;
     y = a.position.y - 12;
-    if (x + w > bounds.x - MARGIN) {
-      x = a.position.x - w - GAP;
-      if (x < MARGIN) x = a.position.x + a.size.x / 2 - w / 2;
+    if (right + w > bounds.x - MARGIN) {
+      x = left;
+      if (left < MARGIN) {
+        const float below = a.position.y + a.size.y + GAP, above = a.position.y - h - GAP;
+        x = a.position.x + a.size.x / 2 - w / 2;
+        if (below + h <= bounds.y - MARGIN) {
+          y = below;
+        } else if (above >= MARGIN) {
+          y = above;
+        } else {
+          // No room clear of it: flush to the side with more room, over as little of it as can be.
+          const bool more_right = bounds.x - MARGIN - right >= a.position.x - GAP - MARGIN;
+          x = more_right ? bounds.x - w - MARGIN : MARGIN;
+        }
+      }
     }
   } else {
     x = a.position.x + a.size.x / 2 - w / 2;
@@ -299,6 +313,8 @@ void ArmoryScreen::_tick_armory_comparison_tooltip(double delta) {
 void ArmoryScreen::_dismiss_armory_comparison() {
   const std::string was = armory_selected_item_id;
   const bool focus_in_panel = focus_inside_comparison();
+  Control* shown_panel = armory_comparison_panel.get();
+  const bool was_open = !was.empty() || (shown_panel && shown_panel->visible());
   armory_selected_item_id.clear();
   armory_tooltip_close_timer = 0.0;
   armory_pointer_item_id.clear();
@@ -309,7 +325,8 @@ void ArmoryScreen::_dismiss_armory_comparison() {
   live_preview_pending_item_.clear();
   restyle_bag();
   if (Control* panel = armory_comparison_panel.get()) panel->hide();
-  set_status("Comparison closed \u2022 Tap any bag item to inspect its permanent roll.", MUTED);
+  // Only a comparison that was open is said to be closed.
+  if (was_open) set_status("Comparison closed \u2022 Tap any bag item to inspect its permanent roll.", MUTED);
   // Focus inside the closed panel goes back to the item it showed, without opening it again.
   if (focus_in_panel) {
     returning_focus_ = true;

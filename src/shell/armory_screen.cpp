@@ -29,7 +29,23 @@ constexpr const char* LOCAL_ARMORY = "LOCAL ARMORY \u2022 CONNECTING SECURE GUES
 constexpr const char* OFFLINE_ARMORY = "OFFLINE ARMORY \u2022 CLOUD MARKET WILL RETURN WHEN THE SERVICE RECONNECTS";
 constexpr const char* MARKET_NO_IDENTITY =
     "Connecting your secure guest market \u2022 Local loadout and vendor sales remain available.";
+// The service answered that it cannot be reached: nothing is connecting.
+constexpr const char* LOCAL_OFFLINE_ARMORY = "LOCAL ARMORY \u2022 CLOUD MARKET OFFLINE; LOADOUT AND VENDOR SALES WORK";
+constexpr const char* MARKET_OFFLINE =
+    "The cloud market is offline \u2022 Local loadout and vendor sales remain available.";
 constexpr const char* MARKET_STATUS = "Choose gear in Loadout, then list it or make a direct offer here.";
+
+// The last version check found no service (before any answer it is still connecting).
+bool service_known_offline(const OnlineClient* online) {
+  if (!online) return true;
+  const Record* reachable = find_field(online->version_status(), "reachable");
+  return reachable && reachable->is_boolean() && !reachable->get<bool>();
+}
+
+const char* market_line(const OnlineClient* online) {
+  if (online && online->has_online_identity()) return MARKET_STATUS;
+  return service_known_offline(online) ? MARKET_OFFLINE : MARKET_NO_IDENTITY;
+}
 
 }  // namespace
 
@@ -165,7 +181,7 @@ void ArmoryScreen::_show_armory() {
   syncing_ = false;
   OnlineClient* online = deps_.online;
   if (!online || !online->has_online_identity()) {
-    set_status(LOCAL_ARMORY, GOLD);
+    set_status(service_known_offline(online) ? LOCAL_OFFLINE_ARMORY : LOCAL_ARMORY, GOLD);
   } else if (online->can_use_online()) {
     set_status(SYNCING, MUTED);
     syncing_ = true;
@@ -384,7 +400,7 @@ void ArmoryScreen::build_landscape() {
   status->set_ellipsis(true);
   armory_status_label = NodeRef<Label>(status);
   if (armory_view == View::Market) {
-    status->set_text(identity ? MARKET_STATUS : MARKET_NO_IDENTITY);
+    status->set_text(market_line(deps_.online));
   } else {
     status->set_text(loadout_status_text());
   }
@@ -420,7 +436,7 @@ void ArmoryScreen::build_portrait() {
   status->set_autowrap(true);
   armory_status_label = NodeRef<Label>(status);
   if (armory_view == View::Market) {
-    status->set_text(identity ? MARKET_STATUS : MARKET_NO_IDENTITY);
+    status->set_text(market_line(deps_.online));
   } else {
     status->set_text(loadout_status_text());
   }
@@ -467,7 +483,9 @@ void ArmoryScreen::build_market(Control& parent, bool tall) {
   copy->set_autowrap(true);
   auto* chips = column->add_named<HBox>("ArmoryMarketGateChips");
   chips->set_separation(10);
-  for (const auto& [text, color] : {std::pair{"SOLO READY", GOLD}, std::pair{"CO-OP READY", MINT},
+  const bool coop = deps_.online && deps_.online->can_use_online();
+  for (const auto& [text, color] : {std::pair{"SOLO READY", GOLD}, coop ? std::pair{"CO-OP READY", MINT}
+                                                                         : std::pair{"CO-OP OFFLINE", MUTED},
                                     std::pair{"LOCAL GEAR READY", SKY}})
     chips->add_child(MenuUiKit::_make_stat_chip(text, color));
   auto* buttons = column->add_named<HBox>("ArmoryMarketGateButtons");

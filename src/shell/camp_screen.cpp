@@ -285,8 +285,9 @@ void CampScreen::refresh(const View& view) {
   menu_dungeon_label->set_text(count > 0 ? chapter_summary(rows[std::size_t(selected)]) : "");
 
   char line[96];
-  std::snprintf(line, sizeof line, "%lld adventures%s%lld victories", static_cast<long long>(view.total_runs), BULLET,
-                static_cast<long long>(view.victories));
+  std::snprintf(line, sizeof line, "%lld adventure%s%s%lld victor%s", static_cast<long long>(view.total_runs),
+                view.total_runs == 1 ? "" : "s", BULLET, static_cast<long long>(view.victories),
+                view.victories == 1 ? "y" : "ies");
   menu_profile_label->set_text(line);
   menu_profile_label->set_tooltip_text("Best level: " + std::to_string(view.best_level));
   menu_account_button->set_text(view.account_caption);

@@ -186,10 +186,11 @@ void DebugSandbox::build_controls() {
     button->set_name("DebugControlsButton");
     button->set_tooltip_text("Pause and grant levels or evolutions");
     button->set_custom_minimum_size(Vec2(150, 52));
-    button->set_focus_mode(FocusMode::Click);
+    button->set_focus_mode(FocusMode::All);
     controls_button = static_cast<Button*>(rc_.hud_layer->add_child(std::move(button)));
     controls_button->set_anchors_preset(AnchorPreset::TopRight);
-    controls_button->set_offsets(-170, portrait ? 150 : 86, -20, portrait ? 202 : 138);
+    // Below the HUD's OPTIONS button (landscape: 98 to 146 from the top), never over it.
+    controls_button->set_offsets(-12 - 176, portrait ? 150 : 158, -12, portrait ? 202 : 210);
     controls_button->set_pointer_filter(PointerFilter::Stop);
     controls_button->hide();
     connections_ += controls_button->pressed.connect([this] { open_controls(); });
@@ -272,6 +273,8 @@ void DebugSandbox::open_controls() {
     ui->layout();
     ui->set_focus(target_select);
   }
+  // The overlay holds the focus: Tab and the arrows cycle inside it.
+  MenuTheme::trap_focus(controls_layer);
 }
 
 void DebugSandbox::close_controls() {
@@ -299,6 +302,19 @@ void DebugSandbox::link_controls_focus() {
 
 void DebugSandbox::refresh_fusions() {
   if (!fusion_list) return;
+  // A grant by keyboard rebuilds the list under the focus: it comes back to
+  // the same place in the list afterwards, not nowhere.
+  UiRoot* ui = rc_.ui_root();
+  Control* had_focus = ui ? ui->focus_owner() : nullptr;
+  int focused_at = -1;
+  if (had_focus && fusion_list->is_ancestor_of(had_focus)) {
+    int i = 0;
+    for (Control* c : fusion_list->child_controls(false)) {
+      if (c->is_queued_for_deletion()) continue;
+      if (c == had_focus || c->is_ancestor_of(had_focus)) focused_at = i;
+      ++i;
+    }
+  }
   for (Control* old : fusion_list->child_controls(false)) {
     if (old->is_queued_for_deletion()) continue;
     // A pressed button may be the caller: it goes at the end of the frame.
@@ -324,6 +340,19 @@ void DebugSandbox::refresh_fusions() {
     }
   }
   link_controls_focus();
+  if (focused_at >= 0 && ui) {
+    std::vector<Button*> fresh;
+    for (Control* c : fusion_list->child_controls(false))
+      if (auto* b = dynamic_cast<Button*>(c); b && !b->is_queued_for_deletion()) fresh.push_back(b);
+    Control* next = level_up_button;
+    // The same place, else the nearest grant still open after it, else before it.
+    for (int i = focused_at; i < static_cast<int>(fresh.size()) && next == level_up_button; ++i)
+      if (!fresh[std::size_t(i)]->is_disabled()) next = fresh[std::size_t(i)];
+    for (int i = std::min(focused_at, static_cast<int>(fresh.size())) - 1; i >= 0 && next == level_up_button; --i)
+      if (!fresh[std::size_t(i)]->is_disabled()) next = fresh[std::size_t(i)];
+    ui->layout();
+    ui->set_focus(next);
+  }
 }
 
 DebugSandbox::Grant DebugSandbox::grant_fusion(const std::string& fusion_id) {

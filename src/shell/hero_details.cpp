@@ -53,14 +53,14 @@ const std::vector<HeroDetails::StatRow>& HeroDetails::STATS() {
       {"max_health", "Health", ""},
       {"damage", "Shot damage", ""},
       {"attack_cooldown", "Shot cooldown", "s"},
-      {"attack_range", "Target range", "px"},
-      {"speed", "Movement", "px/s"},
+      {"attack_range", "Target range", ""},
+      {"speed", "Movement", ""},
       {"projectile_count", "Projectiles", ""},
       {"armor", "Armor", ""},
       {"regeneration", "Health regeneration", "/s"},
       {"crit_chance", "Critical chance", "%"},
       {"crit_multiplier", "Critical damage", "x"},
-      {"pickup_radius", "Pickup radius", "px"},
+      {"pickup_radius", "Pickup radius", ""},
       {"dodge_chance", "Dodge chance", "%"},
       {"lifesteal", "Lifesteal", "%"},
       {"projectile_pierce", "Pierce", ""},
@@ -282,7 +282,7 @@ void HeroDetails::show_hero(const Record& snapshot, AtlasRegion picture, const s
                     "+ %s per team level",
                     _value(number_or(special, "damage_base", 0), ""),
                     _value(number_or(special, "damage_per_team_level", 0), "")) +
-                 " \u00b7 radius " + _value(number_or(special, "damage_radius", 0), "") + " px.",
+                 " \u00b7 radius " + _value(number_or(special, "damage_radius", 0), "") + ".",
              18, MenuTheme::CREAM);
   }
 

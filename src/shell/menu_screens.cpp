@@ -165,7 +165,8 @@ void MenuScreens::refresh_menu_summary() {
     view.best_level = std::max<std::int64_t>(1, int_or(profile->data(), "best_level", 1));
   }
   view.problems = rc_.data_problems();
-  view.status = string_or(rc_.version_status, "message", "");
+  // The service's own policy message is never shown; the client's offline line is.
+  view.status = bool_or(rc_.version_status, "reachable", false) ? "" : string_or(rc_.version_status, "message", "");
   view.profile_notice = rc_._camp_profile_notice();
   view.runs_allowed = rc_._runs_allowed();
   camp->refresh(view);

@@ -325,6 +325,25 @@ void TutorialOverlay::refresh_focus_ring() {
   }
 }
 
+bool TutorialOverlay::gui_input(const UiEvent& e) {
+  if (hero_walks() && (e.type == UiEvent::Type::KeyDown || e.type == UiEvent::Type::KeyUp)) {
+    switch (e.key) {
+      case UiKey::Left:
+      case UiKey::Right:
+      case UiKey::Up:
+      case UiKey::Down:
+      case UiKey::PadLeft:
+      case UiKey::PadRight:
+      case UiKey::PadUp:
+      case UiKey::PadDown:
+        return true;
+      default:
+        break;
+    }
+  }
+  return UiLayer::gui_input(e);
+}
+
 void TutorialOverlay::process(double delta) {
   if (visible()) frame(delta);
 }

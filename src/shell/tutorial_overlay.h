@@ -44,6 +44,11 @@ class TutorialOverlay : public UiLayer {
   void choose(int index);
   bool is_open() const { return visible(); }
 
+  // While the practice hero walks (steps 2 to 4), the movement keys move the
+  // hero only, never the button focus.
+  bool gui_input(const UiEvent& e) override;
+  bool hero_walks() const { return visible() && step_ >= 1 && step_ <= 3; }
+
   // One frame while visible: the guide's bob and the story beats.
   void process(double delta) override;
   void frame(double delta);

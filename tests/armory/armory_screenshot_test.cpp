@@ -6,6 +6,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "common/layout_check.h"
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -54,6 +56,9 @@ void draw_and_check(test::SoftwareRenderer& target, Canvas& canvas, ArmoryGame& 
   EXPECT_GT(colours.size(), 40u);
   EXPECT_GE(r.position.x, 0);
   EXPECT_LE(r.position.x + r.size.x, static_cast<float>(shot.width));
+  // Beside the item it compares, never over it.
+  if (Control* item = g.bag(g.armory().armory_selected_item_id))
+    EXPECT_FALSE(r.intersects(item->global_rect())) << "the comparison covers the item it compares";
 }
 
 TEST_P(ArmoryScreenshot, FullLoadoutAndAnOpenComparison) {
@@ -83,6 +88,8 @@ TEST_P(ArmoryScreenshot, FullLoadoutAndAnOpenComparison) {
     g.open();
     ASSERT_TRUE(g.main->armory_layer->visible());
     g.frame();
+    // The screen's own layout, before a comparison floats over the bag.
+    EXPECT_EQ(test::layout_report(*g.main->ui_root()), "") << shot.name;
     g.tap(g.centre(g.bag(compared)));  // a tap pins the panel
     g.frames_for(0.5);
     EXPECT_TRUE(g.armory().comparison_open());

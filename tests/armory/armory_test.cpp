@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game/game_screens.h"
+#include <functional>
+
 #include "armory/armory_fixture.h"
 #include "platform/ui/option_list.h"
 #include "presentation/vorn_armory_visual.h"
@@ -48,8 +50,11 @@ TEST(ArmoryPlacement, PanelSitsBesideItsAnchorAndStaysOnScreen) {
   } cases[] = {
       {"right of the anchor", Rect2(100, 100, 68, 68), wide, land, false, {178, 88}},
       {"flips left near the right edge", Rect2(900, 100, 68, 68), wide, land, false, {280, 88}},
-      {"centred when neither side fits", Rect2(560, 100, 68, 68), Vec2(700, 390), land, false, {244, 88}},
-      {"centred and clamped 12 from the edge", Rect2(200, 100, 68, 68), Vec2(1000, 390), land, false, {12, 88}},
+      // Neither side fits: below it, else above it, else flush to the roomier side, never centred on it.
+      {"below when neither side fits", Rect2(560, 20, 68, 68), Vec2(700, 390), land, false, {244, 98}},
+      {"above when neither side fits", Rect2(560, 420, 68, 68), Vec2(700, 390), land, false, {244, 20}},
+      {"flush to the roomier side", Rect2(560, 100, 68, 68), Vec2(700, 390), land, false, {528, 88}},
+      {"flush left when the left has more room", Rect2(900, 100, 68, 68), Vec2(1000, 390), land, false, {12, 88}},
       {"clamped below the top", Rect2(100, 4, 68, 68), wide, land, false, {178, 12}},
       {"clamped above the bottom", Rect2(100, 400, 68, 68), wide, land, false, {178, 118}},
       {"portrait: below the anchor", Rect2(200, 300, 68, 68), big, tall, true, {12, 378}},
@@ -105,8 +110,9 @@ TEST(ArmoryScreen, OpensInTheLoadoutOnTheSelectedHeroWithItsOnlineStatus) {
     const char* status;
     int syncs;
   } cases[] = {
-      {"no identity", false, false, true, "LOCAL LOADOUT \u2022 VENDOR SALE",
-       "LOCAL ARMORY \u2022 CONNECTING SECURE GUEST MARKET", 0},
+      // The service was found unreachable: the armory does not claim to be connecting.
+      {"no identity, offline", false, false, true, "LOCAL LOADOUT \u2022 VENDOR SALE",
+       "LOCAL ARMORY \u2022 CLOUD MARKET OFFLINE; LOADOUT AND VENDOR SALES WORK", 0},
       {"identity, service usable", true, true, true, "EQUIP \u2022 COMPARE \u2022 TRADE", "SYNCING YOUR DEVICE ARMORY\u2026", 1},
       // A sync refused at once gets no answer: the line does not wait for one.
       {"sync refused at once", true, true, false, "EQUIP \u2022 COMPARE \u2022 TRADE", "Select a piece of gear to compare.", 1},
@@ -136,6 +142,21 @@ TEST(ArmoryScreen, OpensInTheLoadoutOnTheSelectedHeroWithItsOnlineStatus) {
     // The primary control holds focus, and no comparison opened by itself.
     EXPECT_EQ(g.focus(), "ArmoryLoadoutTab");
     EXPECT_FALSE(g.armory().comparison_open());
+    // The market tab: co-op is ready only with a usable service; offline it says so.
+    g.armory()._switch_armory_view("market");
+    g.frame();
+    std::string chips;
+    std::function<void(const Node&)> walk = [&](const Node& n) {
+      if (const auto* label = dynamic_cast<const Label*>(&n); label && n.name() == "StatChipLabel")
+        chips += label->text() + "|";
+      for (const auto& child : n.children()) walk(*child);
+    };
+    walk(*g.main->armory_layer);
+    EXPECT_NE(chips.find(c.usable ? "CO-OP READY" : "CO-OP OFFLINE"), std::string::npos) << chips;
+    if (!c.identity) {
+      EXPECT_EQ(g.text("ArmoryStatusLabel"),
+                "The cloud market is offline \u2022 Local loadout and vendor sales remain available.");
+    }
   }
 }
 
@@ -188,6 +209,44 @@ TEST(ArmoryScreen, BagCountsFiltersAndMarksGearOfTheOtherClass) {
   g.main->show_menu();
   g.open();
   EXPECT_EQ(g.find<OptionList>("ArmoryClassFilter")->selected_value(), "ranger");
+}
+
+// Whichever column of the bag an item is in, its comparison opens beside,
+// below or above it, never over it (where the window leaves it room).
+TEST(ArmoryScreen, TheComparisonNeverCoversTheItemItCompares) {
+  for (const Vec2 size : {Vec2(1280, 720), Vec2(720, 1280)}) {
+    SCOPED_TRACE(size.x);
+    ArmoryGame g(static_cast<int>(size.x), static_cast<int>(size.y));
+    std::vector<std::string> ids;
+    for (int i = 0; i < 16; ++i) ids.push_back(g.add_item("revorad", i % 2 ? "weapon" : "", 2 + i % 3));
+    g.open();
+    for (const std::string& id : ids) {
+      if (id.empty() || !g.bag(id)) continue;
+      g.armory()._select_armory_item(id, true);
+      g.frames_for(0.1);
+      ASSERT_TRUE(g.armory().comparison_open());
+      const Rect2 panel = g.armory().armory_comparison_panel.get()->global_rect();
+      const Rect2 item = g.bag(id)->global_rect();
+      // Where the window leaves no room clear of the item on any side, no placement can help.
+      const Vec2 view = g.main->ui_root()->viewport_size();
+      const float need_x = panel.size.x + ArmoryScreen::GAP + ArmoryScreen::MARGIN;
+      const float need_y = panel.size.y + ArmoryScreen::GAP + ArmoryScreen::MARGIN;
+      const bool room = item.position.x - need_x >= 0.0f || item.end().x + need_x <= view.x ||
+                        item.position.y - need_y >= 0.0f || item.end().y + need_y <= view.y;
+      if (room) EXPECT_FALSE(panel.intersects(item)) << id << " at " << item.position.x << "," << item.position.y;
+    }
+  }
+}
+
+TEST(ArmoryScreen, AFilterChangeWithNoComparisonOpenSaysNothingOfOne) {
+  ArmoryGame g;
+  g.add_item("revorad", "weapon");
+  g.open();
+  const std::string before = g.text("ArmoryStatusLabel");
+  ASSERT_FALSE(g.armory().comparison_open());
+  ASSERT_TRUE(g.find<OptionList>("ArmoryClassFilter")->select_value("ranger", true));
+  EXPECT_EQ(g.text("ArmoryStatusLabel"), before);
+  EXPECT_EQ(g.text("ArmoryStatusLabel").find("Comparison closed"), std::string::npos);
 }
 
 TEST(ArmoryScreen, EquipAndUnequipGoThroughTheProfileAndRefusalsLeaveItAlone) {

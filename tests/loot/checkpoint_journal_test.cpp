@@ -82,9 +82,12 @@ TEST_F(CheckpointJournal, TheOwnerIsTheTrimmedLowerCaseEconomyId) {
   d["economy_profile_id"] = "  Guest-ABC \t";
   store->restore(d);
   EXPECT_EQ(store->economy_owner(), "guest-abc");
-  // A change of owner makes the run's entry unreachable.
+  // The run keeps the key it was opened under: another owner's loot is refused, not orphaned.
+  EXPECT_EQ(store->_checkpoint_run_key(MATCH), std::string(DEVICE) + "/" + MATCH);
   EXPECT_FALSE(store->checkpoint_stage_event(MATCH, gold("g1", 1), 1.0));
-  EXPECT_EQ(store->checkpoint_stage_refusal(), "no_run");
+  EXPECT_EQ(store->checkpoint_stage_refusal(), "owner_changed");
+  EXPECT_TRUE(store->checkpoint_commit_local(MATCH, 0, 0.0, true).empty());
+  EXPECT_TRUE(store->checkpoint_finish_loss(MATCH, "abandon"));  // the entry is still reached and closed
   d["economy_profile_id"] = "";
   store->restore(d);
   EXPECT_EQ(store->economy_owner(), DEVICE);

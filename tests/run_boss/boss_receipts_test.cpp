@@ -94,7 +94,7 @@ TEST_F(Store, ALocalRewardPaysOnceAndRefusesWhatIsNotItsOwn) {
   EXPECT_EQ(file["boss_reward_receipts"].size(), 3u);
 }
 
-TEST_F(Store, TheSettlementBanksTheRunPaysAndClearsTheChapterInOneSave) {
+TEST_F(Store, TheSettlementBanksTheRunAndPaysInOneSaveAndLeavesTheChapterToTheRunsEnd) {
   ASSERT_TRUE(store->checkpoint_begin("solo-run"));
   for (int k = 0; k < 3; ++k)
     ASSERT_TRUE(store->checkpoint_stage_event(
@@ -112,8 +112,8 @@ TEST_F(Store, TheSettlementBanksTheRunPaysAndClearsTheChapterInOneSave) {
   const Record file = reread();
   EXPECT_EQ(file["gold"], 80);
   EXPECT_EQ(file["gold_earned_total"], 80);
-  EXPECT_EQ(file["dungeon_progress"]["unlocked"], 1);
-  EXPECT_EQ(file["dungeon_progress"]["clears"][0], 1);
+  EXPECT_EQ(store->unlocked_dungeon(), 0);
+  EXPECT_EQ(ProfileStore::whole(find_field(file, "victories")).value_or(0), 0);
   EXPECT_EQ(file["inventory"].size(), 1u);
   for (const auto& [id, event] : file["checkpoint_runs"][DEVICE + "/solo-run"]["events"].items())
     EXPECT_EQ(event["status"], "banked") << id;

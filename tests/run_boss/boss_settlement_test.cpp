@@ -11,6 +11,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "run/boss_settlement.h"
+#include "run/run_checkpoint_driver.h"
+#include "run/run_end.h"
 #include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 #include "run_e2e/e2e_game.h"
@@ -43,7 +45,8 @@ TEST_F(Settlement, AFullDiskKeepsTheRewardWaitingUntilARetrySucceeds) {
   boss()->take_damage(1e9f, c->heroes[0]);
   ASSERT_EQ(c->game_state, GameState::BossSettling);
   EXPECT_TRUE(g.tree.paused());
-  EXPECT_EQ(status(), BossSettlement::CHECKPOINT_FAILED_TEXT);
+  // Nothing was staged in this run: the message names the reward that waits.
+  EXPECT_EQ(status(), std::string(BossSettlement::REWARD_FAILED_TEXT) + RunEnd::boss_reward_text(c->boss_pending_receipt));
   EXPECT_EQ(c->ui_root()->focus_owner(), c->result_layer->find<Button>("SettlementRetryButton"));
   // The timer retries every 3 s; still full.
   g.frames_for(3.5);
@@ -57,7 +60,7 @@ TEST_F(Settlement, AFullDiskKeepsTheRewardWaitingUntilARetrySucceeds) {
   EXPECT_NEAR(c->post_boss_remaining, 60.0, 1.0 / 30.0);
   const std::int64_t paid = profile.gold();
   EXPECT_EQ(paid, gold + int_or(c->boss_result_receipt, "gold", 0));
-  EXPECT_EQ(profile.unlocked_dungeon(), 1);
+  EXPECT_EQ(profile.unlocked_dungeon(), 0);  // not before the run is won
   // A retry after the success changes nothing.
   const Record after = profile.snapshot();
   c->_retry_boss_settlement();
@@ -110,6 +113,21 @@ TEST_F(Settlement, AFallenHeroWalksTheLootPhaseAndLeavingEndsTheRunNotWon) {
   EXPECT_EQ(c->result_layer->find<Label>("ResultRibbonLabel")->text(), "EXPEDITION ENDED");
   EXPECT_EQ(g.services.profile->data().value("victories", std::int64_t{0}), victories);
   EXPECT_TRUE(g.services.profile->has_boss_reward_receipt(c->boss_solo_run_id));  // the reward stays saved
+  // A run left in the loot phase is not won: no clear, no unlock.
+  EXPECT_EQ(g.services.profile->unlocked_dungeon(), 0);
+  EXPECT_EQ(g.services.profile->data()["dungeon_progress"]["clears"][0], 0);
+}
+
+TEST_F(Settlement, AFailedSaveWithStagedLootNamesBothTheRewardAndTheLoot) {
+  ProfileStore& profile = *g.services.profile;
+  const std::string match = c->checkpoint_driver().match_id;
+  ASSERT_TRUE(profile.checkpoint_stage_event(
+      match, Record{{"event_id", "g1"}, {"kind", "gold"}, {"amount", 5}, {"chapter_tier", 1}}, 10.0));
+  profile.set_fault_hook([](AtomicStep s) { return s == AtomicStep::WriteTemp; });
+  boss()->take_damage(1e9f, c->heroes[0]);
+  ASSERT_EQ(c->game_state, GameState::BossSettling);
+  EXPECT_EQ(status(), std::string(BossSettlement::CHECKPOINT_FAILED_TEXT) + RunEnd::boss_reward_text(c->boss_pending_receipt));
+  profile.set_fault_hook({});
 }
 
 TEST(SettlementTexts, TheCountdownRoundsUp) {

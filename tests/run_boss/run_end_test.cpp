@@ -178,6 +178,7 @@ TEST(ResultTexts, ItemNamesAndSummaries) {
   };
   const Case cases[] = {
       {Record::array(), "No items", "NO ITEMS"},
+      {Record::array({item("a", "Frost Hood")}), "Frost Hood", "1 ITEM: Frost Hood"},
       {Record::array({item("a", "Frost Hood"), item("b", "Frost Hood"), item("c", "Bark Mail")}),
        "Frost Hood \u00d72, Bark Mail", "3 ITEMS: Frost Hood \u00d72, Bark Mail"},
       {Record::array({item("a", "A"), item("b", "B"), item("c", "C"), item("d", "D"), item("e", "E")}),

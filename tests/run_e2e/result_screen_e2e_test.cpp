@@ -3,11 +3,15 @@
 // enemies, the ground) shows through around or over its panel.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <string>
 
 #include "platform/ui/image_rect.h"
 #include "run/vorn_hero.h"
+#include "common/layout_check.h"
+#include "platform/ui/panel.h"
 #include "run_e2e/rendered_game.h"
 
 namespace vg {
@@ -38,6 +42,27 @@ TEST(ResultScreen, ASoloDefeatCoversTheWorld) {
   EXPECT_TRUE(c.heroes[0]->revive_indicator_visible);  // set by the fall, under the result
   g.draw();
   if (const char* dir = std::getenv("VORNGLADE_SHOT_DIR")) g.save(std::string(dir) + "/f1run_result_after_defeat.png");
+  g.save(std::string(VG_BINARY_DIR) + "/result_after_defeat.png");
+  EXPECT_EQ(test::layout_report(*c.ui_root()), "");
+  // The player card: a thin accent edge, its words in the card's middle.
+  auto* card = c.result_layer->find<PanelBox>("ResultCard_1");
+  ASSERT_NE(card, nullptr);
+  const StyleBox* frame = card->get_style("panel");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_LE(frame->border_width[kSideLeft], 3.0f);
+  auto* words = c.result_layer->find<Control>("ResultCardColumn");
+  ASSERT_NE(words, nullptr);
+  const Rect2 inside = card->global_rect();
+  Rect2 used;
+  bool any = false;
+  for (Control* child : words->child_controls(true)) {
+    const Rect2 r = child->global_rect();
+    used = any ? used.merge(r) : r;
+    any = true;
+  }
+  ASSERT_TRUE(any);
+  const float above = used.position.y - inside.position.y, below = inside.end().y - used.end().y;
+  EXPECT_LT(std::abs(above - below), 16.0f) << "the card is empty below its words: " << above << " above, " << below << " below";
 
   // The layer opens with a full-screen backdrop at 0.9 under its panel.
   const auto* backdrop = c.result_layer->find<ColorRect>("ResultBackdrop");

@@ -18,6 +18,7 @@
 #include "run/run_build_menu.h"
 #include "run/vorn_hero.h"
 #include "run/vorn_touch_movement_controller.h"
+#include "common/layout_check.h"
 #include "run_e2e/rendered_game.h"
 
 namespace vg {
@@ -25,6 +26,7 @@ namespace {
 
 void shot(test::RenderedGame& g, const std::string& name) {
   g.draw();
+  EXPECT_EQ(test::layout_report(*g.main->ui_root()), "") << name;
   if (const char* dir = std::getenv("VORNGLADE_SHOT_DIR")) g.save(std::string(dir) + "/" + name);
 }
 

@@ -5,6 +5,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "common/layout_check.h"
+
 #include <set>
 #include <string>
 
@@ -95,6 +97,7 @@ TEST_P(LevelUpScreenshot, ThreeCardsAreDrawnReadably) {
         }
       EXPECT_GT(colours.size(), 60u);
     }
+    EXPECT_EQ(test::layout_report(*main->ui_root()), "") << shot.name;
     const std::string out = std::string(VG_BINARY_DIR) + "/level_up_" + shot.name + ".png";
     EXPECT_EQ(IMG_SavePNG(target.surface, out.c_str()), 0) << IMG_GetError();
     SpriteTextures::install(nullptr);

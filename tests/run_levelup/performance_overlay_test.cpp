@@ -61,6 +61,14 @@ TEST(PerformanceOverlayText, TextAndColourFollowTheFrameRate) {
   EXPECT_EQ(PerformanceOverlay::text(sample(-5), false).rfind("0 FPS  \u2022  1000.0 ms", 0), 0u);
 }
 
+TEST(PerformanceOverlayText, AStillWorldSaysPausedNotTheIdleFrameRate) {
+  PerformanceSample s = sample(10);
+  s.paused = true;
+  EXPECT_EQ(PerformanceOverlay::text(s, false),
+            "PAUSED  \u2022  412 mobs  \u2022  37 shots  \u2022  2210 nodes  [F3 / SETTINGS]");
+  EXPECT_EQ(PerformanceOverlay::text(s, true).rfind("PAUSED \u2022 412 mobs", 0), 0u);
+}
+
 TEST(PerformanceOverlayText, PortraitHasASecondLineAboutTheWorld) {
   EXPECT_EQ(PerformanceOverlay::text(sample(60), true),
             "60 FPS \u2022 16.7ms \u2022 412 mobs \u2022 37 shots \u2022 2210 nodes"
@@ -134,6 +142,11 @@ TEST_F(Overlay, ShowsOnlyDuringPlayWhileTheSettingIsOn) {
     EXPECT_FALSE(shows_after_refresh()) << "level_up";
     ASSERT_TRUE(main->_choose_upgrade(main->current_upgrade_choices.front().value("id", "")));
     EXPECT_EQ(shows_after_refresh(), on) << "back to playing";
+    // The build menu stills the world: the line says so.
+    main->_open_build_menu();
+    main->_update_performance_overlay();
+    EXPECT_EQ(label()->text().rfind("PAUSED", 0), 0u) << label()->text();
+    main->_close_build_menu();
     main->_set_game_state(GameState::PostBossLoot);
     EXPECT_FALSE(shows_after_refresh()) << "post_boss_loot";
   }

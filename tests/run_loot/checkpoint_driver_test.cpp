@@ -2,6 +2,7 @@
 // of a failed opening and of failed commits, a defeat, the post-boss saves,
 // partner gold, final refusals and the service's acknowledgements.
 #include <cstdio>
+#include <functional>
 
 #include "run_loot/run_loot_fixture.h"
 
@@ -195,6 +196,14 @@ TEST_F(LootRun, PartnerGoldIsCreditedOnlyFromTheRosterOncePerEventWithinTheTable
   // Credited without waiting for the service and never sent back.
   EXPECT_TRUE(online->calls("send_gold_collected").empty());
   EXPECT_EQ(run_entry()["events"]["e-1"].value("status", ""), "staged");
+  // Whatever this device is doing (its own level-up, the boss settling), the partner's gold counts.
+  for (const char* state : {"level_up", "boss_settling", "post_boss_loot"}) {
+    main->_set_game_state(state);
+    const std::int64_t before = main->run_gold_collected;
+    online->remote_gold_collected.emit(PARTNER, std::string("e-") + state, 4);
+    EXPECT_EQ(main->run_gold_collected - before, 4) << state;
+  }
+  main->_set_game_state(GameState::Playing);
   // Offline, a partner notice does nothing.
   main->_set_game_state(GameState::Menu);
   start_solo();
@@ -241,11 +250,54 @@ TEST_F(LootRun, AChangeOfOwnerMakesTheRefusalFinal) {
   NodeRef<LootPickup> pickup(main->_spawn_loot_pickup("item", item_payload(item()), {10, 0}, 1));
   h.frames_for(0.2);
   EXPECT_TRUE(pickup.is_null());
-  EXPECT_EQ(toast_text(), RunLoot::ITEM_REFUSED_TOAST);
-  // The journal is not opened anew under the other owner.
+  EXPECT_EQ(toast_text(), RunLoot::OWNER_CHANGED_TOAST);
+  // The run's entry keeps its key: it is not orphaned, and no entry opens under the other owner.
   h.clock.advance_ms(10000);
   main->checkpoint_tick();
-  EXPECT_FALSE(profile().data()["checkpoint_runs"].contains(profile()._checkpoint_run_key(journal().match_id)));
+  EXPECT_EQ(profile()._checkpoint_run_key(journal().match_id), OWN + "/" + journal().match_id);
+  EXPECT_FALSE(profile().data()["checkpoint_runs"].contains("account-7/" + journal().match_id));
+  // The run's end still reaches (and closes) the original entry.
+  main->_end_run(false);
+  EXPECT_EQ(run_entry().value("outcome", ""), "defeat");
+}
+
+TEST_F(LootRun, GoldRefusedForGoodLeavesTheGroundAndTheToastNamesTheCause) {
+  start_solo();
+  hero()->position = {0, 0};
+  struct Case {
+    const char* name;
+    std::function<void()> refuse;
+    const char* toast;
+  };
+  const Case cases[] = {
+      {"journal closed", [&] { ASSERT_TRUE(profile().checkpoint_finish_loss(journal().match_id, "abandon")); },
+       RunLoot::ITEM_REFUSED_TOAST},
+      {"owner changed",
+       [&] {
+         ASSERT_TRUE(profile().transact([](Record& p) {
+           p["economy_profile_id"] = "account-7";
+           return true;
+         }));
+       },
+       RunLoot::OWNER_CHANGED_TOAST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main->_set_game_state(GameState::Menu);
+    ASSERT_TRUE(profile().transact([](Record& p) {
+      p.erase("economy_profile_id");
+      return true;
+    }));
+    start_solo();
+    hero()->position = {0, 0};
+    c.refuse();
+    NodeRef<LootPickup> gold_pickup(
+        main->_spawn_loot_pickup("gold", Record{{"amount", 3}, {"event_id", std::string("g-") + c.name}}, {10, 0}));
+    h.frames_for(0.3);
+    EXPECT_TRUE(gold_pickup.is_null()) << "the refused gold is still offered";
+    EXPECT_EQ(toast_text(), c.toast);
+    EXPECT_EQ(main->run_gold_collected, 0);
+  }
 }
 
 TEST_F(LootRun, OnlineLootWaitsForTheServiceAcknowledgement) {

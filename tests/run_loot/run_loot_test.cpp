@@ -47,6 +47,17 @@ TEST_F(LootRun, EveryStartSeedsTheRunLootAndOpensItsJournal) {
   EXPECT_TRUE(journal().journal_open());
 }
 
+TEST_F(LootRun, TwoOfflineRunsStartedInTheSameInstantRollDifferentLoot) {
+  // The scripted clock stands still between the starts.
+  std::set<std::uint64_t> seeds;
+  for (int i = 0; i < 4; ++i) {
+    main->_set_game_state(GameState::Menu);
+    start_solo();
+    seeds.insert(main->run_loot_seed);
+  }
+  EXPECT_EQ(seeds.size(), 4u);
+}
+
 TEST_F(LootRun, GoldEventIdsAreNonceSeedAndSerial) {
   start_solo();
   char expected[64];

@@ -226,6 +226,18 @@ TEST_F(SettingsTest, ChangesWriteAndNotifyOnlyOnRealChange) {
   EXPECT_EQ((*reloaded)["master_volume"], 1.0);
 }
 
+TEST_F(SettingsTest, VolumesAreWrittenInTheirShortestForm) {
+  SettingsStore store(path, counting_writer());
+  store.set_master_volume(0.1 + 0.25);                   // 0.35000000000000003
+  store.set_music_volume(static_cast<double>(0.35f));    // a float slider's 0.3499999940395355
+  store.set_sfx_volume(0.7 * 0.5);
+  const std::string text = file_text();
+  for (const char* key : {"master_volume", "music_volume", "sfx_volume"})
+    EXPECT_NE(text.find("\"" + std::string(key) + "\": 0.35,\n"), std::string::npos) << key << "\n" << text;
+  EXPECT_EQ(text.find("0000"), std::string::npos) << text;
+  EXPECT_DOUBLE_EQ(store.master_volume(), 0.35);
+}
+
 TEST_F(SettingsTest, FailedSaveStillAppliesAndNotifies) {
   put(kComplete);
   SettingsStore store(path, counting_writer());

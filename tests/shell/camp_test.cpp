@@ -108,6 +108,20 @@ TEST(CampChapters, SummaryTextsAndRecord) {
   g.main->show_menu();
   CampScreen* camp = g.menus().camp;
   EXPECT_EQ(camp->menu_profile_label->text(), "7 adventures  \u2022  2 victories");
+  // One of each reads in the singular.
+  ASSERT_TRUE(g.services.profile->transact([](Record& d) {
+    d["total_runs"] = 1;
+    d["victories"] = 1;
+    return true;
+  }));
+  g.main->show_menu();
+  EXPECT_EQ(camp->menu_profile_label->text(), "1 adventure  \u2022  1 victory");
+  ASSERT_TRUE(g.services.profile->transact([](Record& d) {
+    d["total_runs"] = 7;
+    d["victories"] = 2;
+    return true;
+  }));
+  g.main->show_menu();
   EXPECT_EQ(camp->menu_profile_label->tooltip_text(), "Best level: 14");
   EXPECT_EQ(camp->menu_account_button->text(), "Profile & account");
   EXPECT_EQ(camp->menu_dungeon_label->text(), CampScreen::chapter_summary(ExpeditionChapters::rows()[0]));

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "game/game_screens.h"
+#include "common/layout_check.h"
+
 #include "abilities/ability_catalog.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/bus_mixer.h"
@@ -145,6 +147,55 @@ std::string fusion_for(const std::string& class_id, bool allowed, const std::str
     return id;
   }
   return "";
+}
+
+// The DEBUG button sits clear of OPTIONS, keeps the touch stick off itself,
+// and its controls work from the keyboard alone, focus staying on them.
+TEST(SandboxRun, TheDebugButtonAndItsControlsAreWithinReachOfEveryInput) {
+  ShellGame g;
+  start_sandbox(g);
+  Button* debug = sandbox(g).controls_button;
+  ASSERT_NE(debug, nullptr);
+  ASSERT_TRUE(debug->is_visible_in_tree());
+  g.ui()->layout();
+  EXPECT_EQ(test::layout_report(*g.ui()), "");
+  auto* options = g.find<Button>("IngameSettingsButton");
+  ASSERT_NE(options, nullptr);
+  EXPECT_FALSE(debug->global_rect().intersects(options->global_rect()));
+  g.frame();
+  bool blocked = false;
+  for (const Rect2& r : g.main->touch_blocked_rects) blocked = blocked || r.encloses(debug->global_rect());
+  EXPECT_TRUE(blocked) << "the touch stick would start under the DEBUG button";
+
+  // Keyboard: focus DEBUG, open, Tab to a grant, grant it; the focus stays in the overlay.
+  EXPECT_EQ(debug->focus_mode(), FocusMode::All);
+  debug->grab_focus();
+  g.key(key::kReturn);
+  ASSERT_TRUE(sandbox(g).controls_open());
+  Control* overlay = g.main->debug_controls_layer;
+  bool granted = false;
+  for (int i = 0; i < 40 && !granted; ++i) {
+    g.key(key::kTab);
+    Control* f = g.ui()->focus_owner();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(overlay->is_ancestor_of(f)) << "focus left the overlay for " << f->name();
+    if (f->name().rfind("DebugFusion_", 0) == 0) {
+      const std::string id = f->name();
+      g.key(key::kReturn);
+      g.frame();
+      granted = true;
+      Control* after = g.ui()->focus_owner();
+      ASSERT_NE(after, nullptr) << "the grant dropped the focus";
+      EXPECT_TRUE(overlay->is_ancestor_of(after)) << after->name();
+      EXPECT_TRUE(after->is_visible_in_tree());
+    }
+  }
+  EXPECT_TRUE(granted) << "no grant reached by Tab";
+  // Past the last control Tab comes round inside the overlay.
+  for (int i = 0; i < 30; ++i) {
+    g.key(key::kTab);
+    ASSERT_TRUE(overlay->is_ancestor_of(g.ui()->focus_owner()));
+  }
 }
 
 TEST(SandboxGrant, NewOwnedAndRefusedEvolutions) {

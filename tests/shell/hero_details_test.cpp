@@ -89,15 +89,18 @@ TEST(HeroDetailsSheet, ShowsRowsBeforeAndAfterGear) {
   EXPECT_EQ(sheet->title->text(), "Revorad");
   EXPECT_EQ(sheet->find<Label>("StatsIntro")->text(), "No gear equipped. Run upgrades are not included.");
   const std::pair<const char*, const char*> plain[] = {
-      {"max_health", "100"},      {"damage", "18"},         {"attack_cooldown", "0.78 s"}, {"attack_range", "390 px"},
-      {"speed", "225 px/s"},      {"crit_chance", "5 %"},   {"crit_multiplier", "1.75 x"}, {"pickup_radius", "85 px"}};
+      {"max_health", "100"},      {"damage", "18"},         {"attack_cooldown", "0.78 s"}, {"attack_range", "390"},
+      {"speed", "225"},      {"crit_chance", "5 %"},   {"crit_multiplier", "1.75 x"}, {"pickup_radius", "85"}};
+  // The game's own numbers, never screen units.
+  for (const char* field : {"attack_range", "speed", "pickup_radius"})
+    EXPECT_EQ(value(field)->text().find("px"), std::string::npos) << field;
   for (const auto& [field, text] : plain) {
     ASSERT_NE(value(field), nullptr) << field;
     EXPECT_EQ(value(field)->text(), text) << field;
     EXPECT_FALSE(value(field)->has_mark("changed")) << field;
   }
   EXPECT_EQ(sheet->find<Label>("SignatureText")->text().rfind("Signature Shot \u00b7 rank 1\n", 0), 0u);
-  EXPECT_NE(sheet->find<Label>("CoopText")->text().find("Damage: 28 + 1.8 per team level \u00b7 radius 340 px."),
+  EXPECT_NE(sheet->find<Label>("CoopText")->text().find("Damage: 28 + 1.8 per team level \u00b7 radius 340."),
             std::string::npos);
   EXPECT_NE(sheet->find<Label>("HeroAbility_basic_shot"), nullptr);
 

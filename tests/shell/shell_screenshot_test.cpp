@@ -14,6 +14,7 @@
 #include <string>
 
 #include "game/game_screens.h"
+#include "common/layout_check.h"
 #include "common/software_renderer.h"
 #include "loot/profile_store.h"
 #include "platform/core/log.h"
@@ -109,6 +110,7 @@ TEST_P(ShellScreenshot, ScreenIsDrawnWithItsPrimaryControlOnScreen) {
   g.frame();
   expect_on_screen(primary, shot.width, shot.height);
   draw_and_save(d, g.tree, shot.width, shot.height, shot.name);
+  EXPECT_EQ(test::layout_report(*g.main->ui_root()), "") << shot.name;
 }
 
 Control* open_settings(ShellGame& g) {

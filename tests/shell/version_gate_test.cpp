@@ -1,6 +1,7 @@
 // The version gate over every policy status, its update link and its focus.
 #include <gtest/gtest.h>
 
+#include "shell/camp_screen.h"
 #include "shell/shell_game.h"
 #include "shell/version_gate.h"
 
@@ -214,6 +215,33 @@ TEST(WebBridge, GameplayWordsOncePerChangeAndASaveBeforeReload) {
   ProfileStore reread(g.clock, g.dir);
   reread.load();
   EXPECT_EQ(reread.gold(), 5);
+}
+
+}  // namespace
+}  // namespace vg
+
+namespace vg {
+namespace {
+
+// The service's own policy message never reaches the camp; the client's
+// offline line does.
+TEST(VersionGateStatus, TheCampNeverShowsTheServicesPolicyMessage) {
+  ShellGame g;
+  Record live = status("current");
+  live["reachable"] = true;
+  live["message"] = "Buy the season pass today!";
+  g.announce_version(live);
+  g.main->show_menu();
+  g.frame();
+  const Label* notice = g.menus().camp->notice_label;
+  EXPECT_EQ(notice->text().find("season pass"), std::string::npos) << notice->text();
+  Record offline = status("offline");
+  offline["reachable"] = false;
+  offline["message"] = "The live service could not be reached.";
+  g.announce_version(offline);
+  g.main->show_menu();
+  g.frame();
+  EXPECT_NE(notice->text().find("could not be reached"), std::string::npos) << notice->text();
 }
 
 }  // namespace

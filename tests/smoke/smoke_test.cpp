@@ -76,6 +76,26 @@ TEST(Smoke, ForcedPortraitOpensAPortraitWindow) {
   }
 }
 
+// A portrait screen (an X server taller than wide): the game opens upright,
+// in the phone layout, without being told.
+TEST(Smoke, APortraitScreenOpensThePhoneLayoutByItself) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string exe = std::string(VG_BINARY_DIR) + "/vornglade";
+  const auto user = std::filesystem::temp_directory_path() / ("vornglade_upright_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(user);
+  const std::string png = (user / "shot.png").string();
+  const std::string cmd = "env -u SDL_VIDEODRIVER -u VORNGLADE_FORCE_PORTRAIT_UI SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
+                          "VORNGLADE_USER_DIR='" + user.string() + "' xvfb-run -a -s '-screen 0 1000x1800x24' '" + exe +
+                          "' --frames 60 --screenshot '" + png + "' >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SDL_Surface* shot = IMG_Load(png.c_str());
+  ASSERT_NE(shot, nullptr) << IMG_GetError();
+  EXPECT_GT(shot->h, shot->w) << shot->w << "x" << shot->h;
+  SDL_FreeSurface(shot);
+  std::filesystem::remove_all(user);
+}
+
 // Without a screen (no X or Wayland display, no driver asked for) the game
 // says so in one line and exits instead of running invisibly.
 TEST(Smoke, WithoutADisplayItSaysSoAndExits) {
@@ -97,6 +117,38 @@ TEST(Smoke, WithoutADisplayItSaysSoAndExits) {
   }
   std::filesystem::remove(err);
   EXPECT_NE(text.find("no display: set DISPLAY or run under xvfb-run; SDL said "), std::string::npos) << text;
+}
+
+// A machine without a sound card or a keyring: the start says so in one short
+// line each, not a page of the sound libraries' own complaints.
+TEST(Smoke, WithoutSoundOrKeyringTheStartSaysSoInOneLineEach) {
+  const std::string exe = std::string(VG_BINARY_DIR) + "/vornglade";
+  const auto user = std::filesystem::temp_directory_path() / ("vornglade_quiet_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(user);
+  const std::string cmd = "env -u SDL_AUDIODRIVER -u ALSOFT_DRIVERS DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "
+                          "VORNGLADE_USER_DIR='" + user.string() + "' SDL_VIDEODRIVER=dummy '" + exe +
+                          "' --frames 30 --screenshot '" + (user / "shot.png").string() + "' 2>&1 >/dev/null";
+  std::string out;
+  if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) out += line;
+    EXPECT_EQ(::pclose(p), 0) << out;
+  }
+  std::filesystem::remove_all(user);
+  int lines = 0, sound = 0, keyring = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = out.substr(start, end - start);
+    ++lines;
+    if (line.find("sound") != std::string::npos) ++sound;
+    if (line.find("Secret Service") != std::string::npos) ++keyring;
+    EXPECT_LE(line.size(), 140u) << line;
+  }
+  EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+  EXPECT_EQ(out.find("AL lib"), std::string::npos) << out;
+  EXPECT_LE(sound, 1) << out;
+  EXPECT_LE(keyring, 1) << out;
+  EXPECT_LE(lines, 2) << out;
 }
 
 TEST(Smoke, BadArgumentsFailWithoutAWindow) {

@@ -40,6 +40,9 @@ InputMap InputMap::defaults() {
   m.bind_key("toggle_build_menu", key::kEscape);
   m.bind_pad_button("toggle_build_menu", PadButton::Start);
   m.bind_pad_button("toggle_build_menu", PadButton::B);
+  m.add_action("open_options");
+  m.bind_key("open_options", key::letter('o'));
+  m.bind_pad_button("open_options", PadButton::Back);
   m.add_action("toggle_performance");
   m.bind_key("toggle_performance", key::kF3);
   return m;

@@ -18,6 +18,12 @@ Vec2 fit_window_size(Vec2 wanted, Vec2 bounds) {
   return {std::max(1.0f, std::floor(wanted.x * scale)), std::max(1.0f, std::floor(wanted.y * scale))};
 }
 
+Vec2 shape_for_screen(Vec2 wanted, Vec2 bounds, bool follow) {
+  if (!follow || !bounds.is_finite() || !wanted.is_finite()) return wanted;
+  if (bounds.y > bounds.x && wanted.x > wanted.y) return {wanted.y, wanted.x};
+  return wanted;
+}
+
 std::unique_ptr<Window> Window::create(const WindowOptions& o) {
   std::unique_ptr<Window> w(new Window());
   Uint32 flags = SDL_WINDOW_SHOWN;
@@ -28,6 +34,11 @@ std::unique_ptr<Window> Window::create(const WindowOptions& o) {
   int width = std::max(1, o.width);
   int height = std::max(1, o.height);
   SDL_Rect usable{};
+  if (o.follow_screen_shape && !dummy && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    const Vec2 shaped = shape_for_screen(Vec2(float(width), float(height)), Vec2(float(usable.w), float(usable.h)), true);
+    width = static_cast<int>(shaped.x);
+    height = static_cast<int>(shaped.y);
+  }
   if (o.fit_to_screen && !dummy && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     // Leave room for the window's title bar and frame.
     const Vec2 fitted = fit_window_size(Vec2(float(width), float(height)),

@@ -21,7 +21,13 @@ struct WindowOptions {
   bool software = false;
   // Shrink the window, keeping its shape, when the screen is smaller.
   bool fit_to_screen = false;
+  // On a screen taller than wide, a landscape window opens turned upright.
+  bool follow_screen_shape = false;
 };
+
+// The window's size for a screen of `bounds`: `wanted`, turned upright when
+// `follow` is set, the screen is portrait and `wanted` is landscape.
+Vec2 shape_for_screen(Vec2 wanted, Vec2 bounds, bool follow);
 
 // The window size that fits `bounds` (a screen's usable area) with the shape
 // of `wanted`: never larger than wanted, never larger than the bounds.

@@ -389,6 +389,7 @@ bool UiRoot::route_pointer(const UiEvent& e) {
 bool UiRoot::route_key(const UiEvent& e) {
   using T = UiEvent::Type;
   if (auto pop = popup_.lock()) {
+    if (e.is_key(UiKey::Escape) || e.is_key(UiKey::PadBack)) popup_took_back_ = true;
     if (!pop->popup_input(e)) close_popup();
     return true;
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,9 @@ class UiRoot : public Node {
   void open_popup(std::shared_ptr<UiPopup> p);
   void close_popup();
   UiPopup* popup() const { return popup_.lock().get(); }
+  // True once after an open popup took a back key (Escape, pad back): the
+  // game's back action of the same press then closes nothing else.
+  bool take_popup_back() { return std::exchange(popup_took_back_, false); }
   // Modal windows register while shown; the newest one gets focus and pointer.
   void push_modal(Control* window);
   void remove_modal(Control* window);
@@ -172,6 +176,7 @@ class UiRoot : public Node {
   std::map<std::int64_t, Press> presses_;
   std::vector<ControlRef> modals_;
   std::weak_ptr<UiPopup> popup_;
+  bool popup_took_back_ = false;
   std::uint64_t drawn_layout_frame_ = static_cast<std::uint64_t>(-1);
   bool layout_since_update_ = false;
   bool text_input_active_ = false;
