@@ -236,4 +236,9 @@ void GameScreens::close_debug_controls() {
   if (debug_sandbox) debug_sandbox->close_controls();
 }
 
+void GameScreens::add_touch_blocked_rects(std::vector<Rect2>& rects) const {
+  if (Control* debug = debug_sandbox ? debug_sandbox->controls_button : nullptr; debug && debug->is_visible_in_tree())
+    rects.push_back(debug->global_rect());
+}
+
 }  // namespace vg

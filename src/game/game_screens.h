@@ -80,6 +80,7 @@ class GameScreens : public RunScreens {
 
   // ---- debug sandbox ----
   void on_run_start(bool sandbox) override;
+  void add_touch_blocked_rects(std::vector<Rect2>& rects) const override;
   void open_debug_setup() override;
   void close_debug_setup() override;
   void open_debug_controls() override;

@@ -1016,8 +1016,7 @@ std::vector<Rect2> RunController::_touch_movement_blocked_rects() const {
     rects.push_back(panel->global_rect());
   if (hud)
     for (const Rect2& r : hud->touch_blocked_rects()) rects.push_back(r);
-  if (Control* debug = debug_sandbox ? debug_sandbox->controls_button : nullptr; debug && debug->is_visible_in_tree())
-    rects.push_back(debug->global_rect());
+  screens().add_touch_blocked_rects(rects);
   return rects;
 }
 

@@ -5,7 +5,9 @@
 // reaches them only through this interface. Without screens (these answers)
 // the run plays on with no menus.
 #include <string>
+#include <vector>
 
+#include "platform/core/math.h"
 #include "platform/core/record.h"
 
 namespace vg {
@@ -82,6 +84,8 @@ class RunScreens {
   virtual void close_debug_setup() {}
   virtual void open_debug_controls() {}
   virtual void close_debug_controls() {}
+  // Screen controls over the run that the touch stick must leave alone.
+  virtual void add_touch_blocked_rects(std::vector<Rect2>&) const {}
 };
 
 }  // namespace vg

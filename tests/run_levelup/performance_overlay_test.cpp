@@ -10,6 +10,7 @@
 #include "platform/ui/ui_root.h"
 #include "presentation/performance_overlay.h"
 #include "presentation/run_palette.h"
+#include "run/run_build_menu.h"
 #include "run/run_controller.h"
 #include "run/booted_run.h"
 #include "run/run_harness.h"
@@ -146,7 +147,7 @@ TEST_F(Overlay, ShowsOnlyDuringPlayWhileTheSettingIsOn) {
     main->_open_build_menu();
     main->_update_performance_overlay();
     EXPECT_EQ(label()->text().rfind("PAUSED", 0), 0u) << label()->text();
-    main->_close_build_menu();
+    main->build_menu().close();
     main->_set_game_state(GameState::PostBossLoot);
     EXPECT_FALSE(shows_after_refresh()) << "post_boss_loot";
   }

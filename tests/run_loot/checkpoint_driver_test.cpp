@@ -197,10 +197,10 @@ TEST_F(LootRun, PartnerGoldIsCreditedOnlyFromTheRosterOncePerEventWithinTheTable
   EXPECT_TRUE(online->calls("send_gold_collected").empty());
   EXPECT_EQ(run_entry()["events"]["e-1"].value("status", ""), "staged");
   // Whatever this device is doing (its own level-up, the boss settling), the partner's gold counts.
-  for (const char* state : {"level_up", "boss_settling", "post_boss_loot"}) {
+  for (const GameState state : {GameState::LevelUp, GameState::BossSettling, GameState::PostBossLoot}) {
     main->_set_game_state(state);
     const std::int64_t before = main->run_gold_collected;
-    online->remote_gold_collected.emit(PARTNER, std::string("e-") + state, 4);
+    online->remote_gold_collected.emit(PARTNER, "e-" + std::string(game_state_text(state)), 4);
     EXPECT_EQ(main->run_gold_collected - before, 4) << state;
   }
   main->_set_game_state(GameState::Playing);

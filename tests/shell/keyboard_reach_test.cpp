@@ -73,7 +73,7 @@ TEST_F(Reach, TheLeaveDialogOpensOnItsSafeChoice) {
 TEST_F(Reach, EscapeOnAnOpenDropdownClosesOnlyTheDropdown) {
   g.main->_open_settings();
   ASSERT_TRUE(settings_shown());
-  OptionList* quality = g.main->settings_flow->screen->render_quality;
+  OptionList* quality = g.screens->settings_flow->screen->render_quality;
   quality->grab_focus();
   g.key(key::kReturn);
   ASSERT_TRUE(quality->is_open());
@@ -87,7 +87,7 @@ TEST_F(Reach, EscapeOnAnOpenDropdownClosesOnlyTheDropdown) {
 TEST(TutorialReach, MovementKeysMoveTheHeroNeverTheFocus) {
   ShellGame g;
   ASSERT_TRUE(g.main->_start_tutorial());
-  TutorialOverlay& t = *g.main->tutorial_flow->overlay;
+  TutorialOverlay& t = *g.screens->tutorial_flow->overlay;
   t.advance();  // the walk to the ring
   g.frame();
   ASSERT_EQ(t.step(), 1);

@@ -112,7 +112,7 @@ TEST(KeyboardWalk, EveryScreenAndOverlayWithKeysAlone) {
   // The tutorial from the settings: its story and the walk.
   ASSERT_TRUE(g.tab_to("PlayTutorial"));
   g.key(key::kReturn);
-  TutorialOverlay& t = *c.tutorial_flow->overlay;
+  TutorialOverlay& t = *g.screens->tutorial_flow->overlay;
   ASSERT_TRUE(t.is_open());
   walk_ring(g, &t, "tutorial story");
   t.advance();
@@ -143,7 +143,7 @@ TEST(KeyboardWalk, EveryScreenAndOverlayWithKeysAlone) {
   walk_ring(g, c.armory_layer, "armory", {"Nav_camp", "Nav_heroes", "Nav_armory", "Nav_online", "Nav_social"});
   ASSERT_TRUE(g.tab_to("ArmoryItem_" + item));
   g.key(key::kReturn);  // pins the comparison
-  ArmoryScreen& armory = *c.armory;
+  ArmoryScreen& armory = *g.screens->armory;
   ASSERT_TRUE(armory.comparison_open());
   ASSERT_TRUE(g.tab_to("ArmorySellButton"));
   g.frames_for(2.0);  // the selection rests and its live value arrives
@@ -188,14 +188,14 @@ TEST(KeyboardWalk, EveryScreenAndOverlayWithKeysAlone) {
   // The sandbox: its setup, a run and its controls.
   ASSERT_TRUE(g.tab_to("CampDebugButton"));
   g.key(key::kReturn);
-  ASSERT_TRUE(c.debug_sandbox->setup_open());
+  ASSERT_TRUE(g.screens->debug_sandbox->setup_open());
   walk_ring(g, c.debug_setup_layer, "sandbox setup");
-  ASSERT_TRUE(g.tab_to(c.debug_sandbox->start_button->name()));
+  ASSERT_TRUE(g.tab_to(g.screens->debug_sandbox->start_button->name()));
   g.key(key::kReturn);
   ASSERT_EQ(c.game_state, GameState::Playing);
-  c.debug_sandbox->controls_button->grab_focus();
+  g.screens->debug_sandbox->controls_button->grab_focus();
   g.key(key::kReturn);
-  ASSERT_TRUE(c.debug_sandbox->controls_open());
+  ASSERT_TRUE(g.screens->debug_sandbox->controls_open());
   walk_ring(g, c.debug_controls_layer, "sandbox controls");
 }
 
