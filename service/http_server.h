@@ -17,6 +17,8 @@
 
 namespace vg::service {
 
+class StaticFiles;
+
 struct ServerLimits {
   std::size_t header_bytes = 8 * 1024;
   // From the first byte awaited to the last header line (covers keep-alive idling).
@@ -25,6 +27,8 @@ struct ServerLimits {
   std::chrono::milliseconds write_deadline{15'000};
   int max_connections = 4096;
   std::size_t socket_message_bytes = 4 * 1024 * 1024;
+  // The browser build's page, served at this origin (--web); none when null.
+  const StaticFiles* web_files = nullptr;
 };
 
 class HttpServer {
