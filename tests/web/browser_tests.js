@@ -355,6 +355,76 @@ test('online_guest_session_and_socket', async ({browser}) => {
   }
 });
 
+test('page_storage_keeps_damaged_records_and_commits_durably', async ({browser, service}) => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(service.origin + '/');
+  await page.evaluate(() => window.VorngladePage.storageReady);
+  const idb = (fn, arg) => page.evaluate(async ([body, a]) => {
+    const db = await new Promise((res, rej) => {
+      const r = indexedDB.open('vornglade-page', 1);
+      r.onupgradeneeded = () => r.result.createObjectStore('records');
+      r.onsuccess = () => res(r.result);
+      r.onerror = () => rej(r.error);
+    });
+    const run = new Function('db', 'a', body);
+    const out = await run(db, a);
+    db.close();
+    return out;
+  }, [fn, arg]);
+  const damaged = '{"schema_version":3,"session":"not a map","account":{},"guest_key":""}';
+  await idb(`return new Promise((res) => { const tx = db.transaction('records', 'readwrite');
+    tx.objectStore('records').put({text: a, revision: 4}, 'vornglade.session.v1');
+    tx.objectStore('records').put({text: '[1,2]', revision: 0}, 'vornglade.boss-loot-journal.v1');
+    tx.oncomplete = () => res(true); });`, damaged);
+  await page.reload();
+  await page.evaluate(() => window.VorngladePage.storageReady);
+  await page.waitForFunction(() => !JSON.parse(window.VorngladeSession.status()).pending, null, {timeout: 10000});
+  const all = await idb(`return new Promise((res) => { const out = {}; const tx = db.transaction('records');
+    const c = tx.objectStore('records').openCursor();
+    c.onsuccess = () => { if (c.result) { out[c.result.key] = c.result.value; c.result.continue(); } };
+    tx.oncomplete = () => res(out); });`);
+  const asideKey = Object.keys(all).find((k) => k.startsWith('vornglade.session.v1.corrupt-'));
+  if (!asideKey || all[asideKey].text !== damaged) throw new Error('the damaged session record was not kept aside: ' + Object.keys(all));
+  if (!Object.keys(all).some((k) => k.startsWith('vornglade.boss-loot-journal.v1.corrupt-')))
+    throw new Error('the damaged journal record was not kept aside');
+  if (await page.evaluate(() => window.VorngladeSession.read()) !== '') throw new Error('the damaged record is still read');
+  // A write is reported committed only once IndexedDB holds it.
+  const record = JSON.stringify({schema_version: 3, session: {token: '', expires_at: 0}, account: {}, guest_key: ''});
+  const seen = await page.evaluate(async (text) => {
+    const ticket = window.VorngladeSession.write(text, 0);
+    for (let i = 0; i < 200; i++) {
+      const st = JSON.parse(window.VorngladeSession.status());
+      if (st.operation === ticket && st.outcome) {
+        const stored = await new Promise((res) => {
+          const r = indexedDB.open('vornglade-page', 1);
+          r.onsuccess = () => {
+            const g = r.result.transaction('records').objectStore('records').get('vornglade.session.v1');
+            g.onsuccess = () => { res(g.result); r.result.close(); };
+          };
+        });
+        return {outcome: st.outcome, stored, status: st};
+      }
+      await new Promise((r) => setTimeout(r, 5));
+    }
+    return null;
+  }, record);
+  if (!seen || seen.outcome !== 'committed') throw new Error('the write did not commit: ' + JSON.stringify(seen));
+  if (!seen.stored || seen.stored.text !== record) throw new Error('"committed" before IndexedDB held the record');
+  // A write against a stale revision is a conflict, not a silent overwrite.
+  const conflict = await page.evaluate(async (text) => {
+    const ticket = window.VorngladeSession.write(text, 0);
+    for (let i = 0; i < 200; i++) {
+      const st = JSON.parse(window.VorngladeSession.status());
+      if (st.operation === ticket && st.outcome) return st.outcome;
+      await new Promise((r) => setTimeout(r, 5));
+    }
+    return null;
+  }, record.replace('"guest_key":""', '"guest_key":"' + 'a'.repeat(64) + '"'));
+  if (conflict !== 'conflict') throw new Error('a stale write came out as ' + conflict);
+  await context.close();
+});
+
 // ---------------------------------------------------------------- runner
 (async () => {
   let browser;
