@@ -261,6 +261,12 @@ void note_frame_presented() {
          static_cast<double>(g_frames));
 }
 
+void note_frame_work(double ms) {
+  static double mean = 0;
+  mean = mean == 0 ? ms : mean + (ms - mean) / 60.0;
+  EM_ASM({ if (typeof window !== 'undefined' && window.VorngladePage) window.VorngladePage.frameWorkMs = $0; }, mean);
+}
+
 }  // namespace vg_browser
 
 using namespace vg_browser;

@@ -585,10 +585,14 @@ int SDL_RenderReadPixels(SDL_Renderer* r, const SDL_Rect* rect, Uint32 format, v
 
 void SDL_RenderPresent(SDL_Renderer* r) {
   if (!r) return;
+  // What the game spent on this frame: from the end of the last wait to now.
+  static double frame_start = 0;
+  if (frame_start > 0) vg_browser::note_frame_work(emscripten_get_now() - frame_start);
   vg_browser::note_frame_presented();
   // The browser shows the canvas when the game gives it back control: wait for
   // the next animation frame, the way a vsynced swap waits for the display.
   vg_wait_for_animation_frame();
+  frame_start = emscripten_get_now();
   fit_canvas_to_element();
   if (!r->target) apply_target(r);
 }
