@@ -42,7 +42,7 @@ constexpr const char* kUsage =
     "  --threads   network threads (2)\n"
     "  --request-timeout  seconds a request (and an idle keep-alive connection) may take to arrive (15)\n"
     "  --quiet     no line per request in the log\n"
-    "  --web       serve the browser build's page folder (e.g. build/web/page) at this origin\n"
+    "  --web       serve the browser build (its folder, build/web, or the page folder in it) at this origin\n"
     "  --fault     test only: inject a fault (see service/fault_plan.h)\n"
     "  --fault-control  test only: accept POST /test/faults {\"faults\": [...], \"clear\": bool}\n";
 

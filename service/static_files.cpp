@@ -95,13 +95,17 @@ std::string StaticFiles::cache_control(std::string_view name) {
   return "no-cache";
 }
 
-bool StaticFiles::load(const std::filesystem::path& root, std::string& error) {
+bool StaticFiles::load(const std::filesystem::path& folder, std::string& error) {
   files_.clear();
   std::error_code ec;
-  if (!std::filesystem::is_directory(root, ec)) {
-    error = "not a folder: " + root.string();
+  if (!std::filesystem::is_directory(folder, ec)) {
+    error = "not a folder: " + folder.string();
     return false;
   }
+  // The web build's folder (build/web) holds the page in "page".
+  std::filesystem::path root = folder;
+  if (!std::filesystem::exists(folder / "index.html", ec) && std::filesystem::is_regular_file(folder / "page" / "index.html", ec))
+    root = folder / "page";
   std::size_t total = 0;
   std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::none, ec), end;
   if (ec) {

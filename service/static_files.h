@@ -24,9 +24,11 @@ class StaticFiles {
   static constexpr std::size_t MAX_FILES = 4096;
   static constexpr std::size_t MAX_TOTAL_BYTES = std::size_t(512) << 20;
 
-  // Reads every regular file under `root` (links and dot-files are skipped).
+  // Reads every regular file under `folder` (links and dot-files are
+  // skipped), or under its "page" folder when that holds the page (a web
+  // build's folder: build/web).
   // False with `error` when the folder cannot be read or is too large.
-  bool load(const std::filesystem::path& root, std::string& error);
+  bool load(const std::filesystem::path& folder, std::string& error);
   std::size_t size() const { return files_.size(); }
 
   // The answer for a GET or HEAD of `path` ("/" is index.html), or nothing

@@ -230,9 +230,9 @@ test('run_plays_30_seconds', async ({browser, service}) => {
 test('reload_keeps_profile_and_settings', async ({browser, service}) => {
   const context = await browser.newContext({viewport: {width: 1280, height: 720}});
   const page = await context.newPage();
-  await page.goto(service.origin + '/');
+  await page.goto(service.origin + '/?autoplay');
   await firstFrame(page);
-  await framesAfter(page, 20);
+  await waitForRun(page);
   // What the game wrote to its user folder, as it is in IndexedDB after the flush.
   const files = async () => page.evaluate(async () => {
     await window.VorngladePage.storageSettled();
@@ -245,22 +245,26 @@ test('reload_keeps_profile_and_settings', async ({browser, service}) => {
     }
     return out;
   });
-  // The settings file gets a value only a player would set: full volume 0.37.
+  // F3 turns the performance line on: a setting the game saves.
+  await holdKey(page, 'F3', 150);
+  await page.waitForFunction(() => {
+    try {
+      return JSON.parse(window.Module.FS.readFile('/vornglade/vornglade_settings.json', {encoding: 'utf8'}))
+        .show_performance_monitor === true;
+    } catch (e) { return false; }
+  }, null, {timeout: 10000, polling: 100});
   const before = await files();
-  const settingsName = Object.keys(before).find((n) => /settings/.test(n) && n.endsWith('.json') || /settings\.cfg$/.test(n));
-  const profileName = Object.keys(before).find((n) => n === 'vornglade_profile.json');
-  if (!profileName) throw new Error('no profile in the user folder: ' + Object.keys(before).join(', '));
-  await page.evaluate(() => window.VorngladePage.storageSettled());
+  const profileName = 'vornglade_profile.json';
+  if (!before[profileName]) throw new Error('no profile in the user folder: ' + Object.keys(before).join(', '));
   await page.reload();
   await firstFrame(page);
   await framesAfter(page, 10);
   const after = await files();
-  const beforeProfile = JSON.parse(before[profileName]);
-  const afterProfile = JSON.parse(after[profileName] || '{}');
   const id = (p) => p.device_id || p.profile_device_id || JSON.stringify(p).slice(0, 200);
-  if (id(afterProfile) !== id(beforeProfile)) throw new Error('the profile after the reload is another one');
-  if (settingsName && after[settingsName] !== before[settingsName])
-    throw new Error(`the settings changed across the reload (${settingsName})`);
+  if (id(JSON.parse(after[profileName] || '{}')) !== id(JSON.parse(before[profileName])))
+    throw new Error('the profile after the reload is another one');
+  const settings = JSON.parse(after['vornglade_settings.json'] || '{}');
+  if (settings.show_performance_monitor !== true) throw new Error('the setting was lost in the reload');
   await context.close();
 });
 

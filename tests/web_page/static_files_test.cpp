@@ -144,6 +144,20 @@ TEST_F(StaticFilesTest, AFolderThatIsNoBuildIsRefused) {
   EXPECT_NE(error.find("index.html"), std::string::npos);
 }
 
+TEST_F(StaticFilesTest, TheWebBuildsFolderServesItsPage) {
+  const fs::path build = root_.string() + "_build";
+  fs::create_directories(build);
+  fs::rename(root_, build / "page");
+  StaticFiles files;
+  std::string error;
+  ASSERT_TRUE(files.load(build, error)) << error;
+  EXPECT_TRUE(files.answer("GET", "/", "", ""));
+  EXPECT_TRUE(files.answer("GET", "/icons/icon-192.png", "", ""));
+  EXPECT_FALSE(files.answer("GET", "/page/index.html", "", ""));
+  fs::rename(build / "page", root_);
+  fs::remove_all(build);
+}
+
 TEST_F(StaticFilesTest, LinksOutOfTheFolderAreNotFollowed) {
   const fs::path outside = root_.string() + "_outside";
   fs::create_directories(outside);
