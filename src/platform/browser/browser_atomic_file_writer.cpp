@@ -10,7 +10,11 @@ namespace vg {
 AtomicFileWriter::AtomicFileWriter(AtomicFile& file, AfterCommit after_commit)
     : file_(file), after_commit_(std::move(after_commit)) {}
 
-AtomicFileWriter::~AtomicFileWriter() { run(); }
+// Nothing waits at the end: every save ran when it was submitted.
+AtomicFileWriter::~AtomicFileWriter() {
+  stop_ = true;
+  run();
+}
 
 std::uint64_t AtomicFileWriter::submit(std::string text, std::uint64_t tag) {
   return submit(std::make_shared<const std::string>(std::move(text)), tag);
