@@ -204,6 +204,37 @@ test('touch_moves_hero', async ({browser, service}) => {
   await context.close();
 });
 
+test('gamepad_moves_hero', async ({browser, service}) => {
+  const context = await browser.newContext({viewport: {width: 1280, height: 720}});
+  const page = await context.newPage();
+  // A standard-layout pad the page's gamepad API reports (headless Chromium has none).
+  await page.addInitScript(() => {
+    const button = () => ({pressed: false, touched: false, value: 0});
+    const pad = {id: 'Test pad (standard)', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                 axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, button)};
+    window.testPad = pad;
+    navigator.getGamepads = () => [pad];
+  });
+  await page.goto(service.origin + '/?autoplay');
+  await firstFrame(page);
+  await waitForRun(page);
+  await page.evaluate(() => {
+    const e = new Event('gamepadconnected');
+    e.gamepad = window.testPad;
+    window.dispatchEvent(e);
+  });
+  await framesAfter(page, 5);
+  const before = await camera(page);
+  await page.evaluate(() => { window.testPad.axes[0] = 1; window.testPad.timestamp = performance.now(); });
+  await sleep(1200);
+  await page.evaluate(() => { window.testPad.axes[0] = 0; window.testPad.timestamp = performance.now(); });
+  await framesAfter(page, 5);
+  const after = await camera(page);
+  if (!before || !after) throw new Error('the page was never told where the view looks');
+  if (!(after.x - before.x > 40)) throw new Error(`the left stick did not move the hero right (${before.x} → ${after.x})`);
+  await context.close();
+});
+
 test('run_plays_30_seconds', async ({browser, service}) => {
   const context = await browser.newContext({viewport: {width: 1280, height: 720}});
   const page = await context.newPage();
