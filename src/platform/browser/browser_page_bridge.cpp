@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/web/page_bridge_factory.h"
+#include "platform/web/page_journal_object.h"
 
 namespace {
 
@@ -112,3 +113,73 @@ extern "C" void vg_browser_note_camera(float x, float y) {
     window.VorngladePage.camera = view;
   }, x, y);
 }
+
+// ---------------------------------------------------------------- the journal object
+
+EM_JS(int, vg_page_journal_offered, (), {
+  var j = typeof window !== 'undefined' && window.VorngladeBossLootJournal;
+  return j && typeof j.read === 'function' && typeof j.write === 'function' && typeof j.status === 'function' &&
+         typeof j.retry === 'function' ? 1 : 0;
+});
+
+// The record as new memory (the caller frees it), or 0 when it cannot be read now.
+EM_JS(char*, vg_page_journal_read, (), {
+  var text;
+  try { text = window.VorngladeBossLootJournal.read(); } catch (e) { return 0; }
+  if (typeof text !== 'string') return 0;
+  var size = lengthBytesUTF8(text) + 1;
+  var ptr = _malloc(size);
+  if (ptr) stringToUTF8(text, ptr, size);
+  return ptr;
+});
+
+EM_JS(int, vg_page_journal_write, (const char* text, const char* expected), {
+  try { return window.VorngladeBossLootJournal.write(UTF8ToString(text), UTF8ToString(expected)) === true ? 1 : 0; }
+  catch (e) { return 0; }
+});
+
+EM_JS(char*, vg_page_journal_status, (), {
+  var text;
+  try { text = String(window.VorngladeBossLootJournal.status()); } catch (e) { text = ''; }
+  var size = lengthBytesUTF8(text) + 1;
+  var ptr = _malloc(size);
+  if (ptr) stringToUTF8(text, ptr, size);
+  return ptr;
+});
+
+EM_JS(void, vg_page_journal_retry, (), {
+  try { window.VorngladeBossLootJournal.retry(); } catch (e) {}
+});
+
+namespace vg {
+namespace {
+
+std::string take_text(char* text) {
+  if (!text) return {};
+  std::string out = text;
+  std::free(text);
+  return out;
+}
+
+class BrowserJournalObject final : public PageJournalObject {
+ public:
+  std::optional<std::string> read() override {
+    char* text = vg_page_journal_read();
+    if (!text) return std::nullopt;
+    return take_text(text);
+  }
+  bool write(const std::string& text, const std::string& expected) override {
+    return vg_page_journal_write(text.c_str(), expected.c_str()) == 1;
+  }
+  std::string status() override { return take_text(vg_page_journal_status()); }
+  void retry() override { vg_page_journal_retry(); }
+};
+
+}  // namespace
+
+std::unique_ptr<PageJournalObject> find_page_journal_object() {
+  if (vg_page_journal_offered() != 1) return nullptr;
+  return std::make_unique<BrowserJournalObject>();
+}
+
+}  // namespace vg
