@@ -1,4 +1,5 @@
 #include "service/http_server.h"
+#include "service/static_files.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -171,6 +172,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return send(busy_answer(errors::kSlowDown, throttled_));
     }
     if (websocket::is_upgrade(req)) return upgrade();
+    if (limits_.web_files) {
+      const auto field = [&req](http::field f) {
+        const auto it = req.find(f);
+        return it == req.end() ? std::string_view() : std::string_view(it->value().data(), it->value().size());
+      };
+      if (auto file = limits_.web_files->answer(method_, path_, field(http::field::if_none_match),
+                                                field(http::field::accept_encoding)))
+        return send_file(std::move(*file));
+    }
 
     const std::size_t limit = api_.body_limit(path_);
     if (const auto length = parser_->content_length(); length && *length > limit) {
@@ -313,6 +323,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         self->write(std::move(res));
       });
     }
+    write(std::move(res));
+  }
+
+  void send_file(StaticAnswer file) {
+    if (!parser_->is_done()) keep_alive_ = false;  // a body we did not read
+    auto res = std::make_shared<http::response<http::string_body>>();
+    res->version(version_ ? version_ : 11);
+    res->result(static_cast<unsigned>(file.status));
+    res->set(http::field::server, kServerName);
+    for (const auto& [name, value] : file.headers) res->set(name, value);
+    res->keep_alive(keep_alive_);
+    res->body() = std::move(file.body);
+    if (method_ != "HEAD" && file.status == 200) res->prepare_payload();
+    log_request(method_, path_, file.status, elapsed_ms(started_));
     write(std::move(res));
   }
 

@@ -20,6 +20,7 @@
 namespace vg::service {
 
 class MatchHub;
+class StaticFiles;
 
 struct ServerLimits {
   std::size_t header_bytes = 8 * 1024;
@@ -33,6 +34,8 @@ struct ServerLimits {
   // address's share.
   int max_connections = 4096;
   std::size_t socket_message_bytes = 4 * 1024 * 1024;
+  // The browser build's page, served at this origin (--web); none when null.
+  const StaticFiles* web_files = nullptr;
 };
 
 class HttpServer {

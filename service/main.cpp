@@ -30,6 +30,7 @@
 #include "service/http_server.h"
 #include "service/match_hub.h"
 #include "service/service_log.h"
+#include "service/static_files.h"
 #include "service/storage.h"
 #include "service/version_policy.h"
 
@@ -46,6 +47,7 @@ constexpr const char* kUsage =
     "  --threads   network threads (2)\n"
     "  --request-timeout  seconds a request (and an idle keep-alive connection) may take to arrive (15)\n"
     "  --quiet     no line per request in the log\n"
+    "  --web       serve the browser build (its folder, build/web, or the page folder in it) at this origin\n"
     "  --fault     test only: inject a fault (see service/fault_plan.h)\n"
     "  --fault-control  test only: accept POST /test/faults {\"faults\": [...], \"clear\": bool}\n"
     "  --connections-per-address  open connections one client address may hold (64)\n"
@@ -61,6 +63,7 @@ struct Options {
   int threads = 2;
   int request_timeout_s = 15;
   bool quiet = false;
+  std::string web;
   std::vector<std::string> faults;
   bool fault_control = false;
   int connections_per_address = 64;
@@ -104,6 +107,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--request-timeout") {
       if (!value(v)) return false;
       if (!parse_int(v, 1, 600, o.request_timeout_s)) return (error = "--request-timeout needs 1 to 600 seconds"), false;
+    } else if (arg == "--web") {
+      if (!value(o.web)) return false;
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (arg == "--fault") {
@@ -223,6 +228,14 @@ int main(int argc, char** argv) {
   limits.max_connections = max_connections;
   limits.header_deadline = std::chrono::seconds(options.request_timeout_s);
   limits.body_deadline = std::chrono::seconds(options.request_timeout_s);
+  StaticFiles web_files;
+  if (!options.web.empty()) {
+    if (!web_files.load(options.web, error)) {
+      std::fprintf(stderr, "vornglade-service: --web: %s\n", error.c_str());
+      return 1;
+    }
+    limits.web_files = &web_files;
+  }
   HttpServer server(io, api, faults, limits);
   // Match sockets: one room per lobby in memory; lobby requests tell it of seats.
   MatchHub hub(*storage);

@@ -20,6 +20,7 @@
 #include "platform/storage/storage_paths.h"
 #include "platform/ui/base_button.h"
 #include "platform/ui/ui_root.h"
+#include "platform/web/page_bridge_factory.h"
 #include "presentation/sprite_textures.h"
 #include "platform/render/url_opener.h"
 #include "run/app_display_surface.h"
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
   services.platform = vg::PlatformInfo::from_environment();
   services.user_dir = vg::StoragePaths::user_dir().string();
   vg::FileSystem::ensure_folder(services.user_dir);
-  services.web = std::make_unique<vg::NullWebPageBridge>();
+  services.web = vg::make_page_bridge();
   services.settings = std::make_unique<vg::SettingsStore>(
       (std::filesystem::path(services.user_dir) / vg::SettingsStore::FILE_NAME).string());
   services.open_url = [](const std::string& url) { return vg::open_url_with_system(url); };

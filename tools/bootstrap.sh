@@ -15,7 +15,19 @@ PACKAGES=(
   fonts-league-spartan fonts-dejavu-core
   xvfb xauth xdotool
   clang libclang-rt-14-dev
+  emscripten chromium
 )
+
+# The browser tests' driver (playwright-core, pinned in tests/web/package-lock.json;
+# it downloads no browser: the tests use Debian's Chromium).
+install_browser_driver() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+  if [[ -f "$dir/package-lock.json" && ! -d "$dir/node_modules/playwright-core" ]] && command -v npm >/dev/null 2>&1; then
+    echo "bootstrap: installing playwright-core for the browser tests"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error </dev/null >/dev/null)
+  fi
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -24,6 +36,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [[ ${#missing[@]} -eq 0 ]]; then
+  install_browser_driver
   exit 0
 fi
 
@@ -39,4 +52,5 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 "${SUDO[@]}" apt-get update -qq </dev/null
 "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+install_browser_driver
 echo "bootstrap: done"

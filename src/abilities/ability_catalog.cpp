@@ -384,8 +384,8 @@ std::string AbilityCatalog::describe(const Record& upgrade, const AbilityHero* h
     for (const FusionRequirement& r : fusion_requirements(id))
       if (requirements != nullptr && requirements->contains(r.id)) parts.emplace_back(r.id, rank_of(r.id));
     if (requirements != nullptr)
-      for (const auto& [key, value] : requirements->items()) {
-        (void)value;
+      for (const auto& item : requirements->items()) {
+        const std::string& key = item.key();
         const bool listed = std::any_of(parts.begin(), parts.end(), [&](const auto& p) { return p.first == key; });
         if (!listed) parts.emplace_back(key, rank_of(key));
       }

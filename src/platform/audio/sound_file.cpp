@@ -1,6 +1,8 @@
 #include "platform/audio/sound_file.h"
 
+#ifndef __EMSCRIPTEN__
 #include <sndfile.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -27,6 +29,7 @@ std::optional<std::int64_t> find_number(std::string_view text, std::string_view 
   return std::nullopt;
 }
 
+#ifndef __EMSCRIPTEN__
 LoopPoints read_loop(SNDFILE* file, std::int64_t frames) {
   const char* comment = sf_get_string(file, SF_STR_COMMENT);
   return parse_loop_points(comment ? std::string_view(comment) : std::string_view(), frames);
@@ -37,6 +40,7 @@ bool usable(const SF_INFO& info) {
          info.samplerate <= 384000;
 }
 
+#endif
 }  // namespace
 
 LoopPoints parse_loop_points(std::string_view comment, std::int64_t frames) {
@@ -52,6 +56,8 @@ std::string format_loop_points(const LoopPoints& loop) {
   return "loop_start=" + std::to_string(loop.start) + " loop_end=" + std::to_string(loop.end);
 }
 
+#ifndef __EMSCRIPTEN__
+// The browser build reads sound files with stb_vorbis (src/platform/browser).
 std::optional<DecodedSound> decode_sound_file(const std::string& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -139,5 +145,7 @@ std::int64_t SoundStreamReader::read(std::int16_t* out, std::int64_t frames, boo
   }
   return written;
 }
+
+#endif  // __EMSCRIPTEN__
 
 }  // namespace vg

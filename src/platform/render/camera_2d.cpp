@@ -15,7 +15,15 @@ void Camera2D::set_smoothing(bool enabled, float follow_speed) {
   if (std::isfinite(follow_speed) && follow_speed > 0) follow_speed_ = follow_speed;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser build tells the page where the view looks (browser tests).
+extern "C" void vg_browser_note_camera(float x, float y);
+#endif
+
 void Camera2D::update(float dt) {
+#ifdef __EMSCRIPTEN__
+  vg_browser_note_camera(target_.x, target_.y);
+#endif
   if (!smoothing_) {
     center_ = target_;
     return;

@@ -1,6 +1,8 @@
 #include "platform/storage/credential_vault.h"
 
+#ifndef __EMSCRIPTEN__
 #include <libsecret/secret.h>
+#endif
 #include <stdlib.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 
 namespace vg {
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 const SecretSchema* vault_schema() {
@@ -91,6 +94,11 @@ std::unique_ptr<CredentialVault> connect_secret_service_vault(const std::string&
   if (vault->load("probe").read == CredentialVault::Read::Error) return nullptr;
   return vault;
 }
+#else
+// The browser has no Secret Service: the session record keeps its credentials
+// in the per-user folder (IndexedDB), readable only by this site.
+std::unique_ptr<CredentialVault> connect_secret_service_vault(const std::string&) { return nullptr; }
+#endif
 
 // ---------------------------------------------------------------- file
 
@@ -184,6 +192,9 @@ bool MemoryCredentialVault::store(const std::string& name, const std::string& va
 
 std::unique_ptr<CredentialVault> open_credential_vault(const std::string& scope,
                                                        const std::filesystem::path& fallback_file) {
+#ifdef __EMSCRIPTEN__
+  return std::make_unique<FileCredentialVault>(fallback_file);
+#endif
   if (auto vault = connect_secret_service_vault(scope)) return vault;
   log_warning("Vornglade could not reach the Secret Service; online credentials are kept in a private file instead.");
   return std::make_unique<FileCredentialVault>(fallback_file);
