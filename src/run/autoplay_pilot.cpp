@@ -59,7 +59,7 @@ Vec2 orbit_direction(Vec2 hero, const Rect2& arena, float sign) {
 }  // namespace
 
 AutoplayPilot::AutoplayPilot(RunController& run, Input& input)
-    : Node("AutoplayPilot"), run_(run), input_(input), rng_(0x50494C4FULL) {}
+    : Node("AutoplayPilot"), run_(run), input_(input), rng_(0x50494C4FULL), seen_player_input_(input.player_input_serial()) {}
 
 Vec2 AutoplayPilot::steer(Vec2 hero, const std::vector<Vec2>& enemies, const std::vector<Pickup>& pickups,
                           const Rect2& arena, float orbit_sign, const std::function<bool(Vec2)>& blocked) {
@@ -113,6 +113,15 @@ VornHero* AutoplayPilot::pilot_hero() const {
 }
 
 void AutoplayPilot::process(double delta) {
+  if (input_.player_input_serial() != seen_player_input_) {
+    seen_player_input_ = input_.player_input_serial();
+    hands_off_ = HANDS_OFF_SECONDS;
+  }
+  if (hands_off_ > 0.0) {
+    hands_off_ -= delta;
+    release();
+    return;
+  }
   const bool walking = run_.game_state == GameState::Playing || run_.game_state == GameState::PostBossLoot;
   VornHero* hero = walking ? pilot_hero() : nullptr;
   if (!hero || !hero->position.is_finite()) {

@@ -32,6 +32,7 @@ class AutoplayPilot final : public Node {
   static constexpr float ORBIT_RADIUS = 560.0f;
   static constexpr float WALL_MARGIN = 170.0f;
   static constexpr double STUCK_SECONDS = 0.6;
+  static constexpr double HANDS_OFF_SECONDS = 1.5;
 
   AutoplayPilot(RunController& run, Input& input);
 
@@ -68,6 +69,9 @@ class AutoplayPilot final : public Node {
   Vec2 unstick_direction_;
   float orbit_sign_ = 1.0f;
   bool pressing_ = false;
+  // A person at the controls: the pilot lets go until they have been still a while.
+  std::uint64_t seen_player_input_ = 0;
+  double hands_off_ = 0.0;
 };
 
 }  // namespace vg

@@ -353,41 +353,52 @@ test('offline_solo_play_starts', async ({browser, service}) => {
   await context.close();
 });
 
-test('online_guest_session_and_socket', async ({browser}) => {
-  // This service also answers the match socket as an echo peer (its test
-  // switch): lobbies, which hand out the real socket tokens, are not served yet.
-  const service = new Service(['--fault-control']);
-  await service.start();
-  try {
-    const context = await browser.newContext();
-    const page = await context.newPage();
-    const guest = new Promise((resolve) => {
-      page.on('response', async (r) => {
-        if (new URL(r.url()).pathname !== '/guest/session') return;
-        const h = r.request().headers();
-        resolve({status: r.status(), platform: h['x-vornglade-platform'], body: await r.json().catch(() => null)});
-      });
+test('online_guest_session_and_socket', async ({browser, service}) => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const guest = new Promise((resolve) => {
+    page.on('response', async (r) => {
+      if (new URL(r.url()).pathname !== '/guest/session') return;
+      const h = r.request().headers();
+      resolve({status: r.status(), platform: h['x-vornglade-platform'], body: await r.json().catch(() => null)});
     });
-    await page.goto(service.origin + '/');
-    await firstFrame(page);
-    // The game's own online client asks for its guest session through fetch.
-    const answer = await Promise.race([guest, sleep(20000).then(() => null)]);
-    if (!answer) throw new Error('the game made no guest session');
-    if (answer.status !== 200 || answer.platform !== 'web') throw new Error('guest session: ' + JSON.stringify(answer));
-    const version = (await (await page.request.get(service.origin + '/manifest.webmanifest')).json()).version;
-    const echoed = await page.evaluate((v) => new Promise((resolve) => {
-      const ws = new WebSocket(`ws://${location.host}/match?lobby_id=web-test&client_version=${v}&protocol=3`);
+  });
+  await page.goto(service.origin + '/');
+  await firstFrame(page);
+  // The game's own online client asks for its guest session through fetch.
+  const answer = await Promise.race([guest, sleep(20000).then(() => null)]);
+  if (!answer) throw new Error('the game made no guest session');
+  if (answer.status !== 200 || answer.platform !== 'web') throw new Error('guest session: ' + JSON.stringify(answer));
+  const version = (await (await page.request.get(service.origin + '/manifest.webmanifest')).json()).version;
+  // A lobby of its own, then the lobby's match socket through the browser's
+  // WebSocket with the seat's token: the service greets the seat.
+  const greeted = await page.evaluate((v) => (async () => {
+    const headers = {'Content-Type': 'application/json', 'X-Vornglade-Client-Version': v,
+                     'X-Vornglade-Protocol-Version': '3', 'X-Vornglade-Platform': 'web'};
+    const device = 'web-socket-test-device';
+    const g = await (await fetch('/guest/session', {method: 'POST', headers,
+      body: JSON.stringify({device_id: device, guest_key: 'ab'.repeat(32), name: 'Web'})})).json();
+    const token = g && g.session && g.session.token;
+    if (!token) return {state: 'no guest token'};
+    const l = await (await fetch('/lobbies', {method: 'POST', headers: {...headers, Authorization: 'Bearer ' + token},
+      body: JSON.stringify({hero: 0, dungeon: 0})})).json();
+    if (!l || !l.lobby || !l.ws_token) return {state: 'no lobby', answer: l};
+    const q = new URLSearchParams({lobby_id: l.lobby.id, device_id: device, token: l.ws_token, client_version: v,
+                                   platform: 'web', protocol: '3', roster_schema: '1', max_players: '2'});
+    return await new Promise((resolve) => {
+      const ws = new WebSocket(`ws://${location.host}${l.endpoint}?${q}`);
       const timer = setTimeout(() => resolve({state: 'timeout'}), 8000);
-      ws.onopen = () => ws.send('{"type":"ping"}');
-      ws.onmessage = (e) => { clearTimeout(timer); resolve({state: 'open', echo: e.data}); ws.close(1000); };
+      ws.onmessage = (e) => {
+        let m = null;
+        try { m = JSON.parse(e.data); } catch (_) {}
+        if (m && m.type === 'connected') { clearTimeout(timer); resolve({state: 'open', device: m.device_id}); ws.close(1000); }
+      };
       ws.onclose = (e) => { clearTimeout(timer); resolve({state: 'closed', code: e.code}); };
-    }), version);
-    if (echoed.state !== 'open' || echoed.echo !== '{"type":"ping"}')
-      throw new Error('the match socket did not open and echo: ' + JSON.stringify(echoed));
-    await context.close();
-  } finally {
-    await service.stop();
-  }
+    });
+  })(), version);
+  if (greeted.state !== 'open' || greeted.device !== 'web-socket-test-device')
+    throw new Error('the lobby socket did not open: ' + JSON.stringify(greeted));
+  await context.close();
 });
 
 test('page_storage_keeps_damaged_records_and_commits_durably', async ({browser, service}) => {

@@ -52,6 +52,20 @@ void Input::set_source(const std::string& action, SourceKind kind, int device, i
 void Input::handle(const InputEvent& e, std::vector<InputEvent>& out) {
   switch (e.type) {
     case InputEventType::KeyDown:
+    case InputEventType::PadButtonDown:
+    case InputEventType::PointerDown:
+    case InputEventType::TouchDown:
+    case InputEventType::TouchMove:
+      ++player_input_serial_;
+      break;
+    case InputEventType::PadAxisMotion:
+      if (std::fabs(e.value) > 0.3f) ++player_input_serial_;
+      break;
+    default:
+      break;
+  }
+  switch (e.type) {
+    case InputEventType::KeyDown:
     case InputEventType::KeyUp: {
       if (e.repeat) return;
       const bool down = e.type == InputEventType::KeyDown;

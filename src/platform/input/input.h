@@ -26,6 +26,9 @@ class Input {
   // Updates action state from a raw event and appends the ActionPressed /
   // ActionReleased events it causes to `out`. Key repeats change nothing.
   void handle(const InputEvent& event, std::vector<InputEvent>& out);
+  // Rises with every key, button, stick push, click or touch a person makes
+  // (a stand-in player stands aside while it moves).
+  std::uint64_t player_input_serial() const { return player_input_serial_; }
 
   // Presses or releases an action from code; the event is appended to `out`
   // when the pressed state changes.
@@ -72,6 +75,7 @@ class Input {
   InputMap map_;
   std::vector<State> states_;
   std::vector<InputEvent> pending_;
+  std::uint64_t player_input_serial_ = 0;
 };
 
 }  // namespace vg
