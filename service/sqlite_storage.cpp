@@ -127,6 +127,13 @@ CREATE TABLE lobby_members (
 CREATE INDEX lobby_members_by_device ON lobby_members(device_id);
 )sql"},
       {5, economy_schema_sql()},
+      // What the purge of unused guests asks about each guest.
+      {6, R"sql(
+CREATE INDEX friendships_by_friend ON friendships(friend_id);
+CREATE INDEX friend_requests_from ON friend_requests(from_account);
+CREATE INDEX lobby_members_by_account ON lobby_members(account_id);
+CREATE INDEX lobbies_by_host ON lobbies(host_account_id);
+)sql"},
   };
   return list;
 }
@@ -507,8 +514,8 @@ class SqliteTransaction final : public StorageTransaction {
   int delete_idle_guests(std::int64_t unused_since_ms, int limit) override {
     if (failed_) return -1;
     // A guest is kept while anything holds it: a session begun since, a
-    // heartbeat since, gold or items in its profile. Features that give
-    // guests more (friends, items as rows) add their own test here.
+    // heartbeat since, gold or items in its profile or its economy rows, a
+    // friend, a friend request either way, or a lobby seat.
     Statement st(s_, db_,
                  "DELETE FROM accounts WHERE id IN (SELECT a.id FROM accounts a WHERE a.kind = 'guest' "
                  "AND a.created_at_ms < ?1 AND a.last_seen_s * 1000 < ?1 "
@@ -519,6 +526,13 @@ class SqliteTransaction final : public StorageTransaction {
                  "    OR COALESCE(json_array_length(p.body, '$.inventory'), 0) > 0 "
                  "    OR COALESCE(json_extract(p.body, '$.gold_earned_total'), 0) <> 0 "
                  "  ELSE 1 END)) "
+                 "AND NOT EXISTS (SELECT 1 FROM econ_profiles e WHERE e.account_id = a.id "
+                 "  AND (e.gold <> 0 OR e.gold_earned_total <> 0)) "
+                 "AND NOT EXISTS (SELECT 1 FROM econ_items i WHERE i.owner_id = a.id) "
+                 "AND NOT EXISTS (SELECT 1 FROM friendships f WHERE f.account_id = a.id OR f.friend_id = a.id) "
+                 "AND NOT EXISTS (SELECT 1 FROM friend_requests r WHERE r.from_account = a.id OR r.to_account = a.id) "
+                 "AND NOT EXISTS (SELECT 1 FROM lobby_members m WHERE m.account_id = a.id) "
+                 "AND NOT EXISTS (SELECT 1 FROM lobbies l WHERE l.host_account_id = a.id) "
                  "LIMIT ?2)");
     st.integer(unused_since_ms).integer(limit);
     if (!write_ok(st)) return -1;

@@ -9,7 +9,9 @@
 // identity was being set up) and is kept, to be uploaded by the next sync.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "loot/profile_store.h"
 #include "platform/core/log.h"
@@ -202,33 +204,48 @@ bool ProfileStore::_can_apply_online_boss_snapshot(const Record& server, std::in
 
 // ---------------------------------------------------------------- merge and replace
 
-void ProfileStore::_take_server_economy(const Record& server) {
+namespace {
+
+// Takes the service's economy into `data`. The service's inventory replaces
+// the local one, except for local items no server profile ever listed (they
+// were earned here); `local_inventory` is read for those and may live outside
+// `data`.
+void take_server_economy(Record& data, const Record& server, const Record* local_inventory,
+                         std::unordered_set<std::string> known) {
   for (const char* key : {"gold", "gold_earned_total", "equipped", "equipped_revision", "dungeon_progress"})
-    if (const Record* value = find_field(server, key)) data_[key] = *value;
-  if (const Record* items = get_array(server, "inventory")) {
-    // Local items no server profile ever listed stay (they were earned here).
-    std::unordered_set<std::string> known;
-    for (const std::string& id : canonical_item_ids()) known.insert(id);
-    Record inventory = *items;
-    std::unordered_set<std::string> server_ids;
-    for (const Record& item : inventory) server_ids.insert(item_id_of(item));
-    std::size_t kept = 0;
-    if (const Record* local = get_array(data_, "inventory"))
-      for (const Record& item : *local) {
-        const std::string id = item_id_of(item);
-        if (id.empty() || server_ids.count(id) || known.count(id)) continue;
-        inventory.push_back(item);
-        server_ids.insert(id);
-        ++kept;
-      }
-    if (kept > 0) log_info("Profile: " + std::to_string(kept) + " item(s) earned on this device kept for the next sync.");
-    data_["inventory"] = std::move(inventory);
-    Record ids = get_array(data_, CANONICAL_ITEMS_KEY) ? data_[CANONICAL_ITEMS_KEY] : Record::array();
-    for (const Record& item : *items)
-      if (const std::string id = item_id_of(item); !id.empty() && known.insert(id).second) ids.push_back(id);
-    while (ids.size() > MAX_CANONICAL_ITEMS) ids.erase(ids.begin());
-    data_[CANONICAL_ITEMS_KEY] = std::move(ids);
-  }
+    if (const Record* value = find_field(server, key)) data[key] = *value;
+  const Record* items = get_array(server, "inventory");
+  if (!items) return;
+  Record inventory = *items;
+  std::unordered_set<std::string> server_ids;
+  for (const Record& item : inventory) server_ids.insert(item_id_of(item));
+  std::size_t kept = 0;
+  if (local_inventory && local_inventory->is_array())
+    for (const Record& item : *local_inventory) {
+      const std::string id = item_id_of(item);
+      if (id.empty() || server_ids.count(id) || known.count(id)) continue;
+      inventory.push_back(item);
+      server_ids.insert(id);
+      ++kept;
+    }
+  if (kept > 0) log_info("Profile: " + std::to_string(kept) + " item(s) earned on this device kept for the next sync.");
+  data["inventory"] = std::move(inventory);
+  Record ids = get_array(data, ProfileStore::CANONICAL_ITEMS_KEY) ? data[ProfileStore::CANONICAL_ITEMS_KEY]
+                                                                  : Record::array();
+  for (const Record& item : *items)
+    if (const std::string id = item_id_of(item); !id.empty() && known.insert(id).second) ids.push_back(id);
+  while (ids.size() > MAX_CANONICAL_ITEMS) ids.erase(ids.begin());
+  data[ProfileStore::CANONICAL_ITEMS_KEY] = std::move(ids);
+}
+
+std::unordered_set<std::string> id_set(const std::vector<std::string>& ids) {
+  return std::unordered_set<std::string>(ids.begin(), ids.end());
+}
+
+}  // namespace
+
+void ProfileStore::_take_server_economy(const Record& server) {
+  take_server_economy(data_, server, get_array(data_, "inventory"), id_set(canonical_item_ids()));
 }
 
 void ProfileStore::_file_server_boss_receipts(const Record& server) {
@@ -240,8 +257,37 @@ void ProfileStore::_file_server_boss_receipts(const Record& server) {
 
 bool ProfileStore::merge_online_profile(const Record& server, std::int64_t expected_generation) {
   if (!_can_apply_online_boss_snapshot(server, expected_generation)) return false;
-  const Record before = data_;
-  _take_server_economy(server);
+  // The merge runs on the frame: only the keys it can write are kept to be
+  // put back, and a local inventory the service replaces is moved aside
+  // rather than copied.
+  static const char* const written[] = {
+      "gold", "gold_earned_total", "inventory", "equipped", "equipped_revision", "dungeon_progress",
+      "total_runs", "victories", "lifetime_kills", "lifetime_damage", "best_level", "longest_run",
+      "boss_reward_receipts", "boss_reward_receipts_by_profile", "postboss_gold_outbox",
+      "postboss_loot_finished_outbox", "equipped_dirty", "economy_item_locks", "gear_sale_requests",
+      "gear_sale_receipts", SET_ASIDE_ITEMS_KEY, CANONICAL_ITEMS_KEY};
+  if (!data_.is_object()) return false;
+  const bool replaces_inventory = get_array(server, "inventory") != nullptr;
+  Record before = Record::object();
+  std::vector<std::string> absent;
+  const auto keep = [&](const std::string& key, bool move) {
+    const auto it = data_.find(key);
+    if (it == data_.end()) {
+      absent.push_back(key);
+    } else {
+      before[key] = move ? std::move(*it) : *it;
+    }
+  };
+  for (const char* key : written) keep(key, replaces_inventory && std::string_view(key) == "inventory");
+  // These two are only ever repaired or trimmed here; copied only then.
+  if (const Record* list = find_field(data_, "quarantined_gear_sales"); !list || !list->is_array())
+    keep("quarantined_gear_sales", false);
+  if (const Record* list = find_field(data_, "guest_profile_archives");
+      !list || !list->is_array() || list->size() > MAX_GUEST_ARCHIVES)
+    keep("guest_profile_archives", false);
+
+  const Record* local_inventory = replaces_inventory ? get_array(before, "inventory") : get_array(data_, "inventory");
+  take_server_economy(data_, server, local_inventory, id_set(canonical_item_ids()));
   for (const char* key : {"total_runs", "victories", "lifetime_kills", "lifetime_damage", "best_level"})
     if (const auto value = whole(find_field(server, key))) data_[key] = std::max(whole_of(data_, key, 0), *value);
   if (const Record* run = find_field(server, "longest_run"); run && run->is_number()) {
@@ -253,7 +299,8 @@ bool ProfileStore::merge_online_profile(const Record& server, std::int64_t expec
   sanitise_economy();
   data_["equipped_dirty"] = false;
   if (!save()) {
-    data_ = before;
+    for (auto& [key, value] : before.items()) data_[key] = std::move(value);
+    for (const std::string& key : absent) data_.erase(key);
     return false;
   }
   _clear_boss_receipt_guard();

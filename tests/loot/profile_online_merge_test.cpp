@@ -37,6 +37,9 @@ class OnlineMerge : public ::testing::Test {
 }  // namespace
 
 TEST_F(OnlineMerge, TakesTheServiceEconomyAndKeepsCountersAndDeviceRecords) {
+  // An item the service once listed, then no longer: it left with the service.
+  ASSERT_TRUE(store_->merge_online_profile(Record{{"device_id", DEVICE}, {"inventory", Record{item("gone-1")}}}));
+  ASSERT_FALSE(store_->find_item("gone-1").empty());
   ASSERT_TRUE(store_->add_item(item("local-1")));
   ASSERT_TRUE(store_->add_item(item("sold-1")));
   ASSERT_EQ(store_->sell_gear_local("sold-1", "sale-request-0123456789")["ok"], true);
@@ -59,7 +62,8 @@ TEST_F(OnlineMerge, TakesTheServiceEconomyAndKeepsCountersAndDeviceRecords) {
   ASSERT_TRUE(store_->merge_online_profile(server));
   const Record& now = store_->data();
   EXPECT_EQ(store_->gold(), 120);
-  EXPECT_TRUE(store_->find_item("local-1").empty());
+  EXPECT_TRUE(store_->find_item("gone-1").empty()) << "what the service listed and dropped is gone";
+  EXPECT_FALSE(store_->find_item("local-1").empty()) << "an item the service never saw stays for the next sync";
   EXPECT_FALSE(store_->find_item("s-2").empty());
   EXPECT_EQ(now["equipped"]["0"]["weapon"], "s-1");
   EXPECT_EQ(now["equipped_revision"], 7);
@@ -75,6 +79,7 @@ TEST_F(OnlineMerge, TakesTheServiceEconomyAndKeepsCountersAndDeviceRecords) {
   again.load();
   EXPECT_EQ(again.gold(), 120);
   EXPECT_FALSE(again.find_item("s-1").empty());
+  EXPECT_FALSE(again.find_item("local-1").empty());
 }
 
 TEST_F(OnlineMerge, TheGateRefusesOtherGenerationsOwnersAndProfilesWithoutTheAwaitedReward) {
@@ -88,7 +93,8 @@ TEST_F(OnlineMerge, TheGateRefusesOtherGenerationsOwnersAndProfilesWithoutTheAwa
   };
   const Record receipt{{"id", "rcpt-1"}, {"match_id", "m-1"}, {"profile_device_id", DEVICE}};
   const Case cases[] = {
-      {"any generation", Record{{"gold", 1}}, -1, false, true},
+      {"any generation, owner named", Record{{"device_id", DEVICE}, {"gold", 1}}, -1, false, true},
+      {"any generation, no owner named", Record{{"gold", 1}}, -1, false, false},
       {"this generation", Record{{"gold", 1}}, generation, false, true},
       {"an earlier generation", Record{{"gold", 1}}, generation - 1, false, false},
       {"another owner", Record{{"device_id", "ffeeddccbbaa99887766554433221100"}, {"gold", 1}}, -1, false, false},
@@ -118,11 +124,37 @@ TEST_F(OnlineMerge, TheGateRefusesOtherGenerationsOwnersAndProfilesWithoutTheAwa
 }
 
 TEST_F(OnlineMerge, LocksAndDurableRequestsOfItemsThatLeftGoWithThem) {
-  ASSERT_TRUE(store_->add_item(item("a-1")));
-  ASSERT_TRUE(store_->add_item(item("a-2")));
+  // a-1 and a-2 are the service's; c-1 was earned here and not yet uploaded.
+  ASSERT_TRUE(store_->merge_online_profile(Record{{"device_id", DEVICE}, {"inventory", Record{item("a-1"), item("a-2")}}}));
+  ASSERT_TRUE(store_->add_item(item("c-1")));
   store_->set_economy_item_lock("a-1", "auction", "lst-1");
+  store_->set_economy_item_lock("c-1", "trade", "trd-1");
   ASSERT_EQ(store_->begin_online_gear_sale_request("a-2", "sale-request-0123456789")["ok"], true);
   ASSERT_TRUE(store_->merge_online_profile(Record{{"device_id", DEVICE}, {"inventory", Record{item("b-1")}}}));
-  EXPECT_TRUE(store_->data()["economy_item_locks"].empty());
+  const Record& locks = store_->data()["economy_item_locks"];
+  EXPECT_FALSE(locks.contains("a-1"));
+  EXPECT_TRUE(locks.contains("c-1")) << "the kept item keeps its lock";
   EXPECT_EQ(store_->online_gear_sale_request("a-2"), "");
+  EXPECT_TRUE(store_->find_item("a-1").empty());
+  EXPECT_FALSE(store_->find_item("c-1").empty());
+}
+
+TEST_F(OnlineMerge, AMergeWhoseSaveFailsLeavesTheProfileAsItWas) {
+  ASSERT_TRUE(store_->merge_online_profile(Record{{"device_id", DEVICE}, {"inventory", Record{item("a-1")}}}));
+  ASSERT_TRUE(store_->add_item(item("c-1")));
+  store_->set_economy_item_lock("a-1", "auction", "lst-1");
+  const Record before = store_->snapshot();
+  store_->set_fault_hook([](AtomicStep) { return true; });
+  const Record server{{"device_id", DEVICE},
+                      {"gold", 500},
+                      {"total_runs", 40},
+                      {"inventory", Record{item("b-1")}},
+                      {"boss_reward_receipts", Record{Record{{"id", "rcpt-9"}, {"match_id", "m-9"}, {"profile_device_id", DEVICE}}}}};
+  EXPECT_FALSE(store_->merge_online_profile(server));
+  EXPECT_EQ(store_->snapshot(), before);
+  store_->set_fault_hook(nullptr);
+  ASSERT_TRUE(store_->merge_online_profile(server));
+  EXPECT_EQ(store_->gold(), 500);
+  EXPECT_FALSE(store_->find_item("c-1").empty());
+  EXPECT_TRUE(store_->find_item("a-1").empty());
 }

@@ -94,12 +94,24 @@ struct Harness {
     client->check_client_version();
     reply(200, policy());
   }
+  bool syncing() const { return http->in_flight() && http->last().url == std::string(BASE) + "/profile/sync"; }
+  // An installed identity uploads what the device holds at once: the
+  // service answers with the merged profile.
+  void settle_sync() {
+    if (!syncing()) return;
+    reply(200, dump_record(Record{{"profile", profile_of(profile->economy_owner())},
+                                  {"equipped_applied", true},
+                                  {"gear_sales", Record::array()}}));
+  }
   void as_guest() {
     online();
     ASSERT_TRUE(http->in_flight());
     ASSERT_EQ(http->last().url, std::string(BASE) + "/guest/session");
     reply(200, session("guest-token", "guest", nullptr, profile_of(DEVICE)));
     ASSERT_TRUE(client->canonical_identity_ready());
+    ASSERT_TRUE(syncing());
+    settle_sync();
+    ASSERT_FALSE(http->in_flight());
     log.clear();
   }
 };
@@ -116,7 +128,7 @@ TEST(IdentityRestore, ModesTable) {
     bool ready;                 // canonical identity after the answer
     const char* mode;           // the restore mode afterwards
     std::string owner;          // the economy owner afterwards
-    bool sync_queued;
+    bool sync_queued;           // a profile sync queued or already on its way
   };
   const Case cases[] = {
       {"guest session: adopt, silent, sync", [](Harness& h) { h.online(); },
@@ -161,7 +173,7 @@ TEST(IdentityRestore, ModesTable) {
     EXPECT_EQ(h.client->canonical_identity_ready(), c.ready);
     EXPECT_EQ(h.client->canonical_restore_mode(), c.mode);
     EXPECT_EQ(h.profile->economy_owner(), c.owner);
-    EXPECT_EQ(h.client->profile_sync_queued(), c.sync_queued);
+    EXPECT_EQ(h.client->profile_sync_queued() || h.syncing(), c.sync_queued);
   }
 }
 
@@ -273,6 +285,7 @@ TEST(IdentitySignOut, AWrongCurrentPasswordKeepsTheSessionAndA401BringsAGuestBac
   h.as_guest();
   h.client->register_account("ada", "password1");
   h.reply(200, session("a", "account", "ada", profile_of(DEVICE)));
+  h.settle_sync();
   h.log.clear();
   h.client->change_account_password("wrong", "password2");
   h.reply(403, R"({"error":"The current password is not correct."})");
@@ -298,6 +311,7 @@ TEST(IdentitySignOut, AWrongCurrentPasswordKeepsTheSessionAndA401BringsAGuestBac
   h.reply(200, session("g2", "guest", nullptr, profile_of(DEVICE)));
   EXPECT_TRUE(h.client->is_guest_identity());
   EXPECT_FALSE(h.client->guest_session_retry_pending());
+  h.settle_sync();
 
   // A sign-out the player asks for waits for the player.
   const std::size_t before = h.http->sent.size();

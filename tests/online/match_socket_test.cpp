@@ -131,6 +131,13 @@ struct Harness {
     client->check_client_version();
     reply(200, policy());
     reply(200, session_body());
+    // The installed identity uploads what the device holds at once.
+    ASSERT_TRUE(http->in_flight());
+    ASSERT_EQ(http->last().url, std::string(BASE) + "/profile/sync");
+    reply(200, dump_record(Record{{"profile", {{"device_id", DEVICE}, {"gold", 0}}},
+                                  {"equipped_applied", true},
+                                  {"gear_sales", Record::array()}}));
+    ASSERT_FALSE(http->in_flight());
     log.clear();
   }
   // Online, a lobby created and its socket open.

@@ -70,12 +70,21 @@ TEST(OnlineRecheckChannel, BusyAnswerKeepsTheGameOnlineAndIsAskedAgainAfterRetry
   r.http->answer(200, GUEST);
   r.client->update(0);
   EXPECT_TRUE(r.client->is_guest_identity());
-  // Once it is back the recheck asks nothing more: only heartbeats follow.
+  // Once it is back the recheck asks nothing more: the installed identity's
+  // upload is on its way, and only heartbeats follow it.
+  EXPECT_EQ(r.last_path(), "/profile/sync");
   const std::size_t before = r.http->sent.size();
   for (int i = 0; i < 1200; ++i) {
+    if (r.http->in_flight()) {
+      if (r.last_path() == "/profile/sync") {
+        r.http->answer(200, R"({"profile":{"device_id":"00112233445566778899aabbccddeeff","gold":0},)"
+                            R"("equipped_applied":true,"gear_sales":[]})");
+      } else {
+        r.http->answer(200, R"({"online":true,"last_seen":1})");
+      }
+    }
     r.clock.advance_ms(100);
     r.client->update(0.1);
-    if (r.http->in_flight()) r.http->answer(200, R"({"online":true,"last_seen":1})");
   }
   ASSERT_GT(r.http->sent.size(), before);
   for (std::size_t i = before; i < r.http->sent.size(); ++i) {

@@ -73,9 +73,17 @@ struct Player {
   }
 };
 
+// Every player of these tests comes from 127.0.0.1, and the races hammer
+// from it: the per-address limits are opened up.
+ServiceOptions open_limits() {
+  ServiceOptions options;
+  options.args = {"--requests-per-second", "1000000", "--guests-per-hour", "0", "--connections-per-address", "100000"};
+  return options;
+}
+
 class Economy : public ::testing::Test {
  protected:
-  ServiceProcess service;
+  ServiceProcess service{open_limits()};
   int port() const { return service.port(); }
   void SetUp() override { ASSERT_TRUE(service.running()) << service.log_text(); }
 };
@@ -337,6 +345,7 @@ struct Race {
       const std::string tag = std::to_string(first + i);
       s.sync(Record{gear("list-" + tag), gear("sell-" + tag)});
       const HttpAnswer l = s.post("/auction/list", Record{{"item_id", "list-" + tag}, {"price", 100}});
+      EXPECT_EQ(l.status, 200) << l.body;
       if (l.json) listings.push_back(string_or((*l.json)["listing"], "id", ""));
       sellers.push_back(s);
     }
@@ -344,7 +353,9 @@ struct Race {
       Player b = Player::guest(port, first + 100 + i);
       const std::string tag = std::to_string(first + 100 + i);
       b.sync(Record{gear("gold-" + tag)});
-      b.post("/inventory/sell", Record{{"item_id", "gold-" + tag}, {"request_id", request_id("gold-" + tag)}});
+      const HttpAnswer sale =
+          b.post("/inventory/sell", Record{{"item_id", "gold-" + tag}, {"request_id", request_id("gold-" + tag)}});
+      EXPECT_EQ(sale.status, 200) << sale.body;
       buyers.push_back(b);
     }
   }

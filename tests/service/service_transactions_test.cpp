@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/service_process.h"
 #include "service/service_http.h"
@@ -106,6 +107,9 @@ TEST(ServiceTransactions, UnusedGuestsArePurgedInTheBackgroundAndUsedOnesKept) {
     return a.json ? string_or((*a.json)["account"], "account_id", "") : std::string();
   };
   const std::string unused = make(1), with_gold = make(2), with_items = make(3), recent = make(4);
+  // Guests held by rows of their own: economy gold and items, friends both
+  // ways, a friend request either way and a lobby seat.
+  const std::vector<std::string> held = {make(5), make(6), make(7), make(8), make(9), make(10), make(11)};
   Record reg = Record::object();
   reg["device_id"] = "dev-account";
   reg["username"] = "oldtimer";
@@ -120,13 +124,28 @@ TEST(ServiceTransactions, UnusedGuestsArePurgedInTheBackgroundAndUsedOnesKept) {
       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch() - std::chrono::hours(24 * 31))
                          .count());
-  const std::string old_ones = "('" + unused + "','" + with_gold + "','" + with_items + "','" + account + "')";
+  std::string old_ones = "('" + unused + "','" + with_gold + "','" + with_items + "','" + account + "'";
+  for (const std::string& id : held) old_ones += ",'" + id + "'";
+  old_ones += ")";
   ASSERT_EQ(outside_write(db, "UPDATE accounts SET created_at_ms = " + old_ms + ", last_seen_s = 0 WHERE id IN " +
                                   old_ones + "; UPDATE sessions SET created_at_ms = " + old_ms +
                                   " WHERE account_id IN " + old_ones +
                                   "; UPDATE profiles SET body = json_set(body, '$.gold', 5) WHERE account_id = '" +
                                   with_gold + "'; UPDATE profiles SET body = json_set(body, '$.inventory', "
                                   "json('[{\"id\":\"it-1\"}]')) WHERE account_id = '" + with_items + "'"),
+            SQLITE_OK);
+  ASSERT_EQ(outside_write(
+                db, "INSERT OR REPLACE INTO econ_profiles (account_id, gold) VALUES ('" + held[0] +
+                        "', 7); INSERT INTO econ_items (item_id, owner_id, body, seq) VALUES ('held-item', '" +
+                        held[1] + "', '{}', 1); INSERT INTO friendships (account_id, friend_id, created_at_ms) VALUES ('" +
+                        held[2] + "', '" + account + "', 0), ('" + account + "', '" + held[3] +
+                        "', 0); INSERT INTO friend_requests (id, from_account, to_account, created_at_ms) VALUES ('fr-1', '" +
+                        held[4] + "', '" + account + "', 0), ('fr-2', '" + account + "', '" + held[5] +
+                        "', 0); INSERT INTO lobbies (id, code, capacity, status, is_public, match_rules, dungeon, "
+                        "host_account_id, host_device_id, host_name, created_at_ms) VALUES ('lobby-1', 'HELD01', 4, "
+                        "'open', 1, 0, 0, '" + account + "', 'dev-account', 'oldtimer', 0); INSERT INTO lobby_members "
+                        "(lobby_id, device_id, account_id, seat, name, hero, dungeon, socket_token_hash, joined_at_ms) "
+                        "VALUES ('lobby-1', 'dev-seat', '" + held[6] + "', 1, 'seat', 0, 0, 'x', 0)"),
             SQLITE_OK);
 
   auto exists = [&](const std::string& id) {
@@ -144,6 +163,7 @@ TEST(ServiceTransactions, UnusedGuestsArePurgedInTheBackgroundAndUsedOnesKept) {
   EXPECT_TRUE(exists(with_items));
   EXPECT_TRUE(exists(recent));
   EXPECT_TRUE(exists(account));
+  for (const std::string& id : held) EXPECT_TRUE(exists(id)) << id;
   EXPECT_NE(service.log_text().find("removed 1 unused guests"), std::string::npos) << service.log_text();
 }
 
