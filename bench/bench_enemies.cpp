@@ -183,11 +183,18 @@ struct GameCrowd {
     clock.advance_us(16667);
     tree.process_frame(1.0 / 60.0 * 1.0001);
   }
-  // Takes the card of a level-up that came in since; true while the world plays.
+  // Takes the card of a level-up that came in since; true while the world
+  // plays, or while a level-up waits a few frames for its cards to be dealt.
   bool keep_playing() {
     if (main->game_state == "level_up") main->_autoplay_level_up();
-    return main->game_state == "playing";
+    if (main->game_state == "playing") {
+      waiting_frames = 0;
+      return true;
+    }
+    return main->game_state == "level_up" && ++waiting_frames <= kMaxWaitingFrames;
   }
+  static constexpr int kMaxWaitingFrames = 120;
+  int waiting_frames = 0;
 };
 
 void BM_GameCrowdTick(benchmark::State& state) {

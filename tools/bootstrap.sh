@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-league-spartan fonts-dejavu-core
   xvfb xauth xdotool
   clang libclang-rt-14-dev
+  wrk nginx-light curl  # tools/bench_version_check.sh, run by hand
 )
 
 missing=()

@@ -10,6 +10,9 @@ namespace vg {
 Control::Control() : Node("Control") { ++layout_requests_; }
 
 void Control::set_anchors(float left, float top, float right, float bottom) {
+  if (anchors_[kSideLeft] == left && anchors_[kSideTop] == top && anchors_[kSideRight] == right &&
+      anchors_[kSideBottom] == bottom)
+    return;  // placing again where it already is asks for no layout
   anchors_[kSideLeft] = left;
   anchors_[kSideTop] = top;
   anchors_[kSideRight] = right;
@@ -18,6 +21,9 @@ void Control::set_anchors(float left, float top, float right, float bottom) {
 }
 
 void Control::set_offsets(float left, float top, float right, float bottom) {
+  if (offsets_[kSideLeft] == left && offsets_[kSideTop] == top && offsets_[kSideRight] == right &&
+      offsets_[kSideBottom] == bottom)
+    return;
   offsets_[kSideLeft] = left;
   offsets_[kSideTop] = top;
   offsets_[kSideRight] = right;
