@@ -193,6 +193,9 @@ struct GameCrowd {
     }
     return main->game_state == "level_up" && ++waiting_frames <= kMaxWaitingFrames;
   }
+  void fill_up(int count) {
+    while (static_cast<int>(main->enemy_registry.size()) < count) main->_spawn_enemy(false);
+  }
   static constexpr int kMaxWaitingFrames = 120;
   int waiting_frames = 0;
 };
@@ -208,6 +211,11 @@ void BM_GameCrowdTick(benchmark::State& state) {
   }
   for (auto _ : state) {
     crowd.frame();
+    // The heroes thin the crowd out; it is filled up again outside the timing,
+    // so every size is timed at its own count.
+    state.PauseTiming();
+    crowd.fill_up(count);
+    state.ResumeTiming();
     if (!crowd.keep_playing()) {
       // A paused world would time nothing but the interface.
       reason = "the run stopped playing (state \"" + crowd.main->game_state + "\")";
