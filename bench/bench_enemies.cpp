@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/headless_services.h"
@@ -165,6 +166,7 @@ struct GameCrowd {
     tree.set_physics_rate(60, 1);
     auto* root = static_cast<GameBootstrap*>(tree.root()->add_child(std::make_unique<GameBootstrap>(services)));
     main = root->main;
+    main->autoplay_first_card = true;  // a level-up takes a card, the world keeps playing
     main->_start_game(2, 0, false, "");
     main->spawn_timer = 1e12;
     main->next_elite_at = 1e12;
@@ -181,17 +183,60 @@ struct GameCrowd {
     clock.advance_us(16667);
     tree.process_frame(1.0 / 60.0 * 1.0001);
   }
+  // Takes the card of a level-up that came in since; true while the world
+  // plays, or while a level-up waits a few frames for its cards to be dealt.
+  bool keep_playing() {
+    if (main->game_state == "level_up") main->_autoplay_level_up();
+    if (main->game_state == "playing") {
+      waiting_frames = 0;
+      return true;
+    }
+    return main->game_state == "level_up" && ++waiting_frames <= kMaxWaitingFrames;
+  }
+  void fill_up(int count) {
+    while (static_cast<int>(main->enemy_registry.size()) < count) main->_spawn_enemy(false);
+  }
+  static constexpr int kMaxWaitingFrames = 120;
+  int waiting_frames = 0;
 };
 
 void BM_GameCrowdTick(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   GameCrowd crowd(count);
-  for (auto _ : state) crowd.frame();
+  static thread_local std::string reason;
+  if (!crowd.keep_playing()) {
+    reason = "the run did not start (state \"" + crowd.main->game_state + "\")";
+    state.SkipWithError(reason.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    crowd.frame();
+    // The heroes thin the crowd out; it is filled up again outside the timing,
+    // so every size is timed at its own count.
+    state.PauseTiming();
+    crowd.fill_up(count);
+    state.ResumeTiming();
+    if (!crowd.keep_playing()) {
+      // A paused world would time nothing but the interface.
+      reason = "the run stopped playing (state \"" + crowd.main->game_state + "\")";
+      state.SkipWithError(reason.c_str());
+      break;
+    }
+  }
+  state.SetComplexityN(count);
   state.counters["enemies"] = static_cast<double>(crowd.main->enemy_registry.size());
   state.counters["per_enemy"] =
       benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GameCrowdTick)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// The slope (time per enemy) comes out as the oN coefficient, with its RMS.
+BENCHMARK(BM_GameCrowdTick)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

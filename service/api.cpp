@@ -255,6 +255,12 @@ void Api::handle(ApiRequest request, Reply reply) {
     reply(path_known ? error_answer(405, errors::kMethod) : error_answer(404, errors::kNotFound));
     return;
   }
+  // The version check needs no storage: it is answered here, on the network
+  // thread, instead of waiting its turn on the worker pool.
+  if (route->handler == &Api::version) {
+    run(*route, request, reply);
+    return;
+  }
   if (pending_requests_.fetch_add(1) >= config_.max_pending_requests) {
     pending_requests_.fetch_sub(1);
     reply(busy_answer(errors::kBusy, 1));

@@ -6,7 +6,8 @@
 // handle() is called on an I/O thread and returns at once; the work runs on
 // the worker pool, password hashing on its own small pool, so neither a
 // database write nor a sign-in ever holds up the network threads. The reply
-// is called exactly once, on a worker thread.
+// is called exactly once, on a worker thread; the version check, which needs
+// no storage, answers at once on the calling thread.
 #include <atomic>
 #include <boost/asio/thread_pool.hpp>
 #include <cstdint>

@@ -247,9 +247,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     request.protocol_version = header("X-Vornglade-Protocol-Version");
     request.platform = header("X-Vornglade-Platform");
     request.client_address = slot_->address();
+    // An answer made on this connection's own thread goes out at once; one
+    // from the worker pool is handed back to it.
     api_.handle(std::move(request), [self = shared_from_this()](ApiResponse response) {
-      net::post(self->stream_.get_executor(),
-                [self, response = std::move(response)]() mutable { self->send(std::move(response)); });
+      net::dispatch(self->stream_.get_executor(),
+                    [self, response = std::move(response)]() mutable { self->send(std::move(response)); });
     });
   }
 

@@ -44,6 +44,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
   raw->parent_ = this;
   raw->index_ = children_.size();
   children_.push_back(std::move(child));
+  children_changed();
   if (inside_ && tree_) {
     SceneTree* tree = tree_;
     tree->structure_changed();
@@ -70,6 +71,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
   owned->parent_ = nullptr;
   owned->index_ = 0;
   mark_structure_changed();
+  children_changed();
   return owned;
 }
 
@@ -83,6 +85,7 @@ void Node::move_child(Node* child, std::size_t index) {
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(to), std::move(owned));
   renumber_children(std::min(from, to));
   mark_structure_changed();
+  children_changed();
 }
 
 Node* Node::get_node(std::string_view path) const {

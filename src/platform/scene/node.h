@@ -100,9 +100,13 @@ class Node {
   bool can_process() const;
 
   bool visible() const { return visible_; }
-  void set_visible(bool v) { visible_ = v; }
-  void show() { visible_ = true; }
-  void hide() { visible_ = false; }
+  void set_visible(bool v) {
+    if (visible_ == v) return;
+    visible_ = v;
+    visibility_changed();
+  }
+  void show() { set_visible(true); }
+  void hide() { set_visible(false); }
   // This node and every ancestor are visible.
   bool is_visible_in_tree() const;
 
@@ -130,6 +134,10 @@ class Node {
   virtual void physics_process(double /*delta*/) {}
   // Drawing hook called by the renderer.
   virtual void draw(Canvas& /*canvas*/) {}
+  // After set_visible/show/hide changed the flag.
+  virtual void visibility_changed() {}
+  // After a child was added, removed or moved.
+  virtual void children_changed() {}
 
  private:
   friend class SceneTree;

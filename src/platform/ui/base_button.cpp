@@ -5,6 +5,7 @@ namespace vg {
 BaseButton::BaseButton() { set_focus_mode(FocusMode::All); }
 
 void BaseButton::set_disabled(bool d) {
+  if (disabled_ != d) queue_layout();
   disabled_ = d;
   if (d) held_ = false;
 }

@@ -15,7 +15,10 @@ class BoxContainer : public Container {
   bool vertical() const { return vertical_; }
   void set_separation(float px) { set_constant_override("separation", px); }
   float separation() const { return get_constant("separation"); }
-  void set_alignment(BoxAlign a) { align_ = a; }
+  void set_alignment(BoxAlign a) {
+    align_ = a;
+    queue_layout();
+  }
 
   Vec2 content_minimum_size() const override;
   void layout_children() override;

@@ -31,6 +31,12 @@ Vec2 Button::caption_size() const {
   return Vec2(w, ui_line_height(m, fs) * static_cast<float>(lines));
 }
 
+void Button::set_text(std::string t) {
+  if (t == text_) return;
+  text_ = std::move(t);
+  queue_layout();
+}
+
 Vec2 Button::content_minimum_size() const {
   const Vec2 t = caption_size();
   const Vec2 i = icon_draw_size();

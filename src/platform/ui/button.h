@@ -12,16 +12,26 @@ class Button : public BaseButton {
   explicit Button(std::string text) : text_(std::move(text)) {}
   std::string theme_kind() const override { return "Button"; }
 
-  void set_text(std::string t) { text_ = std::move(t); }
+  void set_text(std::string t);
   const std::string& text() const { return text_; }
-  void set_icon(AtlasRegion icon) { icon_ = icon; }
+  void set_icon(AtlasRegion icon) {
+    icon_ = icon;
+    queue_layout();
+  }
   void set_icon(const Texture* texture) {
     icon_ = texture ? AtlasRegion{texture, Rect2(Vec2(), texture->size())} : AtlasRegion{};
+    queue_layout();
   }
   const AtlasRegion& icon() const { return icon_; }
   // Widest the icon is drawn (its aspect is kept); 0: its own size.
-  void set_icon_max_width(float w) { icon_max_width_ = w; }
-  void set_content_align(HAlign a) { content_align_ = a; }
+  void set_icon_max_width(float w) {
+    icon_max_width_ = w;
+    queue_layout();
+  }
+  void set_content_align(HAlign a) {
+    content_align_ = a;
+    queue_layout();
+  }
   // Gap between icon and text.
   void set_icon_separation(float px) { set_constant_override("h_separation", px); }
 

@@ -7,20 +7,28 @@
 
 namespace vg {
 
-Control::Control() : Node("Control") {}
+Control::Control() : Node("Control") { ++layout_requests_; }
 
 void Control::set_anchors(float left, float top, float right, float bottom) {
+  if (anchors_[kSideLeft] == left && anchors_[kSideTop] == top && anchors_[kSideRight] == right &&
+      anchors_[kSideBottom] == bottom)
+    return;  // placing again where it already is asks for no layout
   anchors_[kSideLeft] = left;
   anchors_[kSideTop] = top;
   anchors_[kSideRight] = right;
   anchors_[kSideBottom] = bottom;
+  queue_layout();
 }
 
 void Control::set_offsets(float left, float top, float right, float bottom) {
+  if (offsets_[kSideLeft] == left && offsets_[kSideTop] == top && offsets_[kSideRight] == right &&
+      offsets_[kSideBottom] == bottom)
+    return;
   offsets_[kSideLeft] = left;
   offsets_[kSideTop] = top;
   offsets_[kSideRight] = right;
   offsets_[kSideBottom] = bottom;
+  queue_layout();
 }
 
 void Control::set_anchors_preset(AnchorPreset preset, float margin) {
@@ -63,9 +71,11 @@ void Control::set_anchors_preset(AnchorPreset preset, float margin) {
   };
   axis(l, r, s.x, offsets_[kSideLeft], offsets_[kSideRight]);
   axis(t, b, s.y, offsets_[kSideTop], offsets_[kSideBottom]);
+  queue_layout();
 }
 
 void Control::set_position(Vec2 p) {
+  if (p == rect_.position) return;
   const float dx = p.x - rect_.position.x;
   const float dy = p.y - rect_.position.y;
   offsets_[kSideLeft] += dx;
@@ -73,12 +83,75 @@ void Control::set_position(Vec2 p) {
   offsets_[kSideTop] += dy;
   offsets_[kSideBottom] += dy;
   rect_.position = p;
+  queue_layout();
 }
 
 void Control::set_size(Vec2 s) {
+  if (s == rect_.size) return;
   offsets_[kSideRight] += s.x - rect_.size.x;
   offsets_[kSideBottom] += s.y - rect_.size.y;
   rect_.size = s;
+  queue_layout();
+}
+
+void Control::queue_layout() {
+  ++layout_requests_;
+  for (Control* c = this; c; c = c->parent_control()) {
+    c->layout_dirty_ = true;
+    c->min_valid_ = false;
+  }
+}
+
+void Control::queue_layout_subtree() {
+  queue_layout();
+  const std::vector<Control*> kids = lookups().kids;
+  for (Control* c : kids) c->queue_layout_subtree();
+}
+
+void Control::set_theme(std::shared_ptr<Theme> t) {
+  theme_ = std::move(t);
+  Theme::content_changed();
+  queue_layout_subtree();
+}
+
+void Control::set_theme_variation(std::string v) {
+  if (v == theme_variation_) return;
+  theme_variation_ = std::move(v);
+  Theme::lookups_changed();
+  queue_layout();
+}
+
+const Control::Lookups& Control::lookups() const {
+  const std::uint64_t g = Theme::lookup_generation();
+  if (lookups_.generation == g) return lookups_;
+  lookups_.generation = g;
+  lookups_.kind = theme_kind();
+  lookups_.parent = dynamic_cast<Control*>(parent());
+  lookups_.root = nullptr;
+  for (Node* n = parent(); n; n = n->parent()) {
+    if (auto* r = dynamic_cast<UiRoot*>(n)) {
+      lookups_.root = r;
+      break;
+    }
+  }
+  lookups_.kids.clear();
+  for (const auto& n : children()) {
+    if (auto* c = dynamic_cast<Control*>(n.get())) lookups_.kids.push_back(c);
+  }
+  lookups_.styles.clear();
+  lookups_.colors.clear();
+  lookups_.font_sizes.clear();
+  lookups_.constants.clear();
+  return lookups_;
+}
+
+void Control::exit_tree() { Theme::lookups_changed(); }
+
+void Control::visibility_changed() { queue_layout(); }
+
+void Control::children_changed() {
+  Theme::lookups_changed();
+  queue_layout();
 }
 
 Vec2 Control::global_position() const {
@@ -87,20 +160,15 @@ Vec2 Control::global_position() const {
   return p;
 }
 
-std::uint64_t Control::layout_pass_ = 0;
-
 Vec2 Control::minimum_size() const {
-  if (layout_pass_ != 0 && min_cache_pass_ == layout_pass_) return min_cache_;
+  if (min_valid_) return min_cache_;
   const Vec2 c = content_minimum_size();
-  const Vec2 m(std::max(c.x, custom_minimum_size_.x), std::max(c.y, custom_minimum_size_.y));
-  if (layout_pass_ != 0) {
-    min_cache_ = m;
-    min_cache_pass_ = layout_pass_;
-  }
-  return m;
+  min_cache_ = Vec2(std::max(c.x, custom_minimum_size_.x), std::max(c.y, custom_minimum_size_.y));
+  min_valid_ = true;
+  return min_cache_;
 }
 
-Control* Control::parent_control() const { return dynamic_cast<Control*>(parent()); }
+Control* Control::parent_control() const { return lookups().parent; }
 
 Control* Control::find_control(const std::string& name) const { return dynamic_cast<Control*>(find_child(name, true)); }
 
@@ -112,12 +180,7 @@ void Control::clear_focus_neighbors() {
   for (auto& n : neighbors_) n = ControlRef();
 }
 
-UiRoot* Control::ui_root() const {
-  for (Node* n = parent(); n; n = n->parent()) {
-    if (auto* r = dynamic_cast<UiRoot*>(n)) return r;
-  }
-  return nullptr;
-}
+UiRoot* Control::ui_root() const { return lookups().root; }
 
 bool Control::has_focus() const {
   UiRoot* r = ui_root();
@@ -133,45 +196,23 @@ void Control::release_focus() {
   if (UiRoot* r = ui_root(); r && r->focus_owner() == this) r->set_focus(nullptr);
 }
 
-const StyleBox* Control::get_style(const std::string& name) const {
-  if (auto it = style_overrides_.find(name); it != style_overrides_.end()) return &it->second;
-  const std::string kind = theme_kind();
-  auto look = [&](const Theme& t) -> const StyleBox* {
-    if (!theme_variation_.empty()) {
-      if (const StyleBox* b = t.style(theme_variation_, name)) return b;
+namespace {
+// The nearest theme up the tree (a control's, else a root's) that has the
+// value, else the fallback's; `look` asks one theme for the variation, then the kind.
+template <class T, class Look>
+std::optional<T> search_themes(const Node* self, Look look) {
+  for (const Node* n = self; n; n = n->parent()) {
+    const Theme* t = nullptr;
+    if (auto* c = dynamic_cast<const Control*>(n)) {
+      t = c->theme().get();
+    } else if (auto* r = dynamic_cast<const UiRoot*>(n)) {
+      t = r->theme().get();
     }
-    return t.style(kind, name);
-  };
-  for (const Node* n = this; n; n = n->parent()) {
-    if (auto* c = dynamic_cast<const Control*>(n); c && c->theme_) {
-      if (const StyleBox* b = look(*c->theme_)) return b;
-    }
-    if (auto* r = dynamic_cast<const UiRoot*>(n); r && r->theme()) {
-      if (const StyleBox* b = look(*r->theme())) return b;
+    if (t) {
+      if (auto v = look(*t)) return v;
     }
   }
   return look(Theme::fallback());
-}
-
-namespace {
-template <class T, class Get>
-T theme_lookup(const Control* self, const std::string& variation, const std::string& kind, Get get, T fallback) {
-  auto look = [&](const Theme& t) -> std::optional<T> {
-    if (!variation.empty()) {
-      if (auto v = get(t, variation)) return v;
-    }
-    return get(t, kind);
-  };
-  for (const Node* n = self; n; n = n->parent()) {
-    if (auto* c = dynamic_cast<const Control*>(n); c && c->theme()) {
-      if (auto v = look(*c->theme())) return *v;
-    }
-    if (auto* r = dynamic_cast<const UiRoot*>(n); r && r->theme()) {
-      if (auto v = look(*r->theme())) return *v;
-    }
-  }
-  if (auto v = look(Theme::fallback())) return *v;
-  return fallback;
 }
 
 const Theme* nearest_theme(const Control* self) {
@@ -181,28 +222,73 @@ const Theme* nearest_theme(const Control* self) {
   }
   return &Theme::fallback();
 }
+
+template <class V>
+const V* find_kept(const std::vector<std::pair<std::string, V>>& list, const std::string& name) {
+  for (const auto& [k, v] : list) {
+    if (k.size() == name.size() && k == name) return &v;
+  }
+  return nullptr;
+}
 }  // namespace
+
+const StyleBox* Control::get_style(const std::string& name) const {
+  if (auto it = style_overrides_.find(name); it != style_overrides_.end()) return &it->second;
+  const Lookups& l = lookups();
+  if (auto* kept = find_kept(l.styles, name)) return *kept;
+  auto found = search_themes<const StyleBox*>(this, [&](const Theme& t) -> std::optional<const StyleBox*> {
+    if (!theme_variation_.empty()) {
+      if (const StyleBox* b = t.style(theme_variation_, name)) return b;
+    }
+    if (const StyleBox* b = t.style(l.kind, name)) return b;
+    return std::nullopt;
+  });
+  const StyleBox* box = found.value_or(nullptr);
+  lookups_.styles.emplace_back(name, box);
+  return box;
+}
 
 Color Control::get_color(const std::string& name) const {
   if (auto it = color_overrides_.find(name); it != color_overrides_.end()) return it->second;
-  return theme_lookup<Color>(
-      this, theme_variation_, theme_kind(), [&](const Theme& t, const std::string& k) { return t.color(k, name); },
-      Color(1, 1, 1, 1));
+  const Lookups& l = lookups();
+  if (auto* kept = find_kept(l.colors, name)) return *kept;
+  const Color c = search_themes<Color>(this, [&](const Theme& t) -> std::optional<Color> {
+                    if (!theme_variation_.empty()) {
+                      if (auto v = t.color(theme_variation_, name)) return v;
+                    }
+                    return t.color(l.kind, name);
+                  }).value_or(Color(1, 1, 1, 1));
+  lookups_.colors.emplace_back(name, c);
+  return c;
 }
 
 int Control::get_font_size(const std::string& name) const {
   if (auto it = font_size_overrides_.find(name); it != font_size_overrides_.end()) return it->second;
+  const Lookups& l = lookups();
+  if (auto* kept = find_kept(l.font_sizes, name)) return *kept;
   const int dflt = nearest_theme(this)->default_font_size;
-  return theme_lookup<int>(
-      this, theme_variation_, theme_kind(), [&](const Theme& t, const std::string& k) { return t.font_size(k, name); },
-      dflt);
+  const int v = search_themes<int>(this, [&](const Theme& t) -> std::optional<int> {
+                  if (!theme_variation_.empty()) {
+                    if (auto f = t.font_size(theme_variation_, name)) return f;
+                  }
+                  return t.font_size(l.kind, name);
+                }).value_or(dflt);
+  lookups_.font_sizes.emplace_back(name, v);
+  return v;
 }
 
 float Control::get_constant(const std::string& name) const {
   if (auto it = constant_overrides_.find(name); it != constant_overrides_.end()) return it->second;
-  return theme_lookup<float>(
-      this, theme_variation_, theme_kind(), [&](const Theme& t, const std::string& k) { return t.constant(k, name); },
-      0.0f);
+  const Lookups& l = lookups();
+  if (auto* kept = find_kept(l.constants, name)) return *kept;
+  const float v = search_themes<float>(this, [&](const Theme& t) -> std::optional<float> {
+                    if (!theme_variation_.empty()) {
+                      if (auto f = t.constant(theme_variation_, name)) return f;
+                    }
+                    return t.constant(l.kind, name);
+                  }).value_or(0.0f);
+  lookups_.constants.emplace_back(name, v);
+  return v;
 }
 
 void Control::draw(Canvas& canvas) {
@@ -237,15 +323,29 @@ void Control::draw_focus(Canvas& canvas) {
 }
 
 void Control::apply_rect(Rect2 r) {
+  Control* p = parent_control();
+  const Vec2 origin = (p ? p->laid_origin_ : Vec2()) + r.position;
   const bool changed = !(r.size == rect_.size);
+  if (!layout_dirty_ && !changed && r.position == rect_.position && origin == laid_origin_) return;
   rect_ = r;
+  laid_origin_ = origin;
+  layout_dirty_ = false;
+  if (changed && min_valid_) {
+    // A minimum that follows the width (wrapped text, flow grids) may have
+    // moved with it: then the parent places its children again.
+    const Vec2 before = min_cache_;
+    min_valid_ = false;
+    if (!(minimum_size() == before) && p) p->queue_layout();
+  }
   layout_children();
   if (changed) resized.emit();
 }
 
 void Control::layout_children() {
   const Vec2 s = rect_.size;
-  for (Control* c : child_controls(false)) {
+  // By index: a child's layout may add children here (the list is then rebuilt).
+  for (std::size_t i = 0; i < lookups().kids.size(); ++i) {
+    Control* c = lookups().kids[i];
     float x0 = c->anchors_[kSideLeft] * s.x + c->offsets_[kSideLeft];
     float y0 = c->anchors_[kSideTop] * s.y + c->offsets_[kSideTop];
     float x1 = c->anchors_[kSideRight] * s.x + c->offsets_[kSideRight];
@@ -281,16 +381,21 @@ void Control::fit_child(Control* child, Rect2 area) {
 }
 
 std::vector<Control*> Control::child_controls(bool visible_only) const {
+  const auto& kids = lookups().kids;
+  if (!visible_only) return kids;
   std::vector<Control*> out;
-  for (const auto& n : children()) {
-    if (auto* c = dynamic_cast<Control*>(n.get())) {
-      if (!visible_only || c->visible()) out.push_back(c);
-    }
+  out.reserve(kids.size());
+  for (Control* c : kids) {
+    if (c->visible()) out.push_back(c);
   }
   return out;
 }
 
-void Control::enter_tree() { tree_entered.emit(); }
+void Control::enter_tree() {
+  Theme::lookups_changed();
+  queue_layout();
+  tree_entered.emit();
+}
 
 const TextMetrics* Control::metrics() const {
   UiRoot* r = ui_root();

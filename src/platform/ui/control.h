@@ -3,6 +3,14 @@
 // minimum size, size flags for containers, a pointer filter, focus settings
 // and theme lookups. Controls live on the scene tree; a UiRoot above them runs
 // layout, drawing, focus and event routing.
+//
+// Layout runs only where something changed: every change of placement, size,
+// text, visibility, theme or children marks the control and its ancestors
+// (queue_layout), and a layout pass passes over clean subtrees whose rect and
+// screen position stayed the same (a hidden control placed by anchors keeps
+// its place up to date, so it is where it belongs the moment it is shown;
+// containers leave hidden children out). Theme values are looked up once per control and kept until a theme
+// changes or the control moves in the tree.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -82,7 +90,7 @@ class Control : public Node, public ClipsChildren {
   // The kind under which the theme is searched ("Button"); a variation, when
   // set, is searched first ("PrimaryButton").
   virtual std::string theme_kind() const { return "Control"; }
-  void set_theme_variation(std::string v) { theme_variation_ = std::move(v); }
+  void set_theme_variation(std::string v);
   const std::string& theme_variation() const { return theme_variation_; }
 
   // ---- placement ----
@@ -102,19 +110,41 @@ class Control : public Node, public ClipsChildren {
   Rect2 global_rect() const { return Rect2(global_position(), rect_.size); }
   Rect2 local_rect() const { return Rect2(Vec2(), rect_.size); }
 
-  void set_custom_minimum_size(Vec2 s) { custom_minimum_size_ = s; }
+  void set_custom_minimum_size(Vec2 s) {
+    if (s == custom_minimum_size_) return;
+    custom_minimum_size_ = s;
+    queue_layout();
+  }
   Vec2 custom_minimum_size() const { return custom_minimum_size_; }
-  // Kept for the rest of a layout pass once computed.
+  // Kept until the control or something below it changes.
   Vec2 minimum_size() const;
 
-  void set_h_size_flags(int f) { h_flags_ = f; }
-  void set_v_size_flags(int f) { v_flags_ = f; }
+  void set_h_size_flags(int f) {
+    h_flags_ = f;
+    queue_layout();
+  }
+  void set_v_size_flags(int f) {
+    v_flags_ = f;
+    queue_layout();
+  }
   int h_size_flags() const { return h_flags_; }
   int v_size_flags() const { return v_flags_; }
-  void set_stretch_ratio(float r) { stretch_ratio_ = r > 0 ? r : 1; }
+  void set_stretch_ratio(float r) {
+    stretch_ratio_ = r > 0 ? r : 1;
+    queue_layout();
+  }
   float stretch_ratio() const { return stretch_ratio_; }
 
   void set_clip_contents(bool c) { clip_contents_ = c; }
+  // Marks this control and its ancestors for the next layout pass; every
+  // setter that changes what layout reads calls it (a widget's own state
+  // that changes its minimum size or its children's places calls it too).
+  void queue_layout();
+  bool layout_queued() const { return layout_dirty_; }
+  // Marks this control and everything below it (a theme changed).
+  void queue_layout_subtree();
+  // How many layouts were asked for so far, by any control.
+  static std::uint64_t layout_requests() { return layout_requests_; }
   bool clip_contents() const { return clip_contents_; }
   void set_modulate(Color c) { modulate_ = c; }
   Color modulate() const { return modulate_; }
@@ -160,13 +190,28 @@ class Control : public Node, public ClipsChildren {
   bool is_hovered() const { return hovered_; }
 
   // ---- theme ----
-  void set_theme(std::shared_ptr<Theme> t) { theme_ = std::move(t); }
+  void set_theme(std::shared_ptr<Theme> t);
   const std::shared_ptr<Theme>& theme() const { return theme_; }
-  void set_style_override(const std::string& name, StyleBox box) { style_overrides_[name] = box; }
+  void set_style_override(const std::string& name, StyleBox box) {
+    style_overrides_[name] = box;
+    queue_layout();
+  }
   void set_color_override(const std::string& name, Color c) { color_overrides_[name] = c; }
-  void set_font_size_override(const std::string& name, int size) { font_size_overrides_[name] = size; }
-  void set_constant_override(const std::string& name, float v) { constant_overrides_[name] = v; }
-  void clear_style_override(const std::string& name) { style_overrides_.erase(name); }
+  void set_font_size_override(const std::string& name, int size) {
+    auto [it, added] = font_size_overrides_.try_emplace(name, size);
+    if (!added && it->second == size) return;
+    it->second = size;
+    queue_layout();
+  }
+  void set_constant_override(const std::string& name, float v) {
+    auto [it, added] = constant_overrides_.try_emplace(name, v);
+    if (!added && it->second == v) return;
+    it->second = v;
+    queue_layout();
+  }
+  void clear_style_override(const std::string& name) {
+    if (style_overrides_.erase(name)) queue_layout();
+  }
   // Shorthand for the "font_size" override used by every text widget.
   void set_font_size(int size) { set_font_size_override("font_size", size); }
   int font_size() const { return get_font_size("font_size"); }
@@ -215,6 +260,9 @@ class Control : public Node, public ClipsChildren {
   static void fit_child(Control* child, Rect2 area);
   std::vector<Control*> child_controls(bool visible_only = true) const;
   void enter_tree() override;
+  void exit_tree() override;
+  void visibility_changed() override;
+  void children_changed() override;
 
   const TextMetrics* metrics() const;
   double ui_time() const;  // seconds since the root started, for blinking carets
@@ -242,9 +290,28 @@ class Control : public Node, public ClipsChildren {
   std::map<std::string, Color> color_overrides_;
   std::map<std::string, int> font_size_overrides_;
   std::map<std::string, float> constant_overrides_;
+  // Layout state: what the last pass placed, and whether it must run again.
+  bool layout_dirty_ = true;
+  mutable bool min_valid_ = false;
   mutable Vec2 min_cache_;
-  mutable std::uint64_t min_cache_pass_ = 0;
-  static std::uint64_t layout_pass_;  // nonzero while a UiRoot lays out
+  Vec2 laid_origin_;  // screen position at the last layout
+  static inline std::uint64_t layout_requests_ = 0;
+  // Looked-up values, good while Theme::lookup_generation() stays the same.
+  template <class V>
+  using LookupList = std::vector<std::pair<std::string, V>>;
+  struct Lookups {
+    std::uint64_t generation = 0;
+    std::string kind;
+    Control* parent = nullptr;
+    UiRoot* root = nullptr;
+    std::vector<Control*> kids;
+    LookupList<const StyleBox*> styles;
+    LookupList<Color> colors;
+    LookupList<int> font_sizes;
+    LookupList<float> constants;
+  };
+  mutable Lookups lookups_;
+  const Lookups& lookups() const;
 };
 
 // Containers lay children out; they ignore the pointer unless told otherwise.

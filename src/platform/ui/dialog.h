@@ -26,7 +26,10 @@ class Dialog : public Control {
   bool is_open() const { return visible(); }
   // Pressing the dim area outside the card closes it (as cancel). On by default.
   void set_dismiss_on_outside(bool d) { dismiss_outside_ = d; }
-  void set_card_width(float w) { card_width_ = w; }
+  void set_card_width(float w) {
+    card_width_ = w;
+    queue_layout();
+  }
 
   PanelBox* card() const { return card_; }
   VBox* body_box() const { return extra_; }  // extra controls go here, under the body text

@@ -13,7 +13,10 @@ class FlowGrid : public Container {
     set_constant_override("h_separation", h);
     set_constant_override("v_separation", v);
   }
-  void set_alignment(BoxAlign a) { align_ = a; }
+  void set_alignment(BoxAlign a) {
+    align_ = a;
+    queue_layout();
+  }
   Vec2 content_minimum_size() const override;
   void layout_children() override;
 

@@ -10,7 +10,10 @@ class GridContainer : public Container {
  public:
   explicit GridContainer(int columns = 1) : columns_(columns < 1 ? 1 : columns) {}
   std::string theme_kind() const override { return "GridContainer"; }
-  void set_columns(int c) { columns_ = c < 1 ? 1 : c; }
+  void set_columns(int c) {
+    columns_ = c < 1 ? 1 : c;
+    queue_layout();
+  }
   int columns() const { return columns_; }
   void set_separation(float h, float v) {
     set_constant_override("h_separation", h);

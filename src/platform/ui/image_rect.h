@@ -16,14 +16,26 @@ class ImageRect : public Control, public CoversOpaquely {
  public:
   ImageRect();
   std::string theme_kind() const override { return "ImageRect"; }
-  void set_image(AtlasRegion region) { image_ = region; }
-  void set_texture(const Texture* t) { image_ = t ? AtlasRegion{t, Rect2(Vec2(), t->size())} : AtlasRegion{}; }
+  void set_image(AtlasRegion region) {
+    image_ = region;
+    queue_layout();
+  }
+  void set_texture(const Texture* t) {
+    image_ = t ? AtlasRegion{t, Rect2(Vec2(), t->size())} : AtlasRegion{};
+    queue_layout();
+  }
   const AtlasRegion& image() const { return image_; }
-  void set_stretch(ImageStretch s) { stretch_ = s; }
+  void set_stretch(ImageStretch s) {
+    stretch_ = s;
+    queue_layout();
+  }
   ImageStretch stretch() const { return stretch_; }
   void set_tint(Color c) { tint_ = c; }
   // The image's natural size counts towards the minimum size unless turned off.
-  void set_expand(bool e) { expand_ = e; }
+  void set_expand(bool e) {
+    expand_ = e;
+    queue_layout();
+  }
 
   // Where the image lands for the current rect (screen coordinates; may exceed it for Cover).
   Rect2 image_dest() const;

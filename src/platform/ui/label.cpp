@@ -39,6 +39,12 @@ std::vector<std::string> Label::visible_lines() const {
   return lines;
 }
 
+void Label::set_text(std::string t) {
+  if (t == text_) return;  // the HUD sets its texts every tick
+  text_ = std::move(t);
+  queue_layout();
+}
+
 Vec2 Label::content_minimum_size() const {
   const int fs = font_size();
   const TextMetrics* m = metrics();

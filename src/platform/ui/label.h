@@ -13,17 +13,24 @@ class Label : public Control {
   explicit Label(std::string text);
   std::string theme_kind() const override { return "Label"; }
 
-  void set_text(std::string t) { text_ = std::move(t); }
+  void set_text(std::string t);
   const std::string& text() const { return text_; }
   void set_align(HAlign h, VAlign v = VAlign::Top) {
     h_align_ = h;
     v_align_ = v;
+    queue_layout();
   }
   HAlign h_align() const { return h_align_; }
   VAlign v_align() const { return v_align_; }
-  void set_autowrap(bool w) { wrap_ = w; }
+  void set_autowrap(bool w) {
+    wrap_ = w;
+    queue_layout();
+  }
   bool autowrap() const { return wrap_; }
-  void set_ellipsis(bool e) { ellipsis_ = e; }
+  void set_ellipsis(bool e) {
+    ellipsis_ = e;
+    queue_layout();
+  }
   bool ellipsis() const { return ellipsis_; }
   void set_color(Color c) { set_color_override("font_color", c); }
   void set_outline(float size, Color c) {

@@ -141,7 +141,10 @@ bool OptionList::select_value(const std::string& value, bool notify) {
   return false;
 }
 
-void OptionList::sync_caption() { set_text(selected_ >= 0 ? items_[static_cast<std::size_t>(selected_)].text : ""); }
+void OptionList::sync_caption() {
+  queue_layout();  // the widest item sets the width
+  set_text(selected_ >= 0 ? items_[static_cast<std::size_t>(selected_)].text : "");
+}
 
 float OptionList::row_height() const { return ui_line_height(metrics(), font_size()) + 16; }
 

@@ -14,7 +14,10 @@ class ProgressBar : public Control {
   double value() const { return range_.value; }
   double max() const { return range_.max; }
   double ratio() const { return range_.ratio(); }
-  void set_show_percentage(bool s) { show_percentage_ = s; }
+  void set_show_percentage(bool s) {
+    show_percentage_ = s;
+    queue_layout();
+  }
   void set_fill_color(Color c);
 
   Vec2 content_minimum_size() const override;

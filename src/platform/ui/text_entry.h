@@ -27,7 +27,10 @@ class TextEntry : public Control {
   // Limit in characters (code points); 0 = none. A shorter limit cuts the text.
   void set_max_length(std::size_t n) { model_.set_max_length(n); }
   std::size_t max_length() const { return model_.max_length(); }
-  void set_editable(bool e) { editable_ = e; }
+  void set_editable(bool e) {
+    editable_ = e;
+    queue_layout();
+  }
   bool editable() const { return editable_; }
   const TextEditModel& model() const { return model_; }
   void select_all() { model_.select_all(); }

@@ -2,13 +2,21 @@
 
 namespace vg {
 
-void Theme::set_style(const std::string& kind, const std::string& name, StyleBox box) { styles_[kind][name] = box; }
-void Theme::set_color(const std::string& kind, const std::string& name, Color c) { colors_[kind][name] = c; }
+void Theme::set_style(const std::string& kind, const std::string& name, StyleBox box) {
+  styles_[kind][name] = box;
+  content_changed();
+}
+void Theme::set_color(const std::string& kind, const std::string& name, Color c) {
+  colors_[kind][name] = c;
+  content_changed();
+}
 void Theme::set_font_size(const std::string& kind, const std::string& name, int size) {
   font_sizes_[kind][name] = size;
+  content_changed();
 }
 void Theme::set_constant(const std::string& kind, const std::string& name, float value) {
   constants_[kind][name] = value;
+  content_changed();
 }
 
 const StyleBox* Theme::style(const std::string& kind, const std::string& name) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Per-kind looks: box styles, colours, sizes and numbers, looked up by the
 // control's kind ("Button", "Label", ...) and an item name ("normal", "font_color").
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,18 @@ class Theme {
   std::optional<int> font_size(const std::string& kind, const std::string& name) const;
   std::optional<float> constant(const std::string& kind, const std::string& name) const;
 
+  // Counts every change that can alter what a control's theme lookup finds
+  // (a theme edited or set, a control moved in the tree); controls keep their
+  // looked-up values while it stands still.
+  static std::uint64_t lookup_generation() { return lookup_generation_; }
+  static void lookups_changed() { ++lookup_generation_; }
+  // Counts changes of the values themselves (sizes depend on them).
+  static std::uint64_t content_generation() { return content_generation_; }
+  static void content_changed() {
+    ++content_generation_;
+    ++lookup_generation_;
+  }
+
   // The toolkit's own look, used wherever no theme says otherwise.
   static const Theme& fallback();
   static std::shared_ptr<Theme> make_default();
@@ -44,6 +57,8 @@ class Theme {
   Table<Color> colors_;
   Table<int> font_sizes_;
   Table<float> constants_;
+  static inline std::uint64_t lookup_generation_ = 1;
+  static inline std::uint64_t content_generation_ = 1;
 };
 
 }  // namespace vg

@@ -45,8 +45,7 @@ UiRoot::UiRoot() : Node("UiRoot") {
 }
 UiRoot::~UiRoot() = default;
 
-std::vector<Control*> UiRoot::top_level_controls() const {
-  std::vector<Control*> out;
+void UiRoot::collect_top_level(std::vector<Control*>& out) const {
   // Depth first in child order.
   std::function<void(const Node*)> walk = [&](const Node* n) {
     for (const auto& ch : n->children()) {
@@ -58,6 +57,11 @@ std::vector<Control*> UiRoot::top_level_controls() const {
     }
   };
   walk(this);
+}
+
+std::vector<Control*> UiRoot::top_level_controls() const {
+  std::vector<Control*> out;
+  collect_top_level(out);
   std::stable_sort(out.begin(), out.end(), [](Control* a, Control* b) {
     // The canvas layer's number, as the scene renderer stacks them.
     auto layer = [](Control* c) {
@@ -70,11 +74,31 @@ std::vector<Control*> UiRoot::top_level_controls() const {
 }
 
 void UiRoot::layout() {
-  // Twice, so that heights depending on widths (wrapped text, flow grids) settle.
-  static std::uint64_t passes = 0;
+  if (laying_out_) return;  // a control shown during layout is placed by this pass
+  const bool theme_changed = laid_theme_content_ != Theme::content_generation();
+  if (!theme_changed && laid_requests_ == Control::layout_requests() && laid_lookups_ == Theme::lookup_generation() &&
+      viewport_ == laid_viewport_) {
+    if (Control* f = pending_follow_.get()) {
+      pending_follow_ = ControlRef();
+      follow_focus(f);
+    }
+    return;
+  }
+  laid_tops_.clear();
+  collect_top_level(laid_tops_);
+  if (theme_changed) {
+    for (Control* c : laid_tops_) c->queue_layout_subtree();
+  }
+  laid_theme_content_ = Theme::content_generation();
+  laid_lookups_ = Theme::lookup_generation();
+  laid_viewport_ = viewport_;
+  laying_out_ = true;
+  // Up to twice, so that heights depending on widths (wrapped text, flow
+  // grids) settle; what is still asked for after that waits for the next call.
   for (int pass = 0; pass < 2; ++pass) {
-    Control::layout_pass_ = ++passes;
-    for (Control* c : top_level_controls()) {
+    const std::uint64_t before = Control::layout_requests();
+    laid_requests_ = before;
+    for (Control* c : laid_tops_) {
       float x0 = c->anchor(kSideLeft) * viewport_.x + c->offset(kSideLeft);
       float y0 = c->anchor(kSideTop) * viewport_.y + c->offset(kSideTop);
       float x1 = c->anchor(kSideRight) * viewport_.x + c->offset(kSideRight);
@@ -84,9 +108,10 @@ void UiRoot::layout() {
       if (y1 - y0 < m.y) y1 = y0 + m.y;
       c->apply_rect(Rect2(x0, y0, x1 - x0, y1 - y0));
     }
+    if (Control::layout_requests() == before) break;
+    if (pass == 1) laid_requests_ = before - 1;  // still unsettled
   }
-  Control::layout_pass_ = 0;
-  layout_since_update_ = true;
+  laying_out_ = false;
   if (Control* f = pending_follow_.get()) {
     pending_follow_ = ControlRef();
     follow_focus(f);
@@ -95,7 +120,6 @@ void UiRoot::layout() {
 
 void UiRoot::update(double dt) {
   if (std::isfinite(dt) && dt > 0) time_ += dt;
-  layout_since_update_ = false;
   if (Control* f = focus_.get(); f && !f->is_visible_in_tree()) set_focus(nullptr);
   if (!focus_.get() && text_input_active_) sync_text_input();
   modals_.erase(std::remove_if(modals_.begin(), modals_.end(), [](const ControlRef& r) { return !r.get(); }),
@@ -150,12 +174,7 @@ void UiRoot::draw_subtree(Canvas& canvas, Control* c) {
   if (clip) ui_pop_clip(canvas);
 }
 
-void UiRoot::layout_before_draw() {
-  const std::uint64_t frame = tree() ? tree()->frame_count() : 0;
-  if (drawn_layout_frame_ == frame && layout_since_update_) return;
-  drawn_layout_frame_ = frame;
-  layout();
-}
+void UiRoot::layout_before_draw() { layout(); }
 
 CursorShape UiRoot::cursor_shape() const {
   if (popup()) return CursorShape::PointingHand;
@@ -165,8 +184,6 @@ CursorShape UiRoot::cursor_shape() const {
 
 void UiRoot::draw_ui(Canvas& canvas) {
   layout();
-  layout_since_update_ = true;
-  drawn_layout_frame_ = tree() ? tree()->frame_count() : 0;
   for (Control* c : top_level_controls()) draw_subtree(canvas, c);
   draw_overlay(canvas);
 }

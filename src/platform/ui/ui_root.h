@@ -50,9 +50,15 @@ class UiRoot : public Node {
 
   void set_viewport_size(Vec2 s) { viewport_ = s; }
   Vec2 viewport_size() const { return viewport_; }
-  void set_theme(std::shared_ptr<Theme> t) { theme_ = std::move(t); }
+  void set_theme(std::shared_ptr<Theme> t) {
+    theme_ = std::move(t);
+    Theme::content_changed();
+  }
   const std::shared_ptr<Theme>& theme() const { return theme_; }
-  void set_text_metrics(const TextMetrics* m) { metrics_ = m; }
+  void set_text_metrics(const TextMetrics* m) {
+    if (m != metrics_) Theme::content_changed();  // every text is measured again
+    metrics_ = m;
+  }
   const TextMetrics* text_metrics() const { return metrics_; }
   void set_clipboard(Clipboard* c) { clipboard_ = c; }
   Clipboard* clipboard() const { return clipboard_; }
@@ -64,6 +70,8 @@ class UiRoot : public Node {
   // the app only calls it itself when the root lives outside a tree.
   void update(double dt);
   void process(double delta) override { update(delta); }
+  void children_changed() override { Theme::lookups_changed(); }
+  // Lays out what changed since the last layout (nothing, most frames).
   void layout();
   // The scene renderer draws the controls (each through its draw()) and, from
   // the root's own top canvas layer, the focus ring, an open popup and the
@@ -71,8 +79,8 @@ class UiRoot : public Node {
   // order.
   void draw_ui(Canvas& canvas);
   void draw_overlay(Canvas& canvas);
-  // Lays out once per frame before the first control is drawn, so texts set
-  // after update() are measured.
+  // Lays out what changed after update() before the first control is drawn,
+  // so texts set then are measured.
   void layout_before_draw();
   static constexpr int kOverlayLayer = 1 << 20;
 
@@ -177,8 +185,14 @@ class UiRoot : public Node {
   std::vector<ControlRef> modals_;
   std::weak_ptr<UiPopup> popup_;
   bool popup_took_back_ = false;
-  std::uint64_t drawn_layout_frame_ = static_cast<std::uint64_t>(-1);
-  bool layout_since_update_ = false;
+  void collect_top_level(std::vector<Control*>& out) const;
+  // What the last layout saw: when none of it moved, there is nothing to do.
+  std::uint64_t laid_requests_ = static_cast<std::uint64_t>(-1);
+  std::uint64_t laid_lookups_ = 0;
+  std::uint64_t laid_theme_content_ = 0;
+  Vec2 laid_viewport_;
+  std::vector<Control*> laid_tops_;
+  bool laying_out_ = false;
   bool text_input_active_ = false;
   float drag_threshold_ = 10;
   double time_ = 0;
