@@ -46,6 +46,7 @@
 #include "shell/hero_details.h"
 #include "shell/menu_help.h"
 #include "shell/armory_screen.h"
+#include "screens/market_screen.h"
 #include "shell/menu_screens.h"
 #include "shell/debug_sandbox.h"
 #include "shell/settings_screen.h"

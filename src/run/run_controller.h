@@ -45,6 +45,7 @@ class VornEnemy;
 class CampScreen;
 class MenuScreens;
 class ArmoryScreen;
+class MarketScreen;
 class SettingsScreenFlow;
 class TutorialFlow;
 class DebugSandbox;
@@ -427,6 +428,7 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   std::unique_ptr<MenuScreens> menus;
   // The armory screen's operations and state (src/shell/armory_*.cpp).
   std::unique_ptr<ArmoryScreen> armory;
+  std::unique_ptr<MarketScreen> market;  // the armory's market view (src/screens)
   // The armory's comparison panel floats in a layer of its own, over the screen.
   static constexpr int ARMORY_COMPARISON_DEPTH = 5;
   // Settings overlay, tutorial and debug sandbox operations.

@@ -7,6 +7,7 @@
 #include "presentation/menu_ui_kit.h"
 #include "run/run_controller.h"
 #include "shell/armory_screen.h"
+#include "screens/market_screen.h"
 #include "shell/hero_details.h"
 #include "shell/menu_help.h"
 #include "shell/menu_screens.h"
@@ -57,6 +58,9 @@ void RunController::_build_armory_panel() {
   };
   deps.hero_class_label = [this](int kind) { return menus ? menus->hero_class_label(kind) : std::string(); };
   armory = std::make_unique<ArmoryScreen>(std::move(deps));
+  market = std::make_unique<MarketScreen>(MarketScreen::Deps{armory.get(), services_.profile.get(), nullptr, services_.online.get(), [this](std::function<void()> fn) { tree() ? tree()->call_deferred(std::move(fn)) : fn(); }, [this] { return game_state; }, [this](const std::string& m) { _enter_boss_settlement(m); }});
+  armory->set_build_market([this](Control& parent, bool portrait) { portrait ? market->_build_portrait_armory_market(parent) : market->_build_armory_market(parent); });
+  armory->set_fetch_auction([this] { return market->_request_auction(); });
   if (ui_root_) {
     ui_root_->event_observed.connect_forever([this](const UiEvent& e) {
       if (armory) armory->observe_input(e);
