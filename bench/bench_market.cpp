@@ -1,14 +1,19 @@
-// The armory's market with 2,000 player listings (goal: each under 16 ms, one frame).
+// The armory's market with 2,000 player listings (goal: each under 16 ms, one
+// frame), and with the 40 the service sends at most.
 //   BM_MarketOpen: switching to the Market view, the listings' answer and the
 //   first layout.
 //   BM_MarketRebuildAfterPurchase: a purchase's profile arrives (the bought
 //   item in the bag: the whole armory is rebuilt), then the listings' answer
 //   without the bought one, and the layout.
-// The list builds only the rows in or near its view (rows counter).
+// The list builds only the rows in or near its view (rows counter). Both
+// time the next frame apart (next_frame_ms: it frees the last build and the
+// last list); copy_ms is what one copy of the 2,000 rows costs, as each
+// listener of the notification gets one.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +35,7 @@
 namespace {
 
 using namespace vg;
+using Ms = std::chrono::duration<double, std::milli>;
 
 // Requests go nowhere: the benchmark plays the answers.
 class QuietMarket : public MarketOperations {
@@ -47,7 +53,7 @@ class QuietMarket : public MarketOperations {
 };
 
 struct MarketBench {
-  MarketBench() {
+  explicit MarketBench(int count) {
     dir = std::filesystem::temp_directory_path() / ("vg_bench_market_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -61,7 +67,7 @@ struct MarketBench {
     GameBootstrap::load_data_tables(services.resource_dir);
     VornItemFactory factory(4242);
     const char* families[] = {"frostfrog", "beetle", "lantern_moth"};
-    for (int i = 0; static_cast<int>(listings.size()) < 2000 && i < 8000; ++i) {
+    for (int i = 0; static_cast<int>(listings.size()) < count && i < count * 4; ++i) {
       Record item = factory.generate_item_for_source(families[i % 3], 1 + i % 5, i % 4 ? "normal" : "elite");
       if (item.empty()) continue;
       const std::string id = "lst-" + std::to_string(i);
@@ -102,30 +108,53 @@ struct MarketBench {
   Record listings = Record::array();
 };
 
+double copy_ms(const Record& listings) {
+  const auto t0 = std::chrono::steady_clock::now();
+  Record copy = listings;
+  benchmark::DoNotOptimize(copy);
+  const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
+  return ms;
+}
+
 void BM_MarketOpen(benchmark::State& state) {
-  MarketBench b;
+  MarketBench b(static_cast<int>(state.range(0)));
+  double next_frame_ms = 0;
+  double listings = 0, rows = 0;
   for (auto _ : state) {
+    // The answer as the online client hands it on (moved into the notification).
+    state.PauseTiming();
+    Record answer = b.listings;
+    state.ResumeTiming();
     b.main->armory->_switch_armory_view("market");
-    b.client->auction_list_received.emit(b.listings);
+    b.client->auction_list_received.emit(std::move(answer));
     b.main->ui_root()->layout();
     state.PauseTiming();
+    if (const MarketListWindow* list = b.main->market->auction_list()) {
+      listings = list->row_count();
+      rows = static_cast<double>(list->built().size());
+    }
+    const auto t0 = std::chrono::steady_clock::now();
     b.frame();
+    next_frame_ms += Ms(std::chrono::steady_clock::now() - t0).count();
     b.main->armory->_switch_armory_view("loadout");
+    b.frame();
     b.frame();
     state.ResumeTiming();
   }
-  const MarketListWindow* list = b.main->market->auction_list();
-  state.counters["listings"] = list ? list->row_count() : 0;
-  state.counters["rows"] = list ? static_cast<double>(list->built().size()) : 0;
+  state.counters["next_frame_ms"] = next_frame_ms / static_cast<double>(state.iterations());
+  state.counters["copy_ms"] = copy_ms(b.listings);
+  state.counters["listings"] = listings;
+  state.counters["rows"] = rows;
 }
-BENCHMARK(BM_MarketOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarketOpen)->Arg(2000)->Arg(40)->Unit(benchmark::kMillisecond);
 
 void BM_MarketRebuildAfterPurchase(benchmark::State& state) {
-  MarketBench b;
+  MarketBench b(static_cast<int>(state.range(0)));
   b.main->armory->_switch_armory_view("market");
   b.client->auction_list_received.emit(b.listings);
   b.frame();
   std::size_t next = 0;
+  double next_frame_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // The bought listing leaves the list and its item joins the bag.
@@ -135,18 +164,22 @@ void BM_MarketRebuildAfterPurchase(benchmark::State& state) {
     item["id"] = "bought-" + std::to_string(next);
     rest.erase(at);
     b.services.profile->add_item(item);
+    Record profile = b.services.profile->snapshot();
     state.ResumeTiming();
-    b.client->economy_profile_received.emit(b.services.profile->snapshot());
-    b.client->auction_list_received.emit(rest);
+    b.client->economy_profile_received.emit(std::move(profile));
+    b.client->auction_list_received.emit(std::move(rest));
     b.main->ui_root()->layout();
     state.PauseTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     b.frame();
+    next_frame_ms += Ms(std::chrono::steady_clock::now() - t0).count();
     state.ResumeTiming();
   }
   const MarketListWindow* list = b.main->market->auction_list();
+  state.counters["next_frame_ms"] = next_frame_ms / static_cast<double>(state.iterations());
   state.counters["listings"] = list ? list->row_count() : 0;
   state.counters["rows"] = list ? static_cast<double>(list->built().size()) : 0;
 }
-BENCHMARK(BM_MarketRebuildAfterPurchase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarketRebuildAfterPurchase)->Arg(2000)->Arg(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

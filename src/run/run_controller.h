@@ -711,8 +711,8 @@ class RunController : public Node2D, public ActorOwner, public MobRoster, public
   void _on_remote_gold_collected(const std::string& device_id, const std::string& event_id, std::int64_t amount);
   void _on_remote_burst_received(const std::string&) {}
   void _on_economy_profile_received(const Record& profile);
-  void _on_auction_list_received(const Record&) {}
-  void _on_trade_list_received(const Record&) {}
+  void _on_auction_list_received(Record listings);  // to the market (run_controller_armory.cpp)
+  void _on_trade_list_received(Record trades);
   void _on_economy_action_completed(const std::string& action, const std::string& message, bool success);
   void _on_gear_sale_preview_received(const Record& preview);
   void _on_gear_sale_completed(const Record& result);

@@ -86,6 +86,14 @@ void RunController::_on_economy_profile_received(const Record& profile) {
   if (armory) armory->_on_economy_profile_received(profile);
 }
 
+void RunController::_on_auction_list_received(Record listings) {
+  if (market) market->_on_auction_list_received(std::move(listings));
+}
+
+void RunController::_on_trade_list_received(Record trades) {
+  if (market) market->_on_trade_list_received(std::move(trades));
+}
+
 void RunController::_on_economy_action_completed(const std::string& action, const std::string& message, bool success) {
   if (armory) armory->_on_economy_action_completed(action, message, success);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "loot/profile_store.h"
 #include "online/online_client.h"
@@ -86,8 +87,6 @@ MarketScreen::MarketScreen(Deps deps) : deps_(std::move(deps)) {
     deps_.operations = own_operations_.get();
   }
   if (OnlineClient* o = deps_.online) {
-    signals_ += o->auction_list_received.connect([this](Record rows) { _on_auction_list_received(rows); });
-    signals_ += o->trade_list_received.connect([this](Record rows) { _on_trade_list_received(rows); });
     signals_ += o->economy_action_completed.connect(
         [this](std::string a, std::string m, bool s) { _on_economy_action_completed(a, m, s); });
   }
@@ -103,10 +102,9 @@ void MarketScreen::defer(std::function<void()> fn) {
   }
 }
 
-int MarketScreen::font(int size) const {
-  if (!portrait_) return size;
-  return std::max(24, static_cast<int>(std::ceil(size * 1.18)));
-}
+// Portrait text is enlarged by the game as each control is added (at least
+// 24 pt), so both layouts name the same sizes here.
+int MarketScreen::font(int size) const { return size; }
 
 std::string MarketScreen::selected_id() const { return deps_.armory ? deps_.armory->armory_selected_item_id : ""; }
 
@@ -144,8 +142,8 @@ void MarketScreen::build(Control& parent, bool portrait) {
   auction_placeholder = {};
   trade_placeholder = {};
   // A new build shows nothing of the last one's lists until the answers come.
-  listings_ = Record::array();
-  trades_ = Record::array();
+  retire_list(std::exchange(listings_, Record::array()));
+  retire_list(std::exchange(trades_, Record::array()));
   if (portrait) {
     auto* auction = parent.add_named<PanelBox>("PortraitAuctionPanel");
     auction->set_style(MenuUiKit::_ribbon_style(MenuTheme::INK.with_alpha(0.8f), GOLD, 12, 14));
@@ -423,15 +421,33 @@ void MarketScreen::show_trades() {
   list->refresh();
 }
 
-void MarketScreen::_on_auction_list_received(const Record& listings) {
+namespace {
+
+// Only map rows count; anything else in the list is dropped in place.
+Record only_maps(Record rows) {
+  if (!rows.is_array()) return Record::array();
+  auto& list = rows.get_ref<Record::array_t&>();
+  list.erase(std::remove_if(list.begin(), list.end(), [](const Record& r) { return !r.is_object(); }), list.end());
+  return rows;
+}
+
+}  // namespace
+
+void MarketScreen::retire_list(Record old) {
+  // A long list is freed after the frame, like the armory's last build.
+  if (old.is_array() && old.size() > 64 && deps_.defer) {
+    auto held = std::make_shared<Record>(std::move(old));
+    deps_.defer([held] {});
+  }
+}
+
+void MarketScreen::_on_auction_list_received(Record listings) {
   if (!built()) return;
-  Record rows = Record::array();
-  if (listings.is_array())
-    for (const Record& row : listings)
-      if (row.is_object()) rows.push_back(row);
   // What the service lists now settles every listing pressed before.
   held_listings_.clear();
-  listings_ = std::move(rows);
+  Record old = std::move(listings_);
+  listings_ = only_maps(std::move(listings));
+  retire_list(std::move(old));
   show_listings();
   defer([this] { _request_trades(); });
 }
@@ -442,14 +458,12 @@ void MarketScreen::_request_trades() {
   if (built() && deps_.operations) deps_.operations->fetch_trades();
 }
 
-void MarketScreen::_on_trade_list_received(const Record& trades) {
+void MarketScreen::_on_trade_list_received(Record trades) {
   if (!built()) return;
-  Record rows = Record::array();
-  if (trades.is_array())
-    for (const Record& row : trades)
-      if (row.is_object()) rows.push_back(row);
   held_trades_.clear();
-  trades_ = std::move(rows);
+  Record old = std::move(trades_);
+  trades_ = only_maps(std::move(trades));
+  retire_list(std::move(old));
   show_trades();
 }
 

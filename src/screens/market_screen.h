@@ -37,7 +37,7 @@ class MarketScreen {
   static constexpr float AUCTION_ROW = 72;
   static constexpr float TRADE_ROW = 62;
   // Portrait text is at least 24 pt: its rows grow to hold their lines.
-  static constexpr float PORTRAIT_AUCTION_ROW = 136;
+  static constexpr float PORTRAIT_AUCTION_ROW = 120;
   static constexpr float PORTRAIT_TRADE_ROW = 80;
 
   struct Deps {
@@ -45,7 +45,8 @@ class MarketScreen {
     ProfileStore* profile = nullptr;
     // The requests; without them, the online client's own.
     MarketOperations* operations = nullptr;
-    // The notifications come from here (connected for the screen's life).
+    // The economy completions come from here (connected for the screen's life);
+    // the lists' answers are handed on by the run controller.
     OnlineClient* online = nullptr;
     std::function<void(std::function<void()>)> defer;
     // The run's state, and its boss settlement for a failed sync while it settles.
@@ -66,8 +67,9 @@ class MarketScreen {
 
   void _list_selected_item();
   void _offer_selected_item();
-  void _on_auction_list_received(const Record& listings);
-  void _on_trade_list_received(const Record& trades);
+  // The lists' answers, handed on by the run controller (each is its copy to keep).
+  void _on_auction_list_received(Record listings);
+  void _on_trade_list_received(Record trades);
   void _on_economy_action_completed(const std::string& action, const std::string& message, bool success);
   void _request_trades();
   // The listings, asked for by the armory (opening the view, a received profile).
@@ -95,6 +97,7 @@ class MarketScreen {
   NodeRef<Label> trade_placeholder;
 
  private:
+  void retire_list(Record old);
   void build(Control& parent, bool portrait);
   Control* build_auction_half(Control& parent, bool portrait);
   Control* build_trade_half(Control& parent, bool portrait);
