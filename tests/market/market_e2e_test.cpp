@@ -1,7 +1,9 @@
 // The market end to end: two games (each its own user folder and device) on
 // the real `vornglade-service`. A lists an item from the market view at a
 // price typed into it; B sees the listing in its market and buys it with a
-// click. Both profiles are read back from their folders afterwards.
+// click. Then A offers another piece to B's device id typed into its trade
+// field, and B accepts the incoming trade with a click. Both profiles are
+// read back from their folders afterwards.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,7 +88,7 @@ struct OnlineGame : RunHarness {
   std::vector<Connection> links;
 };
 
-TEST(MarketEndToEnd, AListingMadeInOneMarketIsBoughtInTheOtherAndBothFoldersHoldIt) {
+TEST(MarketEndToEnd, AListingIsBoughtAndADirectTradeAcceptedBetweenTwoMarketsAndBothFoldersHoldIt) {
   test::ServiceProcess service;
   ASSERT_TRUE(service.running()) << service.log_text();
   OnlineGame a(service.base_url(), "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf");
@@ -96,6 +98,10 @@ TEST(MarketEndToEnd, AListingMadeInOneMarketIsBoughtInTheOtherAndBothFoldersHold
   ASSERT_FALSE(sword.empty());
   sword["id"] = "a-market-sword";
   ASSERT_TRUE(a.profile().add_item(sword));
+  Record gift = factory.generate_item_for_source("frostfrog", 2, "normal", "", "revorad", "boots");
+  ASSERT_FALSE(gift.empty());
+  gift["id"] = "a-market-gift";
+  ASSERT_TRUE(a.profile().add_item(gift));
   // B earns gold to pay with by selling its own piece to the vendor.
   Record spare = factory.generate_item_for_source("frostfrog", 4, "elite", "", "revorad", "head");
   spare["id"] = "b-spare";
@@ -141,9 +147,35 @@ TEST(MarketEndToEnd, AListingMadeInOneMarketIsBoughtInTheOtherAndBothFoldersHold
   a.online().fetch_economy_profile();
   ASSERT_TRUE(a.frames_until([&] { return a.idle() && a.profile().find_item("a-market-sword").empty(); }));
 
+  // A offers the gift to B's full device id; B accepts the incoming trade.
+  a.main->armory->_switch_armory_view("loadout");
+  a.main->armory->_select_armory_item("a-market-gift");
+  a.main->armory->_switch_armory_view("market");
+  ASSERT_TRUE(a.frames_until([&] { return a.idle(); }));
+  auto* target = dynamic_cast<TextEntry*>(a.find("ArmoryTradeTarget"));
+  ASSERT_NE(target, nullptr);
+  target->set_text("  " + b.profile().device_id() + " ");
+  a.click(a.find("ArmoryOfferButton"));
+  ASSERT_TRUE(a.frames_until([&] { return a.saw("trade_create ok: Request completed."); })) << service.log_text();
+  ASSERT_TRUE(a.frames_until([&] { return a.idle() && a.main->market->trades().size() == 1; }));
+  EXPECT_EQ(a.profile().gear_sale_block_reason("a-market-gift"), "Trade-offered items cannot be sold.");
+  b.click(b.find("ArmoryRefreshButton"));
+  ASSERT_TRUE(b.frames_until([&] { return b.idle() && b.main->market->trades().size() == 1 && b.find("ArmoryTrade_0"); }));
+  auto* incoming = dynamic_cast<Button*>(b.find("ArmoryTrade_0"));
+  ASSERT_NE(incoming, nullptr);
+  EXPECT_EQ(incoming->tooltip_text(), "Click to accept");
+  b.click(incoming);
+  ASSERT_TRUE(b.frames_until([&] { return b.saw("trade_accept ok: Trade completed."); })) << service.log_text();
+  ASSERT_TRUE(b.frames_until([&] { return b.idle() && b.main->market->trades().empty(); }));
+  EXPECT_FALSE(b.profile().find_item("a-market-gift").empty());
+  a.online().fetch_economy_profile();
+  ASSERT_TRUE(a.frames_until([&] { return a.idle() && a.profile().find_item("a-market-gift").empty(); }));
+
   // Both folders hold it after a reload.
   const auto a_again = a.reloaded();
   const auto b_again = b.reloaded();
+  EXPECT_TRUE(a_again->find_item("a-market-gift").empty());
+  EXPECT_FALSE(b_again->find_item("a-market-gift").empty());
   EXPECT_TRUE(a_again->find_item("a-market-sword").empty());
   EXPECT_EQ(a_again->gold(), price);
   EXPECT_FALSE(b_again->find_item("a-market-sword").empty());
