@@ -6,6 +6,7 @@
 #include "platform/ui/ui_root.h"
 #include "presentation/menu_ui_kit.h"
 #include "run/run_controller.h"
+#include "screens/market_screen.h"
 #include "shell/armory_screen.h"
 #include "shell/camp_screen.h"
 #include "shell/debug_sandbox.h"
@@ -81,6 +82,24 @@ void GameScreens::build_armory(UiLayer& layer) {
   };
   deps.hero_class_label = [this](int kind) { return menus ? menus->hero_class_label(kind) : std::string(); };
   armory = std::make_unique<ArmoryScreen>(std::move(deps));
+  MarketScreen::Deps market_deps;
+  market_deps.armory = armory.get();
+  market_deps.profile = services.profile.get();
+  market_deps.online = services.online.get();
+  market_deps.defer = [this](std::function<void()> fn) {
+    if (run_.tree()) {
+      run_.tree()->call_deferred(std::move(fn));
+    } else {
+      fn();
+    }
+  };
+  market_deps.game_state = [this] { return std::string(game_state_text(run_.game_state)); };
+  market_deps.enter_boss_settlement = [this](const std::string& message) { run_._enter_boss_settlement(message); };
+  market = std::make_unique<MarketScreen>(std::move(market_deps));
+  armory->set_build_market([this](Control& parent, bool portrait) {
+    portrait ? market->_build_portrait_armory_market(parent) : market->_build_armory_market(parent);
+  });
+  armory->set_fetch_auction([this] { return market->_request_auction(); });
   if (run_.ui_root()) {
     run_.ui_root()->event_observed.connect_forever([this](const UiEvent& e) {
       if (armory) armory->observe_input(e);
@@ -169,6 +188,12 @@ void GameScreens::tick_armory_comparison_tooltip(double delta) {
 bool GameScreens::armory_comparison_open() const { return armory && armory->comparison_open(); }
 void GameScreens::dismiss_armory_comparison() {
   if (armory) armory->_dismiss_armory_comparison();
+}
+void GameScreens::on_auction_list_received(Record listings) {
+  if (market) market->_on_auction_list_received(std::move(listings));
+}
+void GameScreens::on_trade_list_received(Record trades) {
+  if (market) market->_on_trade_list_received(std::move(trades));
 }
 void GameScreens::on_economy_profile_received(const Record& profile) {
   if (armory) armory->_on_economy_profile_received(profile);

@@ -12,6 +12,7 @@ namespace vg {
 class ArmoryScreen;
 class CampScreen;
 class DebugSandbox;
+class MarketScreen;
 class MenuScreens;
 class RunController;
 class SettingsScreenFlow;
@@ -59,6 +60,8 @@ class GameScreens : public RunScreens {
   bool armory_comparison_open() const override;
   void dismiss_armory_comparison() override;
   void on_economy_profile_received(const Record& profile) override;
+  void on_auction_list_received(Record listings) override;
+  void on_trade_list_received(Record trades) override;
   void on_economy_action_completed(const std::string& action, const std::string& message, bool success) override;
   void on_gear_sale_preview_received(const Record& preview) override;
   void on_gear_sale_completed(const Record& result) override;
@@ -91,6 +94,7 @@ class GameScreens : public RunScreens {
   std::unique_ptr<MenuScreens> menus;
   // The armory screen's operations and state (src/shell/armory_*.cpp).
   std::unique_ptr<ArmoryScreen> armory;
+  std::unique_ptr<MarketScreen> market;  // the armory's market view (src/screens)
   // The armory's comparison panel floats in a layer of its own, over the screen.
   static constexpr int ARMORY_COMPARISON_DEPTH = 5;
   // Settings overlay, tutorial and debug sandbox operations.

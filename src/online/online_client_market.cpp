@@ -96,7 +96,7 @@ bool OnlineClient::_handle_market_answer(const std::string& kind, const Record& 
       profile_->set_economy_item_lock(text_field(row, "item_id"), "auction", id);
     }
     profile_->reconcile_economy_locks("auction", own_ids);
-    auction_list_received.emit(rows);
+    auction_list_received.emit(std::move(rows));
     return true;
   }
   if (kind == "auction_sell") {
@@ -142,7 +142,7 @@ bool OnlineClient::_handle_market_answer(const std::string& kind, const Record& 
       if (_is_this_device(text_field(row, "to_device_id")) && !requested.empty())
         profile_->set_economy_item_lock(requested, "trade", id);
     }
-    trade_list_received.emit(rows);
+    trade_list_received.emit(std::move(rows));
     return true;
   }
   if (kind == "trade_create") {

@@ -19,8 +19,6 @@ class CoopSession {
   void _on_online_lobby_changed(const Record&) {}
   void _on_revive_approved(const std::string&, const std::string&) {}
   void _on_remote_burst_received(const std::string&) {}
-  void _on_auction_list_received(const Record&) {}
-  void _on_trade_list_received(const Record&) {}
   void _on_party_state_changed(const Record&) {}
 
   // ---- the run's hooks ----

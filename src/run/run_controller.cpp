@@ -619,9 +619,9 @@ void RunController::_connect_online_client() {
   link(o.economy_profile_received, "economy_profile_received", "_on_economy_profile_received",
        [this](Record r) { screens_->on_economy_profile_received(r); });
   link(o.auction_list_received, "auction_list_received", "_on_auction_list_received",
-       [this](Record r) { coop_->_on_auction_list_received(r); });
+       [this](Record r) { screens_->on_auction_list_received(std::move(r)); });
   link(o.trade_list_received, "trade_list_received", "_on_trade_list_received",
-       [this](Record r) { coop_->_on_trade_list_received(r); });
+       [this](Record r) { screens_->on_trade_list_received(std::move(r)); });
   link(o.economy_action_completed, "economy_action_completed", "_on_economy_action_completed",
        [this](std::string a, std::string m, bool s) { screens_->on_economy_action_completed(a, m, s); });
   link(o.gear_sale_preview_received, "gear_sale_preview_received", "_on_gear_sale_preview_received",

@@ -58,6 +58,9 @@ class RunScreens {
   virtual bool armory_comparison_open() const { return false; }
   virtual void dismiss_armory_comparison() {}
   virtual void on_economy_profile_received(const Record&) {}
+  // The market's lists, handed over as they came.
+  virtual void on_auction_list_received(Record) {}
+  virtual void on_trade_list_received(Record) {}
   virtual void on_economy_action_completed(const std::string&, const std::string&, bool) {}
   virtual void on_gear_sale_preview_received(const Record&) {}
   virtual void on_gear_sale_completed(const Record&) {}

@@ -448,6 +448,7 @@ void ArmoryScreen::build_portrait() {
 
 void ArmoryScreen::build_market(Control& parent, bool tall) {
   const bool identity = deps_.online && deps_.online->has_online_identity();
+  if (identity && build_market_) return build_market_(parent, tall);
   auto* gate = parent.add_named<PanelBox>("ArmoryMarketAccountGate");
   gate->set_style(MenuTheme::surface(MenuTheme::INK, VIOLET, tall ? 22 : 18));
   if (!tall) {

@@ -148,6 +148,8 @@ class ArmoryScreen {
   bool portrait() const;
   // The market's listings request (wired when the market view exists).
   void set_fetch_auction(std::function<bool()> fetch) { deps_.fetch_auction = std::move(fetch); }
+  // Builds the market view (given an online identity) into the content area or the portrait column.
+  void set_build_market(std::function<void(Control&, bool)> build) { build_market_ = std::move(build); }
   // The control the screen opens on.
   Control* primary_control() const;
 
@@ -287,6 +289,7 @@ class ArmoryScreen {
   std::int64_t now_msec() const;
 
   Deps deps_;
+  std::function<void(Control&, bool)> build_market_;
   ConnectionSet connections_;
   // Children of the last build, freed after the current frame.
   std::vector<std::unique_ptr<Node>> retired_;

@@ -485,7 +485,7 @@ TEST(ArmoryScreen, AReceivedProfileRebuildsAndChainsOnlyWhenItChangedSomething) 
   g.open();
   a._switch_armory_view("market");
   EXPECT_EQ(fetches, 1);
-  ASSERT_NE(g.find<Control>("ArmoryMarketAccountGate"), nullptr);
+  ASSERT_NE(g.find<Control>("ArmoryAuctionList"), nullptr) << "with an identity the market itself shows";
   EXPECT_EQ(g.text("ArmoryStatusLabel"), "Choose gear in Loadout, then list it or make a direct offer here.");
   const int rebuilds = a.rebuild_count;
   // Listings answer -> trades asked -> a trade answer carries the same profile

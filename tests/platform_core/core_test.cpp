@@ -106,6 +106,30 @@ TEST(Signal, EachListenerGetsTheEmissionsArgumentsWhateverAnEarlierOneChanges) {
   EXPECT_EQ(added_calls, 0);
 }
 
+// A value handed on whole: the listeners before the last get copies, the last the emission's own.
+TEST(Signal, TheLastListenerTakesTheEmissionsOwnArguments) {
+  struct Counted {
+    int* copies;
+    explicit Counted(int* c) : copies(c) {}
+    Counted(const Counted& o) : copies(o.copies) { ++*copies; }
+    Counted(Counted&& o) noexcept : copies(o.copies) {}
+    Counted& operator=(const Counted&) = default;
+  };
+  for (int listeners : {1, 2, 3}) {
+    Signal<Counted> signal;
+    int copies = 0;
+    int calls = 0;
+    std::vector<Connection> links;
+    for (int i = 0; i < listeners; ++i) links.push_back(signal.connect([&](Counted) { ++calls; }));
+    // A disconnected one at the end does not take the last place.
+    links.push_back(signal.connect([&](Counted) { ++calls; }));
+    links.back().disconnect();
+    signal.emit(Counted(&copies));
+    EXPECT_EQ(calls, listeners);
+    EXPECT_EQ(copies, listeners - 1) << listeners << " listeners";
+  }
+}
+
 TEST(ScriptedClock, MovesOnlyWhenTold) {
   ScriptedClock clock(1000000);
   EXPECT_EQ(clock.monotonic_ms(), 0);

@@ -99,12 +99,24 @@ class Signal {
     // Keep the core alive even if a listener destroys the owner of this signal.
     std::shared_ptr<Core> core = core_;
     const std::size_t count = core->slots.size();
+    // The last listener gets the emission's own arguments (moved): a large
+    // record handed on is then copied once per listener before it, not once more.
+    std::size_t last = count;
+    for (std::size_t i = count; i-- > 0;)
+      if (core->slots[i].id != 0) {
+        last = i;
+        break;
+      }
     ++core->emitting;
     for (std::size_t i = 0; i < count && i < core->slots.size(); ++i) {
       if (core->slots[i].id == 0) continue;
       // Copy the function so a listener that disconnects itself stays valid while it runs.
       Fn fn = core->slots[i].fn;
-      fn(args...);
+      if (i == last) {
+        fn(std::forward<Args>(args)...);
+      } else {
+        fn(args...);
+      }
     }
     if (--core->emitting == 0 && core->dirty) core->compact();
   }
