@@ -186,12 +186,12 @@ struct GameCrowd {
   // Takes the card of a level-up that came in since; true while the world
   // plays, or while a level-up waits a few frames for its cards to be dealt.
   bool keep_playing() {
-    if (main->game_state == "level_up") main->_autoplay_level_up();
-    if (main->game_state == "playing") {
+    if (main->game_state == GameState::LevelUp) main->_autoplay_level_up();
+    if (main->game_state == GameState::Playing) {
       waiting_frames = 0;
       return true;
     }
-    return main->game_state == "level_up" && ++waiting_frames <= kMaxWaitingFrames;
+    return main->game_state == GameState::LevelUp && ++waiting_frames <= kMaxWaitingFrames;
   }
   void fill_up(int count) {
     while (static_cast<int>(main->enemy_registry.size()) < count) main->_spawn_enemy(false);
@@ -205,7 +205,7 @@ void BM_GameCrowdTick(benchmark::State& state) {
   GameCrowd crowd(count);
   static thread_local std::string reason;
   if (!crowd.keep_playing()) {
-    reason = "the run did not start (state \"" + crowd.main->game_state + "\")";
+    reason = "the run did not start (state \"" + std::string(game_state_text(crowd.main->game_state)) + "\")";
     state.SkipWithError(reason.c_str());
     return;
   }
@@ -218,7 +218,7 @@ void BM_GameCrowdTick(benchmark::State& state) {
     state.ResumeTiming();
     if (!crowd.keep_playing()) {
       // A paused world would time nothing but the interface.
-      reason = "the run stopped playing (state \"" + crowd.main->game_state + "\")";
+      reason = "the run stopped playing (state \"" + std::string(game_state_text(crowd.main->game_state)) + "\")";
       state.SkipWithError(reason.c_str());
       break;
     }

@@ -25,7 +25,8 @@
 #include "platform/render/text_metrics.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
-#include "run/game_bootstrap.h"
+#include "game/game_bootstrap.h"
+#include "game/game_screens.h"
 #include "run/run_controller.h"
 #include "screens/market_list_window.h"
 #include "screens/market_operations.h"
@@ -80,8 +81,9 @@ struct MarketBench {
     }
     auto* root = static_cast<GameBootstrap*>(tree.root()->add_child(std::make_unique<GameBootstrap>(services)));
     main = root->main;
+    screens = root->screens;
     main->ui_root()->set_text_metrics(&metrics);
-    main->market->set_operations(&quiet);
+    screens->market->set_operations(&quiet);
     frame();
     main->_show_armory();
     frame();
@@ -103,6 +105,7 @@ struct MarketBench {
   Services services;
   SceneTree tree;
   RunController* main = nullptr;
+  GameScreens* screens = nullptr;
   RecordingOnlineClient* client = nullptr;
   QuietMarket quiet;
   Record listings = Record::array();
@@ -125,18 +128,18 @@ void BM_MarketOpen(benchmark::State& state) {
     state.PauseTiming();
     Record answer = b.listings;
     state.ResumeTiming();
-    b.main->armory->_switch_armory_view("market");
+    b.screens->armory->_switch_armory_view("market");
     b.client->auction_list_received.emit(std::move(answer));
     b.main->ui_root()->layout();
     state.PauseTiming();
-    if (const MarketListWindow* list = b.main->market->auction_list()) {
+    if (const MarketListWindow* list = b.screens->market->auction_list()) {
       listings = list->row_count();
       rows = static_cast<double>(list->built().size());
     }
     const auto t0 = std::chrono::steady_clock::now();
     b.frame();
     next_frame_ms += Ms(std::chrono::steady_clock::now() - t0).count();
-    b.main->armory->_switch_armory_view("loadout");
+    b.screens->armory->_switch_armory_view("loadout");
     b.frame();
     b.frame();
     state.ResumeTiming();
@@ -150,7 +153,7 @@ BENCHMARK(BM_MarketOpen)->Arg(2000)->Arg(40)->Unit(benchmark::kMillisecond);
 
 void BM_MarketRebuildAfterPurchase(benchmark::State& state) {
   MarketBench b(static_cast<int>(state.range(0)));
-  b.main->armory->_switch_armory_view("market");
+  b.screens->armory->_switch_armory_view("market");
   b.client->auction_list_received.emit(b.listings);
   b.frame();
   std::size_t next = 0;
@@ -175,7 +178,7 @@ void BM_MarketRebuildAfterPurchase(benchmark::State& state) {
     next_frame_ms += Ms(std::chrono::steady_clock::now() - t0).count();
     state.ResumeTiming();
   }
-  const MarketListWindow* list = b.main->market->auction_list();
+  const MarketListWindow* list = b.screens->market->auction_list();
   state.counters["next_frame_ms"] = next_frame_ms / static_cast<double>(state.iterations());
   state.counters["listings"] = list ? list->row_count() : 0;
   state.counters["rows"] = list ? static_cast<double>(list->built().size()) : 0;

@@ -116,7 +116,7 @@ MarketListWindow* MarketScreen::trade_list() const { return dynamic_cast<MarketL
 bool MarketScreen::built() const {
   // A build the armory has since replaced is detached (and freed at the frame's end).
   Control* list = armory_auction_list.get();
-  return list && list->is_inside_tree() && deps_.armory && deps_.armory->armory_view == "market";
+  return list && list->is_inside_tree() && deps_.armory && deps_.armory->armory_view == ArmoryScreen::View::Market;
 }
 
 void MarketScreen::set_status(const std::string& text) {

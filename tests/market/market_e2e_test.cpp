@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "game/game_screens.h"
 #include "common/service_process.h"
 #include "loot/profile_store.h"
 #include "loot/vorn_item_factory.h"
@@ -74,8 +75,8 @@ struct OnlineGame : RunHarness {
     if (!frames_until([&] { return online().is_guest_identity() && idle(); })) return false;
     main->_show_armory();
     if (!frames_until([&] { return idle() && saw("economy_sync ok: Armory synced with this device."); })) return false;
-    main->armory->_switch_armory_view("market");
-    return frames_until([&] { return idle() && main->market->trade_list() && main->market->built(); }) &&
+    screens->armory->_switch_armory_view("market");
+    return frames_until([&] { return idle() && screens->market->trade_list() && screens->market->built(); }) &&
            frames_until([&] { return idle(); });
   }
   std::unique_ptr<ProfileStore> reloaded() const {
@@ -114,9 +115,9 @@ TEST(MarketEndToEnd, AListingIsBoughtAndADirectTradeAcceptedBetweenTwoMarketsAnd
   const std::int64_t price = std::min<std::int64_t>(b_gold, 3);
 
   // A: the sword chosen in the loadout, the price typed, LIST ITEM clicked.
-  a.main->armory->_switch_armory_view("loadout");
-  a.main->armory->_select_armory_item("a-market-sword");
-  a.main->armory->_switch_armory_view("market");
+  a.screens->armory->_switch_armory_view("loadout");
+  a.screens->armory->_select_armory_item("a-market-sword");
+  a.screens->armory->_switch_armory_view("market");
   ASSERT_TRUE(a.frames_until([&] { return a.idle(); }));
   auto* price_field = dynamic_cast<NumberField*>(a.find("ArmoryPriceSpin"));
   ASSERT_NE(price_field, nullptr);
@@ -124,20 +125,20 @@ TEST(MarketEndToEnd, AListingIsBoughtAndADirectTradeAcceptedBetweenTwoMarketsAnd
   a.click(a.find("ArmoryListItemButton"));
   ASSERT_TRUE(a.frames_until([&] { return a.saw("auction_sell ok: Request completed."); })) << service.log_text();
   // The chain brings profile, listings and trades; the own listing shows.
-  ASSERT_TRUE(a.frames_until([&] { return a.idle() && a.main->market->listings().size() == 1; }));
-  EXPECT_TRUE(MarketRows::is_own(a.main->market->listings()[0]));
+  ASSERT_TRUE(a.frames_until([&] { return a.idle() && a.screens->market->listings().size() == 1; }));
+  EXPECT_TRUE(MarketRows::is_own(a.screens->market->listings()[0]));
   EXPECT_EQ(a.profile().gear_sale_block_reason("a-market-sword"), "Auction-listed items cannot be sold.");
 
   // B: REFRESH, then the listing is bought with a click.
   b.click(b.find("ArmoryRefreshButton"));
-  ASSERT_TRUE(b.frames_until([&] { return b.idle() && b.main->market->listings().size() == 1 && b.find("ArmoryListing_0"); }));
+  ASSERT_TRUE(b.frames_until([&] { return b.idle() && b.screens->market->listings().size() == 1 && b.find("ArmoryListing_0"); }));
   auto* row = dynamic_cast<Button*>(b.find("ArmoryListing_0"));
   ASSERT_NE(row, nullptr);
   EXPECT_NE(row->text().find(sword["name"].get<std::string>()), std::string::npos);
   EXPECT_NE(row->text().find(std::to_string(price) + " GOLD"), std::string::npos);
   b.click(row);
   ASSERT_TRUE(b.frames_until([&] { return b.saw("auction_buy ok: Auction purchase complete."); })) << service.log_text();
-  ASSERT_TRUE(b.frames_until([&] { return b.idle() && b.main->market->listings().empty(); }));
+  ASSERT_TRUE(b.frames_until([&] { return b.idle() && b.screens->market->listings().empty(); }));
   EXPECT_FALSE(b.profile().find_item("a-market-sword").empty());
   EXPECT_EQ(b.profile().gold(), b_gold - price);
 
@@ -148,25 +149,25 @@ TEST(MarketEndToEnd, AListingIsBoughtAndADirectTradeAcceptedBetweenTwoMarketsAnd
   ASSERT_TRUE(a.frames_until([&] { return a.idle() && a.profile().find_item("a-market-sword").empty(); }));
 
   // A offers the gift to B's full device id; B accepts the incoming trade.
-  a.main->armory->_switch_armory_view("loadout");
-  a.main->armory->_select_armory_item("a-market-gift");
-  a.main->armory->_switch_armory_view("market");
+  a.screens->armory->_switch_armory_view("loadout");
+  a.screens->armory->_select_armory_item("a-market-gift");
+  a.screens->armory->_switch_armory_view("market");
   ASSERT_TRUE(a.frames_until([&] { return a.idle(); }));
   auto* target = dynamic_cast<TextEntry*>(a.find("ArmoryTradeTarget"));
   ASSERT_NE(target, nullptr);
   target->set_text("  " + b.profile().device_id() + " ");
   a.click(a.find("ArmoryOfferButton"));
   ASSERT_TRUE(a.frames_until([&] { return a.saw("trade_create ok: Request completed."); })) << service.log_text();
-  ASSERT_TRUE(a.frames_until([&] { return a.idle() && a.main->market->trades().size() == 1; }));
+  ASSERT_TRUE(a.frames_until([&] { return a.idle() && a.screens->market->trades().size() == 1; }));
   EXPECT_EQ(a.profile().gear_sale_block_reason("a-market-gift"), "Trade-offered items cannot be sold.");
   b.click(b.find("ArmoryRefreshButton"));
-  ASSERT_TRUE(b.frames_until([&] { return b.idle() && b.main->market->trades().size() == 1 && b.find("ArmoryTrade_0"); }));
+  ASSERT_TRUE(b.frames_until([&] { return b.idle() && b.screens->market->trades().size() == 1 && b.find("ArmoryTrade_0"); }));
   auto* incoming = dynamic_cast<Button*>(b.find("ArmoryTrade_0"));
   ASSERT_NE(incoming, nullptr);
   EXPECT_EQ(incoming->tooltip_text(), "Click to accept");
   b.click(incoming);
   ASSERT_TRUE(b.frames_until([&] { return b.saw("trade_accept ok: Trade completed."); })) << service.log_text();
-  ASSERT_TRUE(b.frames_until([&] { return b.idle() && b.main->market->trades().empty(); }));
+  ASSERT_TRUE(b.frames_until([&] { return b.idle() && b.screens->market->trades().empty(); }));
   EXPECT_FALSE(b.profile().find_item("a-market-gift").empty());
   a.online().fetch_economy_profile();
   ASSERT_TRUE(a.frames_until([&] { return a.idle() && a.profile().find_item("a-market-gift").empty(); }));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_screens.h"
 #include "armory/armory_fixture.h"
 #include "platform/ui/number_field.h"
 #include "platform/ui/text_entry.h"
@@ -61,7 +62,7 @@ struct MarketGame : ArmoryGame {
     online->usable = true;
     market().set_operations(&ops);
   }
-  MarketScreen& market() const { return *main->market; }
+  MarketScreen& market() const { return *screens->market; }
   // The armory opened, an item chosen in the loadout, then the Market tab.
   void open_market(const std::string& select = "") {
     open();

@@ -205,7 +205,7 @@ TEST(Market, AnAcceptedTradeWhoseAnswerWasLostIsNotOfferedTwice) {
 
 TEST(Market, AFailedSyncWhileTheBossSettlesOpensTheSettlement) {
   MarketGame g;
-  g.main->game_state = "boss_settling";
+  g.main->game_state = GameState::BossSettling;
   g.complete("economy_sync", "Your boss rewards are secured. The inventory save is pending; retrying\u2026", false);
   // The settlement screen is up (its text is the settlement's own business).
   EXPECT_NE(dynamic_cast<Label*>(g.main->boss_settlement_label.get()), nullptr);
