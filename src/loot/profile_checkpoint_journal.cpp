@@ -287,6 +287,19 @@ void apply_stage(Record& data, const Record& op) {
 bool check_statuses(const Record& data, const Record& op) {
   return find_run(data, text_field(op, "run_key")) && get_object(op, "statuses");
 }
+// What became of a staged event, as the journal stores it.
+enum class EventStatus { Staged, Banked, Lost, Unknown };
+
+EventStatus event_status_of(const Record* value) {
+  if (!value || !value->is_string()) return EventStatus::Unknown;
+  const std::string& text = value->get_ref<const std::string&>();
+  if (text == "staged") return EventStatus::Staged;
+  if (text == "banked") return EventStatus::Banked;
+  if (text == "lost") return EventStatus::Lost;
+  return EventStatus::Unknown;
+}
+EventStatus event_status_of(const Record& value) { return event_status_of(&value); }
+
 void apply_statuses(Record& data, const Record& op) {
   Record* run = find_run(data, text_field(op, "run_key"));
   const Record* statuses = get_object(op, "statuses");
@@ -295,10 +308,10 @@ void apply_statuses(Record& data, const Record& op) {
   for (auto& [event_id, status_value] : statuses->items()) {
     auto it = events.find(event_id);
     if (it == events.end() || !it->is_object()) continue;
-    const std::string status = status_value.is_string() ? status_value.get<std::string>() : "";
-    if (status != "staged" && status != "banked" && status != "lost") continue;
+    const EventStatus status = event_status_of(status_value);
+    if (status == EventStatus::Unknown) continue;
     (*it)["server_acked"] = true;
-    if (status != "staged") (*it)["status"] = status;
+    if (status != EventStatus::Staged) (*it)["status"] = status_value;
   }
 }
 
@@ -540,9 +553,9 @@ Record summary_of_run(const Record* run) {
     }
   }
   for (const auto& [id, event] : events_in_order(*run)) {
-    const std::string status = text_field(*event, "status");
-    if (status == "banked") continue;
-    const bool is_lost = status == "lost";
+    const EventStatus status = event_status_of(find_field(*event, "status"));
+    if (status == EventStatus::Banked) continue;
+    const bool is_lost = status == EventStatus::Lost;
     if (text_field(*event, "kind") == "gold") {
       (is_lost ? lost : pending) = saturating_add(is_lost ? lost : pending, gold_amount(*event));
     } else if (const Record* item = get_object(*event, "item")) {

@@ -67,7 +67,7 @@ OnlineClient::OnlineClient(const Clock& clock, Config config)
   if (account_store_->has_online_identity() || account_store_->persistence_pending()) {
     canonical_identity_ready_ = false;
     canonical_restore_pending_ = true;
-    canonical_restore_mode_ = "startup";
+    canonical_restore_mode_ = RestoreMode::Startup;
     canonical_restore_timer_ = 0.0;
   }
   connections_.push_back(account_store_->session_changed.connect(

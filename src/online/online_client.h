@@ -148,7 +148,10 @@ class OnlineClient {
   static const Record* own_trade_profile(const Record& profiles, const Record& account, const std::string& device_id);
   // A sign-out caused by a 401 asks for a new guest session by itself; true while that is due.
   bool guest_session_retry_pending() const { return guest_retry_pending_; }
-  const std::string& canonical_restore_mode() const { return canonical_restore_mode_; }
+  // How the next server profile is taken: "startup", "refresh", "login" or "adopt".
+  enum class RestoreMode { Startup, Refresh, Login, Adopt };
+  static std::string_view restore_mode_text(RestoreMode mode);
+  std::string canonical_restore_mode() const { return std::string(restore_mode_text(canonical_restore_mode_)); }
   bool session_answer_parked() const { return session_answer_parked_; }
 
   // ---- the general channel ----
@@ -396,8 +399,8 @@ class OnlineClient {
   void _on_external_session_changed(bool account_changed);
   void _accept_session_response(const std::string& kind, const Record& answer, std::int64_t storage_revision);
   void _finish_session_response(const std::string& kind, const Record& answer);
-  bool _install_server_profile(const Record& profile, const std::string& mode);
-  void _defer_restore(const std::string& mode);
+  bool _install_server_profile(const Record& profile, RestoreMode mode);
+  void _defer_restore(RestoreMode mode);
   void _clear_local_account_session();
   // The family handling of a successful answer; false when it stopped early.
   bool _handle_family_answer(const std::string& kind, const Record& answer);
@@ -454,7 +457,7 @@ class OnlineClient {
   // Session state.
   bool canonical_identity_ready_ = true;
   bool canonical_restore_pending_ = false;
-  std::string canonical_restore_mode_ = "refresh";
+  RestoreMode canonical_restore_mode_ = RestoreMode::Refresh;
   double canonical_restore_timer_ = 0.0;
   bool pending_sign_out_ = false;
   std::int64_t sign_out_operation_ = 0;

@@ -174,7 +174,7 @@ bool OnlineClient::_start_request(const std::string& kind, const std::string& me
   }
   // 3. Online play is not allowed.
   if (!can_use_online()) {
-    const std::string message = string_or(version_status_, "status", "") == "checking"
+    const std::string message = version_word_of(version_status_) == VersionWord::Checking
                                     ? "Checking the live version. Please try again."
                                     : "Online services need a compatible live connection. Solo play remains available.";
     connection_status_changed.emit(message, true);
@@ -322,8 +322,7 @@ void OnlineClient::_run_recheck() {
   if (recheck_at_msec_ < 0 || clock_.monotonic_ms() < recheck_at_msec_) return;
   if (_busy() || !http_->is_idle()) return;  // the next frame after the request in flight
   recheck_at_msec_ = -1;
-  const std::string status = string_or(version_status_, "status", "");
-  if (!bool_or(version_status_, "reachable", false) && status != "checking") {
+  if (!bool_or(version_status_, "reachable", false) && version_word_of(version_status_) != VersionWord::Checking) {
     check_client_version();
   } else if (can_use_online() && !has_online_identity()) {
     ensure_guest_identity();

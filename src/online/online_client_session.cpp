@@ -49,7 +49,7 @@ void OnlineClient::_on_external_session_changed(bool) {
   session_answer_parked_ = false;
   if (has_online_identity()) {
     canonical_restore_pending_ = true;
-    canonical_restore_mode_ = "startup";
+    canonical_restore_mode_ = RestoreMode::Startup;
     canonical_restore_timer_ = 0.0;
   }
 }
@@ -149,7 +149,7 @@ void OnlineClient::_finish_session_response(const std::string& kind, const Recor
   const Record profile = profile_field ? *profile_field : Record::object();
   // 2.
   if (kind == "account_session") {
-    const std::string mode = canonical_restore_pending_ ? canonical_restore_mode_ : "refresh";
+    const RestoreMode mode = canonical_restore_pending_ ? canonical_restore_mode_ : RestoreMode::Refresh;
     if (_install_server_profile(profile, mode)) {
       auth_action_completed.emit("session", "Account session refreshed.", true);
       connection_status_changed.emit("ZOVADURIV ONLINE", false);
@@ -157,7 +157,7 @@ void OnlineClient::_finish_session_response(const std::string& kind, const Recor
     return;
   }
   // 3.
-  if (!_install_server_profile(profile, kind == "account_login" ? "login" : "adopt")) return;
+  if (!_install_server_profile(profile, kind == "account_login" ? RestoreMode::Login : RestoreMode::Adopt)) return;
   // 4.
   if (kind != "guest_session") {
     if (kind != "account_login" && profile_)
@@ -171,12 +171,22 @@ void OnlineClient::_finish_session_response(const std::string& kind, const Recor
   connection_status_changed.emit("ZOVADURIV ONLINE", false);
 }
 
-bool OnlineClient::_install_server_profile(const Record& profile, const std::string& mode) {
+std::string_view OnlineClient::restore_mode_text(RestoreMode mode) {
+  switch (mode) {
+    case RestoreMode::Startup: return "startup";
+    case RestoreMode::Refresh: return "refresh";
+    case RestoreMode::Login: return "login";
+    case RestoreMode::Adopt: return "adopt";
+  }
+  return "refresh";
+}
+
+bool OnlineClient::_install_server_profile(const Record& profile, RestoreMode mode) {
   // 1.
   canonical_identity_ready_ = false;
   // 2. Without a profile store (a client with no game around it) there is nothing to install into.
   const bool installed = profile.is_object() && !profile.empty() &&
-                         (!profile_ || profile_->install_online_identity(profile, mode == "login"));
+                         (!profile_ || profile_->install_online_identity(profile, mode == RestoreMode::Login));
   if (!installed) {
     _defer_restore(mode);
     return false;
@@ -185,13 +195,13 @@ bool OnlineClient::_install_server_profile(const Record& profile, const std::str
   // 4.
   canonical_identity_ready_ = true;
   canonical_restore_pending_ = false;
-  canonical_restore_mode_ = "refresh";
+  canonical_restore_mode_ = RestoreMode::Refresh;
   _on_economy_identity_installed(profile);
-  if (mode == "login") economy_profile_received.emit(profile);
+  if (mode == RestoreMode::Login) economy_profile_received.emit(profile);
   return true;
 }
 
-void OnlineClient::_defer_restore(const std::string& mode) {
+void OnlineClient::_defer_restore(RestoreMode mode) {
   canonical_identity_ready_ = false;
   canonical_restore_pending_ = true;
   canonical_restore_mode_ = mode;
@@ -213,7 +223,7 @@ void OnlineClient::_clear_local_account_session() {
   parked_ = ParkedAnswer{};
   canonical_identity_ready_ = true;
   canonical_restore_pending_ = false;
-  canonical_restore_mode_ = "refresh";
+  canonical_restore_mode_ = RestoreMode::Refresh;
   profile_sync_pending_ = false;
   // 4. The economy owner returns to this device.
   if (profile_) profile_->leave_online_economy_identity();
@@ -277,7 +287,7 @@ void OnlineClient::_poll_session_persistence() {
     startup_wait_ = false;
     if (has_online_identity()) {
       canonical_restore_pending_ = true;
-      canonical_restore_mode_ = "startup";
+      canonical_restore_mode_ = RestoreMode::Startup;
       canonical_restore_timer_ = 0.0;
     } else if (!pending_sign_out_) {
       _defer([this] { ensure_guest_identity(); });
@@ -301,7 +311,7 @@ void OnlineClient::_poll_session_persistence() {
       canonical_identity_ready_ = true;
     } else if (!canonical_identity_ready_ && !canonical_restore_pending_) {
       canonical_restore_pending_ = true;
-      canonical_restore_mode_ = "startup";
+      canonical_restore_mode_ = RestoreMode::Startup;
       canonical_restore_timer_ = 0.0;
     }
     return;

@@ -83,7 +83,7 @@ void register_builtin_commands() {
 
   D::register_command("online", [](D& d, const Record& c, Record& r) {
     d.client().check_client_version();
-    d.frames_until([&] { return string_or(d.client().version_status(), "status", "") != "checking"; },
+    d.frames_until([&] { return version_word_of(d.client().version_status()) != VersionWord::Checking; },
                    timeout_of(c, 15.0));
     r["status"] = string_or(d.client().version_status(), "status", "");
     return d.client().can_use_online();
@@ -91,7 +91,7 @@ void register_builtin_commands() {
   D::register_command("guest", [](D& d, const Record& c, Record& r) {
     if (!d.client().can_use_online()) {
       d.client().check_client_version();
-      d.frames_until([&] { return string_or(d.client().version_status(), "status", "") != "checking"; }, 15.0);
+      d.frames_until([&] { return version_word_of(d.client().version_status()) != VersionWord::Checking; }, 15.0);
     }
     d.client().ensure_guest_identity();
     const bool ok = d.frames_until(

@@ -6,6 +6,18 @@
 
 namespace vg {
 
+VersionWord version_word_of(const Record& status) {
+  const std::string text = string_or(status, "status", "offline");
+  const std::pair<const char*, VersionWord> words[] = {{"checking", VersionWord::Checking},
+                                                       {"current", VersionWord::Current},
+                                                       {"compatible", VersionWord::Compatible},
+                                                       {"update_available", VersionWord::UpdateAvailable},
+                                                       {"update_required", VersionWord::UpdateRequired}};
+  for (const auto& [name, word] : words)
+    if (text == name) return word;
+  return VersionWord::Offline;
+}
+
 namespace {
 
 // Decimal digits to a number; saturates instead of overflowing, so two huge

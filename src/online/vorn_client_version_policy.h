@@ -16,6 +16,11 @@
 
 namespace vg {
 
+// The verdict word of a VersionStatus. A word it does not know reads as
+// offline, so a screen never shows it without a way out.
+enum class VersionWord { Checking, Current, Compatible, UpdateAvailable, UpdateRequired, Offline };
+VersionWord version_word_of(const Record& status);
+
 class VornClientVersionPolicy {
  public:
   VornClientVersionPolicy() = delete;

@@ -107,20 +107,6 @@ bool VersionGate::safe_update_link(std::string_view url) {
   return !rest.empty() && rest.front() != '/' && rest.front() != '@' && rest.front() != ':';
 }
 
-VersionGate::Word VersionGate::word_of(const Record& status) {
-  // Any word the gate does not know reads as offline, buttons included, so
-  // the card never shows without a way out.
-  const std::string text = string_or(status, "status", "offline");
-  const std::pair<const char*, Word> words[] = {{"checking", Word::Checking},
-                                                {"current", Word::Current},
-                                                {"compatible", Word::Compatible},
-                                                {"update_available", Word::UpdateAvailable},
-                                                {"update_required", Word::UpdateRequired}};
-  for (const auto& [name, word] : words)
-    if (text == name) return word;
-  return Word::Offline;
-}
-
 void VersionGate::apply_status(const Record& status, const std::string& client_version, bool safe) {
   const Word word = word_of(status);
   const std::string client = string_or(status, "client_version", client_version);

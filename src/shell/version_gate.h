@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "online/vorn_client_version_policy.h"
 #include "platform/core/record.h"
 #include "platform/core/signal.h"
 #include "platform/ui/ui_root.h"
@@ -26,8 +27,8 @@ class VersionGate : public UiLayer {
   // statuses) whether the gate shows, which only happens when `safe` is true.
   void apply_status(const Record& status, const std::string& client_version, bool safe);
   // The status word of a version status, as the gate reads it (unknown words are Offline).
-  enum class Word { Checking, Current, Compatible, UpdateAvailable, UpdateRequired, Offline };
-  static Word word_of(const Record& status);
+  using Word = VersionWord;
+  static Word word_of(const Record& status) { return version_word_of(status); }
   // Shows the gate and traps focus in it; `return_focus` gets focus back on close.
   void open(Control* return_focus);
   // Hides the gate; focus goes back to the remembered control when it still
