@@ -80,6 +80,7 @@ void register_builtin_commands() {
   if (done) return;
   done = true;
   using D = OnlineScriptDriver;
+  register_lobby_script_commands();
 
   D::register_command("online", [](D& d, const Record& c, Record& r) {
     d.client().check_client_version();
@@ -296,6 +297,13 @@ OnlineScriptDriver::OnlineScriptDriver() {
   links_.push_back(o.presence_received.connect([this](Record presence) { record("presence_received", presence); }));
   links_.push_back(o.auth_state_changed.connect([this](bool signed_in, Record account) {
     record("auth_state_changed", Record{{"signed_in", signed_in}, {"account", account}});
+  }));
+  links_.push_back(o.lobby_list_received.connect([this](Record lobbies) {
+    record("lobby_list_received", Record{{"lobbies", lobbies}});
+  }));
+  links_.push_back(o.lobby_changed.connect([this](Record lobby) { record("lobby_changed", lobby); }));
+  links_.push_back(o.match_started.connect([this](Record players, std::int64_t seed, std::string host) {
+    record("match_started", Record{{"players", players}, {"seed", seed}, {"host_device_id", host}});
   }));
   links_.push_back(o.connection_status_changed.connect([this](std::string message, bool error) {
     record("connection_status_changed", Record{{"message", message}, {"error", error}});

@@ -63,4 +63,7 @@ class OnlineScriptDriver {
   Record last_friends_ = Record::object();
 };
 
+// The lobby commands (online_script_lobby_commands.cpp).
+void register_lobby_script_commands();
+
 }  // namespace vg

@@ -167,3 +167,71 @@ TEST(TwoGameProcesses, BecomeFriendsThroughTheGamesOwnOperations) {
   EXPECT_TRUE(std::filesystem::exists(ada.user() / "vornglade_profile.json"));
   EXPECT_TRUE(std::filesystem::exists(bob.user() / "vornglade_account.json"));
 }
+
+TEST(TwoGameProcesses, BecomeFriendsAndMeetInOneLobby) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.running()) << service.log_text();
+  Game ada, bob;
+  // Ada opens the lobby and leaves its join code in the folder they share; Bob joins by that code.
+  TempDir shared{false};
+  const std::string code_file = (shared.path() / "lobby_code").string();
+  auto with_code_file = [&](const char* op) {
+    return vg::dump_record(vg::Record{{"op", op}, {"code_file", code_file}, {"timeout_s", 60}});
+  };
+  bob.start(service.base_url(),
+            {R"({"op":"guest"})", R"({"op":"register","username":"bob_meet","password":"bob-password"})",
+             R"({"op":"poll_friends","until":{"incoming_from":"ada_meet"},"timeout_s":40})",
+             R"({"op":"friend_respond","from":"ada_meet","accept":true})",
+             R"({"op":"poll_friends","until":{"friend":"ada_meet"},"timeout_s":40})",
+             vg::dump_record(vg::Record{{"op", "wait_file"}, {"path", code_file}, {"timeout_s", 60}}),
+             R"({"op":"lobby_refresh"})", with_code_file("lobby_join"),
+             R"({"op":"wait_match","timeout_s":30})"});
+  ada.start(service.base_url(),
+            {R"({"op":"guest"})", R"({"op":"register","username":"ada_meet","password":"ada-password"})",
+             R"({"op":"friend_request","username":"bob_meet","timeout_s":40})",
+             R"({"op":"poll_friends","until":{"friend":"bob_meet"},"timeout_s":40})", with_code_file("lobby_create"),
+             R"({"op":"wait_match","timeout_s":60})"});
+  ada.wait(std::chrono::seconds(90));
+  bob.wait(std::chrono::seconds(90));
+  EXPECT_EQ(bob.code, 0) << bob.text();
+  ASSERT_EQ(ada.code, 0) << ada.text();
+  ASSERT_EQ(bob.code, 0);
+
+  const auto a = ada.lines();
+  const auto b = bob.lines();
+  const vg::Record* created = find_op(a, "lobby_create");
+  const vg::Record* joined = find_op(b, "lobby_join");
+  ASSERT_TRUE(created && joined);
+  const std::string code = vg::string_or(*created, "code", "");
+  ASSERT_FALSE(code.empty());
+  EXPECT_EQ((*joined)["joined_code"], code);
+  EXPECT_EQ((*joined)["code"], code);
+  // Before joining, Bob sees the lobby among the open ones.
+  const vg::Record* listed = find_op(b, "lobby_refresh");
+  ASSERT_TRUE(listed);
+  bool found = false;
+  for (const auto& row : (*listed)["lobbies"]) found = found || row.value("code", "") == code;
+  EXPECT_TRUE(found) << listed->dump();
+
+  const vg::Record* ada_match = find_op(a, "wait_match");
+  const vg::Record* bob_match = find_op(b, "wait_match");
+  ASSERT_TRUE(ada_match && bob_match);
+  EXPECT_EQ((*ada_match)["code"], code);
+  EXPECT_EQ((*bob_match)["code"], code);
+  EXPECT_FALSE(vg::string_or(*ada_match, "match_id", "").empty());
+  EXPECT_EQ((*ada_match)["match_id"], (*bob_match)["match_id"]);
+  EXPECT_TRUE((*ada_match)["seed"].is_number_integer()) << ada_match->dump();
+  EXPECT_EQ((*ada_match)["seed"], (*bob_match)["seed"]);
+  EXPECT_EQ((*ada_match)["host_device_id"], (*ada_match)["own_device_id"]);
+  EXPECT_EQ((*bob_match)["host_device_id"], (*ada_match)["own_device_id"]);
+  // Both see the same two seats: Ada's device first, then Bob's.
+  const vg::Record& seats = (*ada_match)["seats"];
+  EXPECT_EQ(seats, (*bob_match)["seats"]);
+  ASSERT_EQ(seats.size(), 2u);
+  EXPECT_EQ(seats[0]["device_id"], (*ada_match)["own_device_id"]);
+  EXPECT_EQ(seats[1]["device_id"], (*bob_match)["own_device_id"]);
+  EXPECT_TRUE(seats[0]["seat"].is_number_integer());
+  EXPECT_NE(seats[0]["seat"], seats[1]["seat"]);
+  EXPECT_EQ(seats[0]["name"], "ada_meet");
+  EXPECT_EQ(seats[1]["name"], "bob_meet");
+}
