@@ -13,6 +13,8 @@ MarketListWindow::MarketListWindow(float row_height, float separation)
 void MarketListWindow::reset(int rows) {
   while (!built_.empty()) drop(built_.begin()->first);
   rows_ = std::max(0, rows);
+  // The list's height follows its rows: the rows near the view are placed again.
+  queue_layout();
 }
 
 Control* MarketListWindow::row(int index) const {

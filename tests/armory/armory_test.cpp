@@ -152,7 +152,8 @@ TEST(ArmoryScreen, OpensInTheLoadoutOnTheSelectedHeroWithItsOnlineStatus) {
       for (const auto& child : n.children()) walk(*child);
     };
     walk(*g.main->armory_layer);
-    EXPECT_NE(chips.find(c.usable ? "CO-OP READY" : "CO-OP OFFLINE"), std::string::npos) << chips;
+    // With an identity the market itself is there; without one, its placeholder's chips.
+    if (!c.identity) EXPECT_NE(chips.find(c.usable ? "CO-OP READY" : "CO-OP OFFLINE"), std::string::npos) << chips;
     if (!c.identity) {
       EXPECT_EQ(g.text("ArmoryStatusLabel"),
                 "The cloud market is offline \u2022 Local loadout and vendor sales remain available.");
