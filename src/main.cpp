@@ -21,6 +21,7 @@
 #include "platform/ui/base_button.h"
 #include "platform/ui/ui_root.h"
 #include "platform/web/page_bridge_factory.h"
+#include "platform/web/page_session_object.h"
 #include "presentation/sprite_textures.h"
 #include "platform/render/url_opener.h"
 #include "run/app_display_surface.h"
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
     vg::OnlineClient::Config online;
     online.account_path = (std::filesystem::path(services.user_dir) / vg::VornAccountStore::FILE_NAME).string();
     online.profile = services.profile.get();
+    online.page_session = vg::find_page_session_object();  // the browser page's, when it offers one
     services.online = std::make_unique<vg::OnlineClient>(*services.clock, std::move(online));
   }
 

@@ -60,7 +60,9 @@ OnlineClient::OnlineClient(const Clock& clock, Config config)
       socket_(std::move(config.socket_factory)) {
   base_url_ = config.base_url.empty() ? configured_base_url() : config.base_url;
   if (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
-  account_store_ = std::make_unique<VornAccountStore>(clock_, config.account_path, std::move(config.vault));
+  account_store_ = config.page_session
+                       ? std::make_unique<VornAccountStore>(clock_, config.account_path, std::move(config.page_session))
+                       : std::make_unique<VornAccountStore>(clock_, config.account_path, std::move(config.vault));
 
   // Start-up with the process, before any scene runs.
   startup_wait_ = account_store_->persistence_pending();

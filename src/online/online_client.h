@@ -77,6 +77,9 @@ class OnlineClient {
     std::string base_url;      // "" = configured_base_url()
     std::string account_path;  // the session file; "" = kept in memory only
     std::unique_ptr<CredentialVault> vault;    // null = Secret Service, else the private file
+    // The browser page's session object: when given, the session lives there
+    // (account_path is then only read once, to seed an empty page store).
+    std::unique_ptr<PageSessionObject> page_session;
     std::unique_ptr<HttpTransport> transport;  // null = the real HTTP client
     ProfileStore* profile = nullptr;           // device id and economy identity generation
     MatchConnection::Factory socket_factory;   // null = the real WebSocket client

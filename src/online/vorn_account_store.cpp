@@ -58,6 +58,19 @@ VornAccountStore::VornAccountStore(const Clock& clock, std::string path, std::un
   load();
 }
 
+VornAccountStore::VornAccountStore(const Clock& clock, std::string path, std::unique_ptr<PageSessionObject> page)
+    : clock_(clock), path_(std::move(path)) {
+  page_ = std::move(page);
+  if (!page_) {
+    if (!path_.empty()) vault_ = open_credential_vault(path_, std::filesystem::path(path_).parent_path() / CREDENTIALS_FILE_NAME);
+    load();
+    return;
+  }
+  restored_ = false;
+  load_page_fallback();
+  poll_persistence();
+}
+
 // ---------------------------------------------------------------- shared rules
 
 bool VornAccountStore::credential_text(std::string_view text) {
@@ -106,6 +119,7 @@ std::int64_t VornAccountStore::normalise_expiry(const Record& value) {
 // ---------------------------------------------------------------- queries
 
 bool VornAccountStore::has_online_identity() const {
+  if (page_ && persistence_pending()) return false;
   if (token_.empty()) return false;
   return expires_at_ == 0 || expires_at_ > clock_.unix_ms();
 }
@@ -121,6 +135,8 @@ bool VornAccountStore::is_guest_identity() const {
 std::string VornAccountStore::authorization_token() const { return has_online_identity() ? token_ : std::string(); }
 
 std::string VornAccountStore::guest_key() {
+  // The page's record is the key's only home: it is made when the store is seeded.
+  if (page_) return persistence_pending() ? std::string() : guest_key_;
   if (!guest_key_.empty()) return guest_key_;
   if (guest_key_unreadable_ && vault_) {
     const auto stored = vault_->load(GUEST_KEY_ENTRY);
@@ -153,6 +169,16 @@ Record VornAccountStore::redacted_snapshot() const {
 }
 
 Record VornAccountStore::persistence_status() const {
+  if (page_) {
+    Record out = page_status();
+    const bool pending = persistence_pending();
+    out["pending"] = pending;
+    out["ready"] = !pending;
+    out["store_operation"] = operation_serial_;
+    out["completed_operation"] = completed_operation_;
+    out["completed_result"] = completed_result_;
+    return out;
+  }
   const bool pending = pending_commit_.has_value();
   return Record{{"ready", !pending},
                 {"pending", pending},
@@ -161,6 +187,11 @@ Record VornAccountStore::persistence_status() const {
 }
 
 std::string VornAccountStore::operation_result(std::int64_t operation) const {
+  if (page_) {
+    if (page_commit_ && page_commit_->serial == operation) return "pending";
+    if (operation == completed_operation_ && operation != 0) return completed_result_;
+    return "superseded";
+  }
   if (operation == 0) return std::string();
   const auto it = operation_results_.find(operation);
   return it == operation_results_.end() ? std::string("superseded") : it->second;
@@ -185,9 +216,20 @@ void VornAccountStore::resolve_commit(const std::string& result) {
 
 // ---------------------------------------------------------------- changes
 
-bool VornAccountStore::store_auth_response(const Record& answer, std::int64_t) {
+bool VornAccountStore::store_auth_response(const Record& answer, std::int64_t expected_revision) {
   const std::string token = answer_token(answer);
   if (token.empty()) return false;
+  if (page_) {
+    if (persistence_pending()) return false;
+    const Record* session = get_object(answer, "session");
+    const Record* expiry = session ? find_field(*session, "expires_at") : nullptr;
+    if (!expiry) expiry = find_field(answer, "expires_at");
+    const Record* account = find_field(answer, "account");
+    start_page_commit(record_text(token, expiry ? normalise_expiry(*expiry) : 0,
+                                  account ? sanitise_account(*account) : Record::object(), guest_key_),
+                      "auth", expected_revision == -2 ? revision_ : expected_revision);
+    return false;
+  }
   if (deferred_commits_) {
     pending_commit_ = PendingCommit{false, false, answer};
     operation_results_[++operation_serial_] = "pending";
@@ -206,8 +248,18 @@ bool VornAccountStore::store_auth_response(const Record& answer, std::int64_t) {
   return true;
 }
 
-bool VornAccountStore::refresh_from_session_response(const Record& answer, std::int64_t) {
+bool VornAccountStore::refresh_from_session_response(const Record& answer, std::int64_t expected_revision) {
   if (token_.empty()) return false;
+  if (page_) {
+    if (persistence_pending()) return false;
+    const Record* session = get_object(answer, "session");
+    const Record* expiry = session ? find_field(*session, "expires_at") : nullptr;
+    const Record* account = get_object(answer, "account");
+    start_page_commit(record_text(token_, expiry ? normalise_expiry(*expiry) : expires_at_,
+                                  account ? sanitise_account(*account) : account_, guest_key_),
+                      "refresh", expected_revision == -2 ? revision_ : expected_revision);
+    return false;
+  }
   if (deferred_commits_) {
     pending_commit_ = PendingCommit{true, false, answer};
     operation_results_[++operation_serial_] = "pending";
@@ -227,6 +279,12 @@ void VornAccountStore::clear_session() {
   token_unreadable_ = false;
   expires_at_ = 0;
   account_ = Record::object();
+  if (page_) {
+    // Replaces any pending commit: a sign-out wins over an answer still being written.
+    start_page_commit(record_text("", 0, Record::object(), guest_key_), "logout", -1);
+    session_changed.emit(false, Record::object());
+    return;
+  }
   save();
   if (deferred_commits_) {
     pending_commit_ = PendingCommit{false, true, Record::object()};
@@ -338,6 +396,144 @@ bool VornAccountStore::save() {
   }
   FileSystem::sync_folder(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path());
   return ok;
+}
+
+// ---------------------------------------------------------------- page storage
+
+bool VornAccountStore::persistence_pending() const {
+  if (!page_) return pending_commit_.has_value();
+  if (!restored_ || page_commit_) return true;
+  return bool_or(page_status(), "pending", true);
+}
+
+Record VornAccountStore::page_status() const {
+  if (auto status = parse_object(page_->status())) return *status;
+  return Record{{"ready", false}, {"pending", true}, {"failed", true}};
+}
+
+std::optional<Record> VornAccountStore::valid_page_record(const std::string& text) {
+  auto record = parse_object(text);
+  if (!record) return std::nullopt;
+  const auto schema = get_int(*record, "schema_version");
+  const Record* session = get_object(*record, "session");
+  if (!schema || *schema != SCHEMA_VERSION || !session || !get_object(*record, "account")) return std::nullopt;
+  const auto key = get_string(*record, "guest_key");
+  if (!key || (!key->empty() && !valid_guest_key(*key))) return std::nullopt;
+  const auto token = get_string(*session, "token");
+  if (!token || token->size() > MAX_TOKEN_LENGTH || trim(*token).size() != token->size()) return std::nullopt;
+  if (!token->empty() && !credential_text(*token)) return std::nullopt;
+  const auto expiry = get_number(*session, "expires_at");
+  if (!expiry || !std::isfinite(*expiry) || *expiry < 0) return std::nullopt;
+  return record;
+}
+
+// The per-user file's record (schema 2 or 3), kept to seed an empty page store.
+void VornAccountStore::load_page_fallback() {
+  if (path_.empty()) return;
+  const std::filesystem::path file(path_);
+  if (!FileSystem::exists(file)) return;
+  const FileRead read = FileSystem::read_file(file, MAX_FILE_BYTES);
+  if (!read.ok()) return;
+  auto record = parse_object(read.text);
+  if (!record) return;
+  const auto schema = get_int(*record, "schema_version");
+  if (!schema || (*schema != 2 && *schema != 3)) return;
+  (*record)["schema_version"] = SCHEMA_VERSION;
+  if (!valid_page_record(dump_record(*record, -1))) return;
+  const Record* session = get_object(*record, "session");
+  const Record* expiry = find_field(*session, "expires_at");
+  Record seed = Record::object();
+  seed["schema_version"] = SCHEMA_VERSION;
+  seed["session"] = Record{{"token", string_or(*session, "token", "")},
+                           {"expires_at", expiry ? normalise_expiry(*expiry) : 0}};
+  seed["account"] = sanitise_account(*find_field(*record, "account"));
+  seed["guest_key"] = string_or(*record, "guest_key", "");
+  fallback_ = std::move(seed);
+}
+
+std::string VornAccountStore::record_text(const std::string& token, std::int64_t expires_at, const Record& account,
+                                          const std::string& guest_key) const {
+  Record record = Record::object();
+  record["schema_version"] = SCHEMA_VERSION;
+  record["session"] = Record{{"token", token}, {"expires_at", expires_at}};
+  record["account"] = account;
+  record["guest_key"] = guest_key;
+  return dump_record(record, -1);
+}
+
+void VornAccountStore::start_page_commit(std::string text, const char* kind, std::int64_t expected) {
+  page_commit_ = PageCommit{++operation_serial_, std::move(text), kind, expected, 0};
+  poll_persistence();
+}
+
+void VornAccountStore::poll_persistence() {
+  if (!page_) return;
+  // 1.-2.
+  Record status = page_status();
+  if (bool_or(status, "failed", false)) {
+    page_->retry();
+    status = page_status();
+  }
+  if (bool_or(status, "pending", true)) return;
+  // 3.
+  const auto stored = page_->read();
+  if (!stored) return;
+  const std::int64_t revision = int_or(status, "revision", 0);
+  // 4.
+  if (page_commit_) {
+    const std::int64_t operation = int_or(status, "operation", 0);
+    if (page_commit_->ticket > 0 && page_commit_->ticket == operation) {
+      const std::string outcome = string_or(status, "outcome", "");
+      if (outcome == "committed" || outcome == "conflict") {
+        const bool committed = outcome == "committed" && *stored == page_commit_->text;
+        completed_operation_ = page_commit_->serial;
+        completed_result_ = committed ? "committed" : "conflict";
+        page_commit_.reset();
+        install_page_text(*stored, revision, !committed);
+        return;
+      }
+      if (outcome == "failed") page_commit_->ticket = 0;
+    }
+    if (page_commit_->ticket == 0) page_commit_->ticket = page_->write(page_commit_->text, page_commit_->expected);
+    return;
+  }
+  // 5. An empty page store is seeded from the file's record, or a signed-out one.
+  if (stored->empty()) {
+    Record seed = fallback_ ? *fallback_ : parse_object(record_text(token_, expires_at_, account_, guest_key_)).value_or(Record::object());
+    if (string_or(seed, "guest_key", "").empty()) {
+      const std::string made = secure_hex(GUEST_KEY_LENGTH / 2);
+      if (made.size() != GUEST_KEY_LENGTH) return;
+      seed["guest_key"] = made;
+    }
+    start_page_commit(dump_record(seed, -1), "restore", 0);
+    return;
+  }
+  // 6.
+  if (*stored != installed_text_ || revision != revision_ || !restored_) install_page_text(*stored, revision, true);
+}
+
+void VornAccountStore::install_page_text(const std::string& text, std::int64_t revision, bool outside) {
+  const auto record = valid_page_record(text);
+  if (!record) return;
+  const Record& session = *get_object(*record, "session");
+  const std::string token = string_or(session, "token", "");
+  const Record account = sanitise_account(*find_field(*record, "account"));
+  auto account_id = [](const Record& a) {
+    return string_or(a, "account_id", string_or(a, "id", ""));
+  };
+  const bool token_changed = token != token_;
+  const bool was_restored = restored_;
+  const bool account_changed = account_id(account) != account_id(account_);
+  if (token_changed) ++session_generation_;
+  token_ = token;
+  expires_at_ = normalise_expiry(*find_field(session, "expires_at"));
+  account_ = account;
+  guest_key_ = string_or(*record, "guest_key", "");
+  installed_text_ = text;
+  revision_ = revision;
+  restored_ = true;
+  if (outside && token_changed && was_restored) external_session_changed.emit(account_changed || token.empty());
+  session_changed.emit(is_signed_in(), account_);
 }
 
 }  // namespace vg

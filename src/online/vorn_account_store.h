@@ -21,6 +21,7 @@
 #include "platform/core/record.h"
 #include "platform/core/signal.h"
 #include "platform/storage/credential_vault.h"
+#include "platform/web/page_session_object.h"
 
 namespace vg {
 
@@ -41,6 +42,10 @@ class VornAccountStore {
   // `path` empty: no file (memory only). `vault` null: the Secret Service, or
   // the credentials file beside `path`. Loads at once; emits nothing.
   VornAccountStore(const Clock& clock, std::string path, std::unique_ptr<CredentialVault> vault = nullptr);
+  // Page storage (the browser page's session object): the page holds the whole
+  // record, credentials included, and every change is an asynchronous commit.
+  // The file at `path` is only read, once, to seed an empty page store.
+  VornAccountStore(const Clock& clock, std::string path, std::unique_ptr<PageSessionObject> page);
   VornAccountStore(const VornAccountStore&) = delete;
   VornAccountStore& operator=(const VornAccountStore&) = delete;
 
@@ -55,10 +60,11 @@ class VornAccountStore {
   Record account_metadata() const { return account_; }
   Record session_metadata() const;
   Record redacted_snapshot() const;
-  bool uses_async_storage() const { return deferred_commits_; }
-  bool persistence_pending() const { return pending_commit_.has_value(); }
+  bool uses_async_storage() const { return deferred_commits_ || page_ != nullptr; }
+  bool persistence_pending() const;
   Record persistence_status() const;
-  std::int64_t storage_revision() const { return 0; }
+  std::int64_t storage_revision() const { return revision_; }
+  bool uses_page_storage() const { return page_ != nullptr; }
   std::int64_t session_generation() const { return session_generation_; }
   std::int64_t operation_id() const { return operation_serial_; }
   std::string operation_result(std::int64_t operation) const;
@@ -70,7 +76,8 @@ class VornAccountStore {
   bool store_auth_response(const Record& answer, std::int64_t expected_revision = -2);
   bool refresh_from_session_response(const Record& answer, std::int64_t expected_revision = -2);
   void clear_session();
-  void poll_persistence() {}
+  // Page storage: advances commits and takes in the page's record; called every frame.
+  void poll_persistence();
 
   // ---- deferred commits ----
   // Storage that commits later (the browser's page storage works this way):
@@ -103,6 +110,30 @@ class VornAccountStore {
  private:
   void load();
   bool save();
+  // ---- page storage ----
+  struct PageCommit {
+    std::int64_t serial = 0;
+    std::string text;
+    std::string kind;  // "auth", "refresh", "logout" or "restore"
+    std::int64_t expected = 0;
+    std::int64_t ticket = 0;
+  };
+  Record page_status() const;
+  void load_page_fallback();
+  std::string record_text(const std::string& token, std::int64_t expires_at, const Record& account,
+                          const std::string& guest_key) const;
+  void start_page_commit(std::string text, const char* kind, std::int64_t expected);
+  void install_page_text(const std::string& text, std::int64_t revision, bool outside);
+  static std::optional<Record> valid_page_record(const std::string& text);
+
+  std::unique_ptr<PageSessionObject> page_;
+  bool restored_ = true;
+  std::int64_t revision_ = 0;
+  std::string installed_text_;
+  std::optional<Record> fallback_;
+  std::optional<PageCommit> page_commit_;
+  std::int64_t completed_operation_ = 0;
+  std::string completed_result_;
 
   const Clock& clock_;
   std::string path_;

@@ -434,11 +434,16 @@ test('page_storage_keeps_damaged_records_and_commits_durably', async ({browser, 
   if (!asideKey || all[asideKey].text !== damaged) throw new Error('the damaged session record was not kept aside: ' + Object.keys(all));
   if (!Object.keys(all).some((k) => k.startsWith('vornglade.boss-loot-journal.v1.corrupt-')))
     throw new Error('the damaged journal record was not kept aside');
-  if (await page.evaluate(() => window.VorngladeSession.read()) !== '') throw new Error('the damaged record is still read');
+  if (await page.evaluate(() => window.VorngladeSession.read()) === damaged) throw new Error('the damaged record is still read');
+  // The game seeds the emptied store and commits its guest session there; the writes below come after.
+  await page.waitForFunction(() => {
+    try { return JSON.parse(window.VorngladeSession.read()).session.token !== '' &&
+                 !JSON.parse(window.VorngladeSession.status()).pending; } catch (e) { return false; }
+  }, null, {timeout: 30000, polling: 100});
   // A write is reported committed only once IndexedDB holds it.
   const record = JSON.stringify({schema_version: 3, session: {token: '', expires_at: 0}, account: {}, guest_key: ''});
   const seen = await page.evaluate(async (text) => {
-    const ticket = window.VorngladeSession.write(text, 0);
+    const ticket = window.VorngladeSession.write(text, JSON.parse(window.VorngladeSession.status()).revision);
     for (let i = 0; i < 200; i++) {
       const st = JSON.parse(window.VorngladeSession.status());
       if (st.operation === ticket && st.outcome) {
@@ -459,7 +464,7 @@ test('page_storage_keeps_damaged_records_and_commits_durably', async ({browser, 
   if (!seen.stored || seen.stored.text !== record) throw new Error('"committed" before IndexedDB held the record');
   // A write against a stale revision is a conflict, not a silent overwrite.
   const conflict = await page.evaluate(async (text) => {
-    const ticket = window.VorngladeSession.write(text, 0);
+    const ticket = window.VorngladeSession.write(text, JSON.parse(window.VorngladeSession.status()).revision - 1);
     for (let i = 0; i < 200; i++) {
       const st = JSON.parse(window.VorngladeSession.status());
       if (st.operation === ticket && st.outcome) return st.outcome;
@@ -468,6 +473,36 @@ test('page_storage_keeps_damaged_records_and_commits_durably', async ({browser, 
     return null;
   }, record.replace('"guest_key":""', '"guest_key":"' + 'a'.repeat(64) + '"'));
   if (conflict !== 'conflict') throw new Error('a stale write came out as ' + conflict);
+  await context.close();
+});
+
+test('account_session_lives_in_the_page_across_a_reload', async ({browser, service}) => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const guestRequests = [];
+  page.on('request', (r) => { if (new URL(r.url()).pathname === '/guest/session') guestRequests.push(r.url()); });
+  const storedToken = () => page.evaluate(() => {
+    try { return JSON.parse(window.VorngladeSession.read()).session.token || ''; } catch (e) { return ''; }
+  });
+  const accountFile = () => page.evaluate(async () => {
+    await window.VorngladePage.storageSettled();
+    return window.Module.FS.readdir('/vornglade').includes('vornglade_account.json');
+  });
+  await page.goto(service.origin + '/');
+  await firstFrame(page);
+  // The game seeds the page's store, makes its guest session and commits it there.
+  await page.waitForFunction(() => {
+    try { return JSON.parse(window.VorngladeSession.read()).session.token !== ''; } catch (e) { return false; }
+  }, null, {timeout: 30000, polling: 100});
+  const token = await storedToken();
+  if (await accountFile()) throw new Error('the session was also written to the user folder');
+  const before = guestRequests.length;
+  await page.reload();
+  await firstFrame(page);
+  await framesAfter(page, 60);
+  if (guestRequests.length !== before) throw new Error('the game asked for a new guest session after the reload');
+  if (await storedToken() !== token) throw new Error('the page holds another session after the reload');
+  if (await accountFile()) throw new Error('the session was written to the user folder after the reload');
   await context.close();
 });
 

@@ -9,6 +9,7 @@
 
 #include "platform/web/page_bridge_factory.h"
 #include "platform/web/page_journal_object.h"
+#include "platform/web/page_session_object.h"
 
 namespace {
 
@@ -180,6 +181,71 @@ class BrowserJournalObject final : public PageJournalObject {
 std::unique_ptr<PageJournalObject> find_page_journal_object() {
   if (vg_page_journal_offered() != 1) return nullptr;
   return std::make_unique<BrowserJournalObject>();
+}
+
+}  // namespace vg
+
+// ---------------------------------------------------------------- the session object
+
+EM_JS(int, vg_page_session_offered, (), {
+  var s = typeof window !== 'undefined' && window.VorngladeSession;
+  return s && typeof s.read === 'function' && typeof s.write === 'function' && typeof s.status === 'function' &&
+         typeof s.retry === 'function' ? 1 : 0;
+});
+
+// The record as new memory (the caller frees it), or 0 when it cannot be read now.
+EM_JS(char*, vg_page_session_read, (), {
+  var text;
+  try { text = window.VorngladeSession.read(); } catch (e) { return 0; }
+  if (typeof text !== 'string') return 0;
+  var size = lengthBytesUTF8(text) + 1;
+  var ptr = _malloc(size);
+  if (ptr) stringToUTF8(text, ptr, size);
+  return ptr;
+});
+
+// The ticket; 0 when the page refused the write. Revisions and tickets stay well inside 2^31.
+EM_JS(double, vg_page_session_write, (const char* text, double expected), {
+  var ticket;
+  try { ticket = window.VorngladeSession.write(UTF8ToString(text), expected); } catch (e) { return 0; }
+  return typeof ticket === 'number' && isFinite(ticket) && ticket > 0 ? Math.floor(ticket) : 0;
+});
+
+EM_JS(char*, vg_page_session_status, (), {
+  var text;
+  try { text = String(window.VorngladeSession.status()); } catch (e) { text = ''; }
+  var size = lengthBytesUTF8(text) + 1;
+  var ptr = _malloc(size);
+  if (ptr) stringToUTF8(text, ptr, size);
+  return ptr;
+});
+
+EM_JS(void, vg_page_session_retry, (), {
+  try { window.VorngladeSession.retry(); } catch (e) {}
+});
+
+namespace vg {
+namespace {
+
+class BrowserSessionObject final : public PageSessionObject {
+ public:
+  std::optional<std::string> read() override {
+    char* text = vg_page_session_read();
+    if (!text) return std::nullopt;
+    return take_text(text);
+  }
+  std::int64_t write(const std::string& text, std::int64_t expected_revision) override {
+    return static_cast<std::int64_t>(vg_page_session_write(text.c_str(), static_cast<double>(expected_revision)));
+  }
+  std::string status() override { return take_text(vg_page_session_status()); }
+  void retry() override { vg_page_session_retry(); }
+};
+
+}  // namespace
+
+std::unique_ptr<PageSessionObject> find_page_session_object() {
+  if (vg_page_session_offered() != 1) return nullptr;
+  return std::make_unique<BrowserSessionObject>();
 }
 
 }  // namespace vg
