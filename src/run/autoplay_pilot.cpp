@@ -38,7 +38,7 @@ float danger_at(Vec2 point, const std::vector<Vec2>& enemies) {
 float edge_at(Vec2 point, const Rect2& arena) {
   const Vec2 lo = arena.position, hi = arena.end();
   const float gap = std::min({point.x - lo.x, hi.x - point.x, point.y - lo.y, hi.y - point.y});
-  return std::clamp((AutoplayPilot::WALL_MARGIN - gap) / AutoplayPilot::WALL_MARGIN, 0.0f, 1.0f);
+  return std::clamp((AutoplayPilot::EDGE_MARGIN - gap) / AutoplayPilot::EDGE_MARGIN, 0.0f, 1.0f);
 }
 
 // The walk round the middle: along an ellipse fitted to the arena, pulled
@@ -62,16 +62,17 @@ AutoplayPilot::AutoplayPilot(RunController& run, Input& input)
     : Node("AutoplayPilot"), run_(run), input_(input), rng_(0x50494C4FULL), seen_player_input_(input.player_input_serial()) {}
 
 Vec2 AutoplayPilot::steer(Vec2 hero, const std::vector<Vec2>& enemies, const std::vector<Pickup>& pickups,
-                          const Rect2& arena, float orbit_sign, const std::function<bool(Vec2)>& blocked) {
+                          const Rect2& arena, float orbit_sign, const std::function<bool(Vec2)>& blocked,
+                          float caution) {
   // What the player wants: the best pickup in reach, else the walk round.
   Vec2 want = orbit_direction(hero, arena, orbit_sign);
   float best = 0.0f;
   for (const Pickup& p : pickups) {
     const float d = hero.distance_to(p.position);
-    if (d > PICKUP_REACH || d < 1.0f) continue;
+    if (d > PICKUP_REACH || d < 1.0f || edge_at(p.position, arena) > 0.5f) continue;
     bool crowded = false;
     for (const Vec2 e : enemies)
-      if (e.distance_to(p.position) < PICKUP_CROWD) {
+      if (e.distance_to(p.position) < PICKUP_CROWD * caution) {
         crowded = true;
         break;
       }
@@ -92,7 +93,7 @@ Vec2 AutoplayPilot::steer(Vec2 hero, const std::vector<Vec2>& enemies, const std
     const Vec2 near = hero + dir * LOOK_AHEAD;
     const Vec2 far = hero + dir * (LOOK_AHEAD * 2.0f);
     float score = dir.dot(want) * 1.0f;
-    score -= 2.2f * danger_at(near, enemies) + 1.0f * danger_at(far, enemies);
+    score -= caution * (2.2f * danger_at(near, enemies) + 1.0f * danger_at(far, enemies));
     score -= 6.0f * (edge_at(near, arena) + edge_at(far, arena));
     if (blocked) {
       if (blocked(near)) score -= 8.0f;
@@ -178,7 +179,8 @@ void AutoplayPilot::process(double delta) {
   }
   ArenaEnvironment* arena = run_.arena_environment;
   const std::function<bool(Vec2)> blocked = [arena](Vec2 p) { return arena && arena->blocked(p, 26.0f); };
-  press(steer(hero->position, enemies, pickups, RunController::ARENA_BOUNDS, orbit_sign_, blocked));
+  const float caution = 1.0f + 1.5f * std::clamp(1.0f - hurt, 0.0f, 1.0f);
+  press(steer(hero->position, enemies, pickups, RunController::ARENA_BOUNDS, orbit_sign_, blocked, caution));
 }
 
 void AutoplayPilot::press(Vec2 direction) {

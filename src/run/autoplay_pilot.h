@@ -31,6 +31,9 @@ class AutoplayPilot final : public Node {
   // The circle the pilot walks round the arena's middle when nothing calls.
   static constexpr float ORBIT_RADIUS = 560.0f;
   static constexpr float WALL_MARGIN = 170.0f;
+  // The edge is felt from this far: a hero the horde pins to the wall is lost,
+  // so the pilot turns away long before, and leaves pickups lying by the wall.
+  static constexpr float EDGE_MARGIN = 320.0f;
   static constexpr double STUCK_SECONDS = 0.6;
   static constexpr double HANDS_OFF_SECONDS = 1.5;
 
@@ -49,8 +52,11 @@ class AutoplayPilot final : public Node {
     float worth = 1.0f;  // hearts when hurt count more, essence less
   };
   // `blocked` tells scenery apart from open ground (none: all open).
+  // `caution` (1 at full health) weighs the enemies ahead against what the
+  // way gives: a hurt hero gives pickups a wider berth.
   static Vec2 steer(Vec2 hero, const std::vector<Vec2>& enemies, const std::vector<Pickup>& pickups,
-                    const Rect2& arena, float orbit_sign, const std::function<bool(Vec2)>& blocked = {});
+                    const Rect2& arena, float orbit_sign, const std::function<bool(Vec2)>& blocked = {},
+                    float caution = 1.0f);
   static constexpr int DIRECTIONS = 32;
   static constexpr float LOOK_AHEAD = 90.0f;
 
