@@ -65,6 +65,9 @@ struct ApiConfig {
   SignInThrottleSettings sign_in;
   // Guests with nothing to keep are removed after this long unused.
   std::int64_t guest_idle_ms = 30LL * 24 * 3600 * 1000;
+  // This node's name when several share one database: its lobbies' matches
+  // are reached at "/match/<node>". "" for a single service ("/match").
+  std::string node;
 };
 
 // Error texts the player sees unchanged.

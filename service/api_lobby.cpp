@@ -224,6 +224,7 @@ void Api::lobby_create(const ApiRequest& request, const Record& body, Reply& rep
     lobby.host_device_id = *device;
     lobby.host_name = seat.name;
     lobby.created_at_ms = unix_ms();
+    lobby.node = config_.node;
     WriteResult written = WriteResult::duplicate;
     // A code already in use is drawn again.
     for (int attempt = 0; attempt < 8 && written == WriteResult::duplicate; ++attempt) {
@@ -250,7 +251,7 @@ void Api::lobby_create(const ApiRequest& request, const Record& body, Reply& rep
   Record out = Record::object();
   out["lobby"] = lobby_record(lobby);
   out["ws_token"] = token;
-  out["endpoint"] = "/match";
+  out["endpoint"] = lobby.node.empty() ? std::string("/match") : "/match/" + lobby.node;
   out["party"] = capabilities();
   reply(ok_answer(std::move(out)));
 }
@@ -323,7 +324,7 @@ void Api::lobby_join(const ApiRequest& request, const Record& body, Reply& reply
   Record out = Record::object();
   out["lobby"] = lobby_record(lobby);
   out["ws_token"] = token;
-  out["endpoint"] = "/match";
+  out["endpoint"] = lobby.node.empty() ? std::string("/match") : "/match/" + lobby.node;
   out["party"] = capabilities();
   reply(ok_answer(std::move(out)));
 }

@@ -15,6 +15,7 @@
 
 #include "service/match_hub.h"
 #include "service/match_socket.h"
+#include "service/service_node.h"
 #include "service/service_log.h"
 
 namespace vg::service {
@@ -256,7 +257,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void upgrade() {
-    if (path_ != "/match") {
+    if (!is_match_path(path_)) {
       keep_alive_ = false;
       return send(error_answer(404, errors::kNotFound));
     }

@@ -1,6 +1,7 @@
 // vornglade-service: the game's online service.
 //
-//   vornglade-service [--bind ADDRESS] [--port N] [--db FILE] [--config POLICY_FILE]
+//   vornglade-service [--bind ADDRESS] [--port N] [--db FILE|postgresql://...] [--db-connections N] [--node NAME]
+//                     [--config POLICY_FILE]
 //                     [--threads N] [--request-timeout S] [--quiet] [--fault PATH=KIND[@COUNT]]... [--fault-control]
 //                     [--connections-per-address N] [--requests-per-second N] [--guests-per-hour N] [--purge-every S]
 //
@@ -30,6 +31,7 @@
 #include "service/http_server.h"
 #include "service/match_hub.h"
 #include "service/service_log.h"
+#include "service/service_node.h"
 #include "service/static_files.h"
 #include "service/storage.h"
 #include "service/version_policy.h"
@@ -41,7 +43,12 @@ constexpr const char* kUsage =
     "                         [--threads N] [--request-timeout S] [--quiet] [--fault PATH=KIND[@COUNT]]... [--fault-control]\n"
     "  --bind      address to listen on (127.0.0.1)\n"
     "  --port      port to listen on (3190; 0 lets the system choose)\n"
-    "  --db        database file (vornglade_service.sqlite3 in the user's data folder)\n"
+    "  --db        database file (vornglade_service.sqlite3 in the user's data folder), or a\n"
+    "              postgresql://[user@]host[:port]/database URL shared by several nodes (the password\n"
+    "              from PGPASSWORD or ~/.pgpass rather than the URL, which other users may see)\n"
+    "  --db-connections  PostgreSQL connections this node keeps for reads (8; a few more for writes)\n"
+    "  --node      this node's name when several share one database ([A-Za-z0-9_-], up to 32);\n"
+    "              its lobbies' match sockets are reached at /match/NAME\n"
     "  --config    client version policy file, read again when it changes\n"
     "              (vornglade_client_policy.json in the user's data folder, made when missing)\n"
     "  --threads   network threads (2)\n"
@@ -70,7 +77,17 @@ struct Options {
   int requests_per_second = 100;
   int guests_per_hour = 20;
   int purge_every_s = 3600;
+  int db_connections = 8;
+  std::string node;
 };
+
+bool is_node_name(const std::string& name) {
+  if (name.empty() || name.size() > 32) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+      return false;
+  return true;
+}
 
 bool parse_int(const std::string& text, int lo, int hi, int& out) {
   int v = 0;
@@ -99,6 +116,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       if (!parse_int(v, 0, 65535, o.port)) return (error = "--port needs 0 to 65535"), false;
     } else if (arg == "--db") {
       if (!value(o.db)) return false;
+    } else if (arg == "--db-connections") {
+      if (!value(v)) return false;
+      if (!parse_int(v, 1, 256, o.db_connections)) return (error = arg + " needs 1 to 256"), false;
+    } else if (arg == "--node") {
+      if (!value(o.node)) return false;
+      if (!is_node_name(o.node)) return (error = "--node needs 1 to 32 of A-Z, a-z, 0-9, - and _"), false;
     } else if (arg == "--config") {
       if (!value(o.config)) return false;
     } else if (arg == "--threads") {
@@ -201,14 +224,21 @@ int main(int argc, char** argv) {
   }
   log_line("version policy from " + policy_file.string());
 
-  const std::filesystem::path db =
-      options.db.empty() ? vg::StoragePaths::user_dir() / "vornglade_service.sqlite3" : std::filesystem::path(options.db);
-  auto storage = open_sqlite_storage(db, error);
+  std::unique_ptr<Storage> storage;
+  if (is_postgres_url(options.db)) {
+    storage = open_postgres_storage(options.db, options.db_connections, error);
+  } else {
+    const std::filesystem::path db = options.db.empty() ? vg::StoragePaths::user_dir() / "vornglade_service.sqlite3"
+                                                        : std::filesystem::path(options.db);
+    storage = open_sqlite_storage(db, error);
+    if (storage) log_line("database " + db.string());
+  }
   if (!storage) {
     std::fprintf(stderr, "vornglade-service: %s\n", error.c_str());
     return 1;
   }
-  log_line("database " + db.string() + " (schema " + std::to_string(storage->schema_version()) + ")");
+  log_line(std::string(storage->backend()) + " storage, schema " + std::to_string(storage->schema_version()) +
+           (options.node.empty() ? std::string() : ", node " + options.node));
 
   // Workers mostly wait for the disk (group commit), so there are many of them.
   boost::asio::thread_pool work(32);
@@ -218,6 +248,7 @@ int main(int argc, char** argv) {
   config.address_limits.connections_per_address = per_address;
   config.address_limits.requests_per_second = options.requests_per_second;
   config.address_limits.guests_per_hour = options.guests_per_hour;
+  config.node = options.node;
   Api api(*storage, policy, faults, work, hashing, config);
   api.purge_expired_sessions();
   log_line("descriptor limit " + std::to_string(descriptors) + ": up to " + std::to_string(max_connections) +
@@ -239,7 +270,15 @@ int main(int argc, char** argv) {
   HttpServer server(io, api, faults, limits);
   // Match sockets: one room per lobby in memory; lobby requests tell it of seats.
   MatchHub hub(*storage);
-  api.set_lobby_events(&hub);
+  // With several nodes, roster changes travel through the database and a
+  // socket for a match whose node is gone is told the match ended.
+  ServiceNode node(*storage, hub, options.node);
+  if (!options.node.empty()) {
+    node.beat();
+    if (!node.listen()) log_line("node " + options.node + ": the storage carries no changes between nodes");
+    hub.set_ended_check([&node](const std::string& lobby_id) { return node.place(lobby_id) == MatchPlace::ended; });
+  }
+  api.set_lobby_events(&node);
   server.set_match_hub(&hub);
   // Set up before the port is announced: a stop asked for at once is a clean stop.
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
@@ -275,6 +314,18 @@ int main(int argc, char** argv) {
     });
   };
   schedule(std::chrono::seconds(std::min(options.purge_every_s, 60)));
+
+  // The node's sign of life for the others.
+  boost::asio::steady_timer beat(io);
+  std::function<void()> next_beat = [&]() {
+    beat.expires_after(std::chrono::milliseconds(ServiceNode::kBeatEveryMs));
+    beat.async_wait([&](const boost::system::error_code& ec) {
+      if (ec) return;
+      boost::asio::post(work, [&node]() { node.beat(); });
+      next_beat();
+    });
+  };
+  if (!options.node.empty()) next_beat();
 
   std::vector<std::thread> threads;
   for (int i = 1; i < options.threads; ++i) threads.emplace_back([&io]() { io.run(); });

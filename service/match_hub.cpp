@@ -4,6 +4,7 @@
 #include "service/credentials.h"
 #include "service/match_socket.h"
 #include "service/service_log.h"
+#include "service/service_node.h"
 
 namespace vg::service {
 namespace {
@@ -104,6 +105,10 @@ void MatchHub::start_if_ready(Room& room) {
 void MatchHub::attach(const std::shared_ptr<MatchSocket>& socket) {
   sockets_.fetch_add(1);
   const SocketGrant& grant = socket->grant();
+  if (ended_ && ended_(grant.lobby_id)) {
+    socket->close(kCloseMatchEnded, kCloseMatchEndedReason);
+    return;
+  }
   auto room = room_for(grant.lobby_id, true);
   if (!room) {
     socket->close(kCloseSeatGone, kCloseSeatGoneReason);

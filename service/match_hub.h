@@ -6,6 +6,7 @@
 // (the match's start, a seat given up), never per-message traffic.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,10 @@ class MatchHub final : public LobbyEvents {
   void count_dropped() { dropped_full_.fetch_add(1); }
   void count_throttled() { throttled_.fetch_add(1); }
 
+  // Asked before a socket joins its room: true when the lobby's match has
+  // ended elsewhere (its node stopped), and the socket is told so instead.
+  void set_ended_check(std::function<bool(const std::string& lobby_id)> ended) { ended_ = std::move(ended); }
+
   HubCounters counters();
   // Forgets rooms of running matches that nobody has been connected to for
   // `idle_s` seconds; a later reconnect builds the room again from storage.
@@ -68,6 +73,7 @@ class MatchHub final : public LobbyEvents {
   double now_s() const;
 
   Storage& storage_;
+  std::function<bool(const std::string&)> ended_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Room>> rooms_;
   std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();

@@ -134,6 +134,14 @@ CREATE INDEX friend_requests_from ON friend_requests(from_account);
 CREATE INDEX lobby_members_by_account ON lobby_members(account_id);
 CREATE INDEX lobbies_by_host ON lobbies(host_account_id);
 )sql"},
+      // Which node holds a lobby's match, and each node's last sign of life.
+      {9, R"sql(
+ALTER TABLE lobbies ADD COLUMN node TEXT NOT NULL DEFAULT '';
+CREATE TABLE service_nodes (
+  node TEXT PRIMARY KEY,
+  beat_ms INTEGER NOT NULL
+);
+)sql"},
   };
   return list;
 }
@@ -182,6 +190,7 @@ class SqliteStorage final : public Storage {
   }
   std::unique_ptr<StorageTransaction> begin(bool write) override;
   int schema_version() const override { return version_; }
+  const char* backend() const override { return "sqlite"; }
 
   sqlite3* db() { return db_; }
   std::mutex& mutex() { return mutex_; }
@@ -685,21 +694,21 @@ class SqliteTransaction final : public StorageTransaction {
     if (failed_) return WriteResult::failed;
     Statement st(s_, db_,
                  "INSERT INTO lobbies (id, code, capacity, status, is_public, party_id, match_rules, dungeon, "
-                 "host_account_id, host_device_id, host_name, created_at_ms, match_id, seed) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                 "host_account_id, host_device_id, host_name, created_at_ms, match_id, seed, node) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     st.text(l.id).text(l.code).integer(l.capacity).text(l.status).integer(l.is_public ? 1 : 0).text(l.party_id)
         .integer(l.match_rules).integer(l.dungeon).text(l.host_account_id).text(l.host_device_id).text(l.host_name)
-        .integer(l.created_at_ms).text(l.match_id).integer(l.seed);
+        .integer(l.created_at_ms).text(l.match_id).integer(l.seed).text(l.node);
     return finish_write(st.step());
   }
 
   bool update_lobby(const Lobby& l) override {
     Statement st(s_, db_,
                  "UPDATE lobbies SET capacity = ?, status = ?, is_public = ?, party_id = ?, match_rules = ?, dungeon = ?, "
-                 "host_account_id = ?, host_device_id = ?, host_name = ?, match_id = ?, seed = ? WHERE id = ?");
+                 "host_account_id = ?, host_device_id = ?, host_name = ?, match_id = ?, seed = ?, node = ? WHERE id = ?");
     st.integer(l.capacity).text(l.status).integer(l.is_public ? 1 : 0).text(l.party_id).integer(l.match_rules)
         .integer(l.dungeon).text(l.host_account_id).text(l.host_device_id).text(l.host_name).text(l.match_id)
-        .integer(l.seed).text(l.id);
+        .integer(l.seed).text(l.node).text(l.id);
     return write_ok(st);
   }
 
@@ -711,12 +720,12 @@ class SqliteTransaction final : public StorageTransaction {
 
   std::optional<Lobby> lobby_by_id(std::string_view lobby_id) override {
     return read_lobby("SELECT id, code, capacity, status, is_public, party_id, match_rules, dungeon, host_account_id, "
-                      "host_device_id, host_name, created_at_ms, match_id, seed FROM lobbies WHERE id = ?",
+                      "host_device_id, host_name, created_at_ms, match_id, seed, node FROM lobbies WHERE id = ?",
                       lobby_id);
   }
   std::optional<Lobby> lobby_by_code(std::string_view code) override {
     return read_lobby("SELECT id, code, capacity, status, is_public, party_id, match_rules, dungeon, host_account_id, "
-                      "host_device_id, host_name, created_at_ms, match_id, seed FROM lobbies WHERE code = ?",
+                      "host_device_id, host_name, created_at_ms, match_id, seed, node FROM lobbies WHERE code = ?",
                       code);
   }
 
@@ -726,14 +735,14 @@ class SqliteTransaction final : public StorageTransaction {
     Statement st(s_, db_,
                  "SELECT l.id, l.code, l.capacity, l.status, l.is_public, l.party_id, l.match_rules, l.dungeon, "
                  "l.host_account_id, l.host_device_id, l.host_name, l.created_at_ms, l.match_id, l.seed, "
-                 "(SELECT COUNT(*) FROM lobby_members m WHERE m.lobby_id = l.id) AS players "
+                 "(SELECT COUNT(*) FROM lobby_members m WHERE m.lobby_id = l.id) AS players, l.node "
                  "FROM lobbies l WHERE l.status = 'open' AND l.is_public = 1 AND players < l.capacity "
                  "ORDER BY l.created_at_ms, l.id LIMIT ?");
     st.integer(limit);
     int rc = 0;
     while ((rc = st.step()) == SQLITE_ROW) {
       LobbyListRow row;
-      row.lobby = lobby_from(st);
+      row.lobby = lobby_from(st, 15);
       row.players = static_cast<int>(st.column_int(14));
       out.push_back(std::move(row));
     }
@@ -799,7 +808,7 @@ class SqliteTransaction final : public StorageTransaction {
   }
 
  private:
-  static Lobby lobby_from(const Statement& st) {
+  static Lobby lobby_from(const Statement& st, int node_column = 14) {
     Lobby l;
     l.id = st.column_text(0);
     l.code = st.column_text(1);
@@ -815,6 +824,7 @@ class SqliteTransaction final : public StorageTransaction {
     l.created_at_ms = st.column_int(11);
     l.match_id = st.column_text(12);
     l.seed = st.column_int(13);
+    l.node = st.column_text(node_column);
     return l;
   }
   static LobbyMember member_from(const Statement& st) {
@@ -843,6 +853,26 @@ class SqliteTransaction final : public StorageTransaction {
     return lobby_from(st);
   }
   // ---- end of lobbies ----
+
+ public:
+  // ---- service nodes ----
+  bool put_node_beat(std::string_view node, std::int64_t now_ms) override {
+    Statement st(s_, db_,
+                 "INSERT INTO service_nodes (node, beat_ms) VALUES (?, ?) "
+                 "ON CONFLICT(node) DO UPDATE SET beat_ms = excluded.beat_ms");
+    st.text(node).integer(now_ms);
+    return write_ok(st);
+  }
+  std::int64_t node_beat_ms(std::string_view node) override {
+    if (failed_) return -1;
+    Statement st(s_, db_, "SELECT beat_ms FROM service_nodes WHERE node = ?");
+    st.text(node);
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) return st.column_int(0);
+    if (rc != SQLITE_DONE) fail("reading a node's beat");
+    return -1;
+  }
+  // ---- end of service nodes ----
 
  private:
   bool exec(const char* sql) { return SqliteStorage::exec(db_, sql); }
@@ -1003,6 +1033,12 @@ bool read_text(sqlite3* db, const char* sql, std::string& out) {
 }  // namespace
 
 int latest_schema_version() { return migrations().back().version; }
+
+std::vector<int> sqlite_schema_versions() {
+  std::vector<int> out;
+  for (const Migration& m : migrations()) out.push_back(m.version);
+  return out;
+}
 
 std::unique_ptr<Storage> open_sqlite_storage(const std::filesystem::path& file, std::string& error) {
   std::error_code ec;

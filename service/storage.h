@@ -9,6 +9,7 @@
 // PBKDF2 hash with its salt.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,7 @@ struct Lobby {
   std::int64_t created_at_ms = 0;
   std::string match_id;  // set when the match starts
   std::int64_t seed = 0;
+  std::string node;  // the service node whose match hub holds the match; "" for a single node
 };
 
 struct LobbyMember {
@@ -171,6 +173,11 @@ class StorageTransaction {
   virtual std::vector<std::string> open_lobbies_of_device(std::string_view device_id) = 0;
   virtual WriteResult insert_lobby_member(const LobbyMember& member) = 0;
   virtual bool delete_lobby_member(std::string_view lobby_id, std::string_view device_id) = 0;
+  // ---- service nodes (each node's last sign of life) ----
+  virtual bool put_node_beat(std::string_view node, std::int64_t now_ms) = 0;
+  // -1 for a node never seen (or on failure).
+  virtual std::int64_t node_beat_ms(std::string_view node) = 0;
+  // ---- end of service nodes ----
 };
 
 class Storage {
@@ -180,11 +187,43 @@ class Storage {
   // one consistent state.
   virtual std::unique_ptr<StorageTransaction> begin(bool write) = 0;
   virtual int schema_version() const = 0;
+  // "sqlite" or "postgresql".
+  virtual const char* backend() const = 0;
+
+  // Changes that other nodes over the same database must hear of (a lobby's
+  // roster, say) go out on a named topic. One node alone (SQLite) has nobody
+  // to tell; PostgreSQL carries them with NOTIFY.
+  virtual void publish(std::string_view topic, std::string_view payload) {
+    (void)topic;
+    (void)payload;
+  }
+  // Calls `heard` (on a thread of the storage's own) for every payload that
+  // any node publishes on the topic from now on, this one's included.
+  virtual bool subscribe(std::string topic, std::function<void(const std::string& payload)> heard) {
+    (void)topic;
+    (void)heard;
+    return false;
+  }
 };
 
 // Opens (and creates or migrates) the database file. nullptr with `error`
 // when it cannot be opened or was written by a newer service.
 std::unique_ptr<Storage> open_sqlite_storage(const std::filesystem::path& file, std::string& error);
+
+// Opens the PostgreSQL database at `url` ("postgresql://..."), migrating it
+// when needed, with `connections` pooled connections for reads and a few for
+// writes. Write transactions run one at a time across every node (an
+// advisory lock taken first), so a request's checks and writes see and leave
+// the same state they would with SQLite's single writer. `error` never holds
+// the password.
+std::unique_ptr<Storage> open_postgres_storage(const std::string& url, int connections, std::string& error);
+
+// A --db setting: a postgresql:// (or postgres://) URL, else a SQLite file.
+bool is_postgres_url(std::string_view setting);
+
+// The schema versions each backend knows, oldest first (they must agree).
+std::vector<int> sqlite_schema_versions();
+std::vector<int> postgres_schema_versions();
 
 // The newest schema this service knows.
 int latest_schema_version();

@@ -9,6 +9,7 @@ PACKAGES=(
   libopenal-dev libsndfile1-dev
   nlohmann-json3-dev
   libboost-dev libssl-dev libsqlite3-dev libicu-dev
+  libpq-dev postgresql nginx-light
   libsecret-1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev

@@ -13,6 +13,12 @@
 //
 // kill_hard() and restart() let a test crash the service and bring it back
 // on the same database; stop() ends it with SIGTERM.
+//
+// With VORNGLADE_TEST_POSTGRES naming the state file of a test cluster
+// (tools/postgres/test_cluster.sh), the service runs on PostgreSQL instead:
+// each ServiceProcess makes a database of its own in that cluster and drops
+// it at the end. Without a cluster (the file is missing) it prints
+// kPostgresSkipLine and does not start; ctest counts such a test as skipped.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -51,6 +57,8 @@
 
 namespace vg::test {
 
+inline constexpr const char* kPostgresSkipLine = "PostgreSQL is not available here: this PostgreSQL run is skipped";
+
 struct ServiceOptions {
   // Extra command-line arguments, e.g. {"--fault-control"} or {"--fault", "/guest/session=503"}.
   std::vector<std::string> args;
@@ -70,6 +78,13 @@ class ServiceProcess {
     if (char* made = ::mkdtemp(pattern.data())) folder_ = made;
     database_ = options_.database.empty() ? folder_ / "service.sqlite3" : options_.database;
     if (!options_.policy_json.empty()) write_policy(options_.policy_json);
+    if (const char* state = std::getenv("VORNGLADE_TEST_POSTGRES"); state && *state && options_.database.empty()) {
+      if (!make_postgres_database(state)) {
+        std::printf("%s\n", kPostgresSkipLine);
+        std::fflush(stdout);
+        return;
+      }
+    }
     start();
   }
 
@@ -79,6 +94,7 @@ class ServiceProcess {
     const std::string log = log_text();
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    if (!postgres_name_.empty()) run_tool({postgres_bin_ + "/dropdb", "--force", "-h", postgres_host_, "-p", postgres_port_, "-U", "vg", postgres_name_});
     expect_no_sanitizer_report(log);
   }
 
@@ -94,6 +110,20 @@ class ServiceProcess {
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   const std::filesystem::path& folder() const { return folder_; }
   const std::filesystem::path& database() const { return database_; }
+  // True when this service runs on a PostgreSQL database (its URL).
+  bool postgres() const { return !postgres_url_.empty(); }
+  const std::string& postgres_url() const { return postgres_url_; }
+  // Runs statements on the service's PostgreSQL database (psql); true when all went in.
+  static bool run_tool_ok(const ServiceProcess& service, const std::string& sql) {
+    return run_tool({service.postgres_bin_ + "/psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", service.postgres_url_, "-c", sql});
+  }
+  // One value of a query on the service's PostgreSQL database (psql), "" on failure.
+  std::string postgres_scalar(const std::string& sql) const {
+    std::string out;
+    run_tool({postgres_bin_ + "/psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-d", postgres_url_, "-c", sql}, &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
   std::filesystem::path policy_file() const { return folder_ / "client_policy.json"; }
   std::filesystem::path log_file() const { return folder_ / "service.log"; }
 
@@ -177,10 +207,74 @@ class ServiceProcess {
     out_fd_ = -1;
   }
 
+  // Runs a tool to its end; its standard output into `out` when given.
+  static bool run_tool(const std::vector<std::string>& args, std::string* out = nullptr) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);
+      const int null_fd = ::open("/dev/null", O_WRONLY);
+      if (null_fd >= 0) ::dup2(null_fd, STDERR_FILENO);
+      std::vector<char*> argv;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+    if (out) *out = text;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  // A database of its own in the test cluster named by the state file.
+  bool make_postgres_database(const char* state_file) {
+    std::ifstream in(state_file);
+    std::string base;
+    if (!std::getline(in, base) || !std::getline(in, postgres_bin_)) return false;
+    // postgresql://vg@127.0.0.1:PORT/
+    const std::size_t at = base.find('@');
+    const std::size_t colon = base.rfind(':');
+    if (at == std::string::npos || colon == std::string::npos || colon < at) return false;
+    postgres_host_ = base.substr(at + 1, colon - at - 1);
+    postgres_port_ = base.substr(colon + 1, base.find('/', colon) - colon - 1);
+    // The folder's unique suffix, spelled in hex (database names fold case).
+    const std::string folder_name = folder_.filename().string();
+    std::string lowered = "vg_test_";
+    for (char c : folder_name.substr(folder_name.rfind('-') + 1)) {
+      static const char* digits = "0123456789abcdef";
+      lowered += digits[(static_cast<unsigned char>(c) >> 4) & 15];
+      lowered += digits[static_cast<unsigned char>(c) & 15];
+    }
+    // A busy cluster may refuse one attempt (many tests make databases at once).
+    bool made = false;
+    for (int attempt = 0; attempt < 5 && !made; ++attempt) {
+      made = run_tool({postgres_bin_ + "/createdb", "-h", postgres_host_, "-p", postgres_port_, "-U", "vg", "-T",
+                       "template0", lowered});
+      if (!made) ::usleep(200'000);
+    }
+    if (!made) return false;
+    postgres_name_ = lowered;
+    postgres_url_ = base + lowered;
+    return true;
+  }
+
   void start() {
     if (folder_.empty()) return;
+    if (std::getenv("VORNGLADE_TEST_POSTGRES") && options_.database.empty() && postgres_url_.empty()) return;
     std::vector<std::string> args = {executable().string(), "--bind", "127.0.0.1", "--port", "0", "--db",
-                                     database_.string()};
+                                     postgres_url_.empty() ? database_.string() : postgres_url_};
+    if (!postgres_url_.empty()) {
+      args.push_back("--db-connections");
+      args.push_back("2");
+    }
     if (std::filesystem::exists(policy_file())) {
       args.push_back("--config");
       args.push_back(policy_file().string());
@@ -251,6 +345,11 @@ class ServiceProcess {
   pid_t pid_ = -1;
   int port_ = 0;
   int out_fd_ = -1;
+  std::string postgres_url_;
+  std::string postgres_name_;
+  std::string postgres_bin_;
+  std::string postgres_host_;
+  std::string postgres_port_;
 };
 
 }  // namespace vg::test

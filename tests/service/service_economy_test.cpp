@@ -107,26 +107,43 @@ std::int64_t scalar(sqlite3* db, const char* sql) {
   return v;
 }
 
-Ledger read_ledger(const std::filesystem::path& file) {
+// The same sums in either backend ("IS NOT" is SQLite's "IS DISTINCT FROM").
+Ledger read_ledger(const ServiceProcess& service) {
   Ledger out;
+  const char* kGold = "SELECT COALESCE(SUM(gold), 0) FROM econ_profiles";
+  const char* kPaid = "SELECT COALESCE(SUM(sale_value), 0) FROM econ_sales";
+  const char* kSales = "SELECT COUNT(*) FROM econ_sales";
+  const char* kSoldWithOwner =
+      "SELECT COUNT(*) FROM econ_sales s JOIN econ_items i ON i.item_id = s.item_id WHERE i.owner_id IS NOT NULL";
+  const std::string listings =
+      "SELECT COUNT(*) FROM econ_listings l JOIN econ_items i ON i.item_id = l.item_id WHERE i.owner_id ";
+  const std::string trades =
+      "SELECT COUNT(*) FROM econ_trades t JOIN econ_items i ON i.item_id = t.offered_item_id WHERE i.owner_id ";
+  if (service.postgres()) {
+    auto number = [&](const std::string& sql) {
+      const std::string v = service.postgres_scalar(sql);
+      return v.empty() ? std::int64_t{-1} : std::stoll(v);
+    };
+    out.gold = number(kGold);
+    out.paid = number(kPaid);
+    out.sales = number(kSales);
+    out.sold_items_with_owner = number(kSoldWithOwner);
+    out.listings_not_of_owner = number(listings + "IS DISTINCT FROM l.seller_id");
+    out.trades_not_of_owner = number(trades + "IS DISTINCT FROM t.from_id");
+    out.ok = out.gold >= 0;
+    return out;
+  }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(service.database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return out;
   }
-  out.gold = scalar(db, "SELECT COALESCE(SUM(gold), 0) FROM econ_profiles");
-  out.paid = scalar(db, "SELECT COALESCE(SUM(sale_value), 0) FROM econ_sales");
-  out.sales = scalar(db, "SELECT COUNT(*) FROM econ_sales");
-  out.sold_items_with_owner = scalar(
-      db, "SELECT COUNT(*) FROM econ_sales s JOIN econ_items i ON i.item_id = s.item_id WHERE i.owner_id IS NOT NULL");
-  out.listings_not_of_owner = scalar(
-      db,
-      "SELECT COUNT(*) FROM econ_listings l JOIN econ_items i ON i.item_id = l.item_id "
-      "WHERE i.owner_id IS NOT l.seller_id");
-  out.trades_not_of_owner = scalar(
-      db,
-      "SELECT COUNT(*) FROM econ_trades t JOIN econ_items i ON i.item_id = t.offered_item_id "
-      "WHERE i.owner_id IS NOT t.from_id");
+  out.gold = scalar(db, kGold);
+  out.paid = scalar(db, kPaid);
+  out.sales = scalar(db, kSales);
+  out.sold_items_with_owner = scalar(db, kSoldWithOwner);
+  out.listings_not_of_owner = scalar(db, (listings + "IS NOT l.seller_id").c_str());
+  out.trades_not_of_owner = scalar(db, (trades + "IS NOT t.from_id").c_str());
   out.ok = scalar(db, "PRAGMA integrity_check") != -1;
   sqlite3_close(db);
   return out;
@@ -406,7 +423,7 @@ TEST_F(Economy, RacingBuyersAndDoubleSalesKeepEveryItemInOnePlaceAndGoldConserve
     }
   }
   for (const auto& [id, count] : holders) EXPECT_EQ(count, 1) << id;
-  const Ledger ledger = read_ledger(service.database());
+  const Ledger ledger = read_ledger(service);
   ASSERT_TRUE(ledger.ok);
   EXPECT_EQ(gold, ledger.paid) << "gold only comes from sales";
   EXPECT_EQ(ledger.gold, ledger.paid);
@@ -424,7 +441,7 @@ TEST_F(Economy, KilledMidRaceTheDatabaseHoldsTheSameInvariants) {
   });
   race.run();
   killer.join();
-  const Ledger ledger = read_ledger(service.database());
+  const Ledger ledger = read_ledger(service);
   ASSERT_TRUE(ledger.ok);
   EXPECT_EQ(ledger.gold, ledger.paid);
   EXPECT_EQ(ledger.sold_items_with_owner, 0);

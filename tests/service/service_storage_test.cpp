@@ -104,7 +104,9 @@ TEST(ServiceStorage, AnsweredAccountsSurviveAKillInTheMiddleOfWrites) {
   for (auto& t : writers) t.join();
 
   // The files the kill left are a whole database.
-  EXPECT_EQ(sql_text(service.database(), "PRAGMA integrity_check"), "ok");
+  if (!service.postgres()) {
+    EXPECT_EQ(sql_text(service.database(), "PRAGMA integrity_check"), "ok");
+  }
 
   ASSERT_TRUE(service.restart()) << service.log_text();
   ASSERT_GE(committed.size(), 150u);
@@ -125,10 +127,24 @@ TEST(ServiceStorage, AnsweredAccountsSurviveAKillInTheMiddleOfWrites) {
   EXPECT_EQ(string_or((*back.json)["account"], "account_id", ""), account_id);
 }
 
+// The schema version as the backend keeps it.
+std::string stored_version(const ServiceProcess& service) {
+  return service.postgres() ? service.postgres_scalar("SELECT version FROM schema_version")
+                            : sql_text(service.database(), "PRAGMA user_version");
+}
+
 TEST(ServiceStorage, DatabaseIsWriteAheadLoggedAndVersioned) {
   ServiceProcess service;
   ASSERT_TRUE(service.running()) << service.log_text();
   EXPECT_EQ(service.stop(), 0);
+  if (service.postgres()) {
+    const std::string latest = std::to_string(vg::service::latest_schema_version());
+    EXPECT_EQ(stored_version(service), latest);
+    ASSERT_TRUE(service.restart()) << service.log_text();
+    EXPECT_EQ(service.stop(), 0);
+    EXPECT_EQ(stored_version(service), latest);
+    return;
+  }
   EXPECT_EQ(sql_text(service.database(), "PRAGMA journal_mode"), "wal");
   const std::string latest = std::to_string(vg::service::latest_schema_version());
   EXPECT_EQ(sql_text(service.database(), "PRAGMA user_version"), latest);
@@ -142,10 +158,13 @@ TEST(ServiceStorage, DatabaseOfANewerServiceIsRefusedAndLeftAlone) {
   ServiceProcess service;
   ASSERT_TRUE(service.running()) << service.log_text();
   EXPECT_EQ(service.stop(), 0);
-  sql_text(service.database(), "PRAGMA user_version = 99");
+  if (service.postgres())
+    ASSERT_TRUE(ServiceProcess::run_tool_ok(service, "UPDATE schema_version SET version = 99"));
+  else
+    sql_text(service.database(), "PRAGMA user_version = 99");
   EXPECT_FALSE(service.restart());
   EXPECT_NE(service.log_text().find("newer service"), std::string::npos) << service.log_text();
-  EXPECT_EQ(sql_text(service.database(), "PRAGMA user_version"), "99");
+  EXPECT_EQ(stored_version(service), "99");
 }
 
 }  // namespace

@@ -19,7 +19,14 @@ namespace {
 
 // Writes to the database from outside, without waiting for a lock: the
 // SQLite result of the write (SQLITE_OK when it went in).
-int outside_write(const std::filesystem::path& db, const std::string& sql) {
+// On PostgreSQL the same through psql (0 when it went in); `postgres_sql`
+// is the statement in that dialect where the two differ.
+int outside_write(const ServiceProcess& service, const std::string& sql, const std::string& postgres_sql = "") {
+  if (service.postgres()) {
+    const bool ok = ServiceProcess::run_tool_ok(service, postgres_sql.empty() ? sql : postgres_sql);
+    return ok ? SQLITE_OK : SQLITE_ERROR;
+  }
+  const std::filesystem::path db = service.database();
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
   if (rc == SQLITE_OK) {
@@ -30,7 +37,9 @@ int outside_write(const std::filesystem::path& db, const std::string& sql) {
   return rc;
 }
 
-std::string outside_read(const std::filesystem::path& db, const std::string& sql) {
+std::string outside_read(const ServiceProcess& service, const std::string& sql) {
+  if (service.postgres()) return service.postgres_scalar(sql);
+  const std::filesystem::path db = service.database();
   sqlite3* handle = nullptr;
   std::string out = "<cannot open>";
   if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -56,7 +65,7 @@ TEST(ServiceTransactions, AnotherWriterCanWriteWhileTheServiceIsIdle) {
   ServiceProcess service;
   ASSERT_TRUE(service.running()) << service.log_text();
   const int port = service.port();
-  const auto db = service.database();
+  const ServiceProcess& db = service;
   ASSERT_EQ(outside_write(db, "CREATE TABLE outside (n INTEGER)"), SQLITE_OK) << "after the start-up purge";
 
   const HttpAnswer g = http_post(port, "/guest/session", guest(guest_key_for(1, 1)));
@@ -100,7 +109,7 @@ TEST(ServiceTransactions, UnusedGuestsArePurgedInTheBackgroundAndUsedOnesKept) {
   ServiceProcess service(options);
   ASSERT_TRUE(service.running()) << service.log_text();
   const int port = service.port();
-  const auto db = service.database();
+  const ServiceProcess& db = service;
 
   auto make = [&](int n) {
     const HttpAnswer a = http_post(port, "/guest/session", guest(guest_key_for(2, n)));
@@ -132,11 +141,28 @@ TEST(ServiceTransactions, UnusedGuestsArePurgedInTheBackgroundAndUsedOnesKept) {
                                   " WHERE account_id IN " + old_ones +
                                   "; UPDATE profiles SET body = json_set(body, '$.gold', 5) WHERE account_id = '" +
                                   with_gold + "'; UPDATE profiles SET body = json_set(body, '$.inventory', "
-                                  "json('[{\"id\":\"it-1\"}]')) WHERE account_id = '" + with_items + "'"),
+                                  "json('[{\"id\":\"it-1\"}]')) WHERE account_id = '" + with_items + "'",
+                          "UPDATE accounts SET created_at_ms = " + old_ms + ", last_seen_s = 0 WHERE id IN " + old_ones +
+                              "; UPDATE sessions SET created_at_ms = " + old_ms + " WHERE account_id IN " + old_ones +
+                              "; UPDATE profiles SET body = jsonb_set(body::jsonb, '{gold}', '5')::text "
+                              "WHERE account_id = '" + with_gold + "'; UPDATE profiles SET body = "
+                              "jsonb_set(body::jsonb, '{inventory}', '[{\"id\":\"it-1\"}]')::text "
+                              "WHERE account_id = '" + with_items + "'"),
             SQLITE_OK);
   ASSERT_EQ(outside_write(
                 db, "INSERT OR REPLACE INTO econ_profiles (account_id, gold) VALUES ('" + held[0] +
                         "', 7); INSERT INTO econ_items (item_id, owner_id, body, seq) VALUES ('held-item', '" +
+                        held[1] + "', '{}', 1); INSERT INTO friendships (account_id, friend_id, created_at_ms) VALUES ('" +
+                        held[2] + "', '" + account + "', 0), ('" + account + "', '" + held[3] +
+                        "', 0); INSERT INTO friend_requests (id, from_account, to_account, created_at_ms) VALUES ('fr-1', '" +
+                        held[4] + "', '" + account + "', 0), ('fr-2', '" + account + "', '" + held[5] +
+                        "', 0); INSERT INTO lobbies (id, code, capacity, status, is_public, match_rules, dungeon, "
+                        "host_account_id, host_device_id, host_name, created_at_ms) VALUES ('lobby-1', 'HELD01', 4, "
+                        "'open', 1, 0, 0, '" + account + "', 'dev-account', 'oldtimer', 0); INSERT INTO lobby_members "
+                        "(lobby_id, device_id, account_id, seat, name, hero, dungeon, socket_token_hash, joined_at_ms) "
+                        "VALUES ('lobby-1', 'dev-seat', '" + held[6] + "', 1, 'seat', 0, 0, 'x', 0)",
+                "INSERT INTO econ_profiles (account_id, gold) VALUES ('" + held[0] +
+                    "', 7) ON CONFLICT (account_id) DO UPDATE SET gold = excluded.gold; INSERT INTO econ_items (item_id, owner_id, body, seq) VALUES ('held-item', '" +
                         held[1] + "', '{}', 1); INSERT INTO friendships (account_id, friend_id, created_at_ms) VALUES ('" +
                         held[2] + "', '" + account + "', 0), ('" + account + "', '" + held[3] +
                         "', 0); INSERT INTO friend_requests (id, from_account, to_account, created_at_ms) VALUES ('fr-1', '" +
