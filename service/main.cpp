@@ -49,6 +49,7 @@ constexpr const char* kUsage =
     "  --db-connections  PostgreSQL connections this node keeps for reads (8; a few more for writes)\n"
     "  --node      this node's name when several share one database ([A-Za-z0-9_-], up to 32);\n"
     "              its lobbies' match sockets are reached at /match/NAME\n"
+    "  --node-silence  seconds without a node's beat (one every 2) before its matches count as ended (10)\n"
     "  --config    client version policy file, read again when it changes\n"
     "              (vornglade_client_policy.json in the user's data folder, made when missing)\n"
     "  --threads   network threads (2)\n"
@@ -79,6 +80,7 @@ struct Options {
   int purge_every_s = 3600;
   int db_connections = 8;
   std::string node;
+  int node_silence_s = 10;
 };
 
 bool is_node_name(const std::string& name) {
@@ -122,6 +124,9 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--node") {
       if (!value(o.node)) return false;
       if (!is_node_name(o.node)) return (error = "--node needs 1 to 32 of A-Z, a-z, 0-9, - and _"), false;
+    } else if (arg == "--node-silence") {
+      if (!value(v)) return false;
+      if (!parse_int(v, 3, 600, o.node_silence_s)) return (error = arg + " needs 3 to 600 seconds"), false;
     } else if (arg == "--config") {
       if (!value(o.config)) return false;
     } else if (arg == "--threads") {
@@ -272,7 +277,7 @@ int main(int argc, char** argv) {
   MatchHub hub(*storage);
   // With several nodes, roster changes travel through the database and a
   // socket for a match whose node is gone is told the match ended.
-  ServiceNode node(*storage, hub, options.node);
+  ServiceNode node(*storage, hub, options.node, options.node_silence_s * 1000LL);
   if (!options.node.empty()) {
     node.beat();
     if (!node.listen()) log_line("node " + options.node + ": the storage carries no changes between nodes");

@@ -36,9 +36,12 @@ class PostgresStorage final : public Storage {
  public:
   PostgresStorage(std::string url, std::unique_ptr<pg::Pool> readers, std::unique_ptr<pg::Pool> writers, int version)
       : url_(std::move(url)), readers_(std::move(readers)), writers_(std::move(writers)), version_(version) {}
-  ~PostgresStorage() override {
+  ~PostgresStorage() override { stop_listening(); }
+
+  void stop_listening() override {
     stopping_ = true;
-    for (auto& t : listeners_) t.join();
+    for (auto& t : listeners_)
+      if (t.joinable()) t.join();
   }
 
   std::unique_ptr<StorageTransaction> begin(bool write) override;

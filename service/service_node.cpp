@@ -16,8 +16,12 @@ constexpr char kSeparator = '\t';
 
 }  // namespace
 
-ServiceNode::ServiceNode(Storage& storage, LobbyEvents& hub, std::string node)
-    : storage_(storage), hub_(hub), node_(std::move(node)) {}
+ServiceNode::ServiceNode(Storage& storage, LobbyEvents& hub, std::string node, std::int64_t dead_after_ms)
+    : storage_(storage), hub_(hub), node_(std::move(node)), dead_after_ms_(dead_after_ms) {}
+
+ServiceNode::~ServiceNode() {
+  if (!node_.empty()) storage_.stop_listening();
+}
 
 bool ServiceNode::listen() {
   if (node_.empty()) return false;
@@ -48,7 +52,7 @@ MatchPlace ServiceNode::place(const std::string& lobby_id) {
     if (tx->failed()) return MatchPlace::elsewhere;
   }
   if (!lobby || lobby->node == node_ || lobby->node.empty()) return MatchPlace::here;
-  if (beat >= 0 && now_ms() - beat <= kDeadAfterMs) return MatchPlace::elsewhere;
+  if (beat >= 0 && now_ms() - beat <= dead_after_ms_) return MatchPlace::elsewhere;
   return MatchPlace::ended;
 }
 

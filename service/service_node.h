@@ -30,7 +30,12 @@ enum class MatchPlace { here, elsewhere, ended };
 class ServiceNode final : public LobbyEvents {
  public:
   // `hub` gets the roster changes and grants; `node` may be "" (one node).
-  ServiceNode(Storage& storage, LobbyEvents& hub, std::string node);
+  // A node silent for `dead_after_ms` is taken for dead.
+  ServiceNode(Storage& storage, LobbyEvents& hub, std::string node, std::int64_t dead_after_ms = kDeadAfterMs);
+  // Stops hearing other nodes before the hub it tells goes away.
+  ~ServiceNode() override;
+  ServiceNode(const ServiceNode&) = delete;
+  ServiceNode& operator=(const ServiceNode&) = delete;
 
   const std::string& name() const { return node_; }
   // Listens for the other nodes' roster changes; false when the storage
@@ -48,13 +53,13 @@ class ServiceNode final : public LobbyEvents {
                                        std::string_view token) override;
 
   static constexpr std::int64_t kBeatEveryMs = 2'000;
-  // A node silent this long is taken for dead.
   static constexpr std::int64_t kDeadAfterMs = 10'000;
 
  private:
   Storage& storage_;
   LobbyEvents& hub_;
   std::string node_;
+  std::int64_t dead_after_ms_;
 };
 
 }  // namespace vg::service

@@ -204,6 +204,8 @@ class Storage {
     (void)heard;
     return false;
   }
+  // Ends every subscription (their callbacks are never called again).
+  virtual void stop_listening() {}
 };
 
 // Opens (and creates or migrates) the database file. nullptr with `error`

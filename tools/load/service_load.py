@@ -51,6 +51,14 @@ class Stats:
         self.ws_broken = 0      # sockets that failed otherwise
         self.confirmed = []     # (from account, to username) friend requests answered 200
         self.unreached = 0      # requests without any answer
+        self.by_kind = {}       # "GET /friends" -> [latencies]
+        self.statuses = {}      # refused statuses -> count
+
+    def add_kind(self, kind, ms, status):
+        self.by_kind.setdefault(kind, []).append(ms)
+        if not 200 <= status < 300:
+            key = f"{kind} -> {status}"
+            self.statuses[key] = self.statuses.get(key, 0) + 1
 
     def add(self, node, ms, ok):
         row = self.by_node.setdefault(node, {"lat": [], "errors": 0, "requests": 0})
@@ -99,7 +107,9 @@ class Http:
                         upstream = value.strip().split(",")[-1].strip()
                 payload = await self.reader.readexactly(length) if length else b""
                 ms = (time.monotonic() - start) * 1000
-                self.stats.add(self.nodes.get(upstream, upstream), ms, 200 <= status < 300)
+                # A refusal (4xx) is an answer; an error is a failure of the service (5xx).
+                self.stats.add(self.nodes.get(upstream, upstream), ms, status < 500)
+                self.stats.add_kind(f"{method} {path}", ms, status)
                 try:
                     return status, json.loads(payload or b"{}")
                 except ValueError:
@@ -154,11 +164,26 @@ class Ws:
 
 
 async def player(i, args, port, stats, nodes, deadline, lobbies, usernames):
+    try:
+        await play(i, args, port, stats, nodes, deadline, lobbies, usernames)
+    finally:
+        # A partner never waits for a lobby that will not come.
+        if i % 2 == 0 and i < args.match_players and not lobbies[i // 2].done():
+            lobbies[i // 2].set_result(None)
+
+
+async def play(i, args, port, stats, nodes, deadline, lobbies, usernames):
     http = Http(port, stats, nodes)
     device = f"load-device-{i}"
     if i < args.accounts:
-        status, body = await http.call("POST", "/account/register",
-                                       {"device_id": device, "username": usernames[i], "password": f"load-password-{i}"})
+        # Password hashing is paced per address (everything comes from nginx
+        # here): a refused registration waits and tries again, as a player would.
+        for _ in range(20):
+            status, body = await http.call("POST", "/account/register",
+                                           {"device_id": device, "username": usernames[i], "password": f"load-password-{i}"})
+            if status != 429:
+                break
+            await asyncio.sleep(0.5 + random.random())
     else:
         status, body = await http.call("POST", "/guest/session",
                                        {"device_id": device, "guest_key": os.urandom(32).hex(), "name": f"Wanderer-{i}"})
@@ -177,7 +202,10 @@ async def player(i, args, port, stats, nodes, deadline, lobbies, usernames):
             lobbies[pair].set_result((lobby, created.get("endpoint", "/match")) if status == 200 else None)
             target = (lobby, created.get("endpoint", "/match"), created.get("ws_token", "")) if status == 200 else None
         else:
-            made = await lobbies[pair]
+            try:
+                made = await asyncio.wait_for(asyncio.shield(lobbies[pair]), max(1.0, deadline - time.monotonic()))
+            except asyncio.TimeoutError:
+                made = None
             target = None
             if made:
                 join = seat(device, i)
@@ -219,7 +247,7 @@ async def match_socket(port, device, target, stats, deadline):
     query = f"?lobby_id={lobby}&device_id={device}&token={token}&client_version=0.23.0&protocol=3"
     seq = 0
     reconnects = 0
-    while time.monotonic() < deadline and reconnects < 5:
+    while time.monotonic() < deadline and reconnects < 30:
         ws = Ws()
         try:
             if not await ws.open(port, endpoint + query):
@@ -364,8 +392,11 @@ def main():
         lost = 0
         if stats.confirmed:
             rows = subprocess.run([bindir + "/psql", "-X", "-At", "-d", url, "-c",
+                                   # A request the other side had already made becomes a friendship.
                                    "SELECT r.from_account || ' ' || a.username FROM friend_requests r "
-                                   "JOIN accounts a ON a.id = r.to_account"],
+                                   "JOIN accounts a ON a.id = r.to_account UNION "
+                                   "SELECT f.account_id || ' ' || a.username FROM friendships f "
+                                   "JOIN accounts a ON a.id = f.friend_id"],
                                   capture_output=True, text=True).stdout.split("\n")
             present = set(tuple(r.split(" ", 1)) for r in rows if r)
             lost = sum(1 for c in set(stats.confirmed) if c not in present)
@@ -373,7 +404,7 @@ def main():
         print(f"vornglade load test: {args.nodes} nodes behind nginx, {args.clients} players "
               f"({args.match_players} in matches), {elapsed:.1f} s" +
               (f", node {args.kill_node} killed at {killed.get('at', 0):.1f} s" if args.kill_node else ""))
-        print(f"{'node':10} {'requests':>9} {'req/s':>8} {'p50 ms':>8} {'p99 ms':>8} {'errors':>7}")
+        print(f"{'node':10} {'requests':>9} {'req/s':>8} {'p50 ms':>8} {'p99 ms':>8} {'5xx':>7}")
         for node in sorted(stats.by_node):
             r = stats.by_node[node]
             print(f"{node:10} {r['requests']:9d} {r['requests'] / elapsed:8.1f} {pct(r['lat'], 50):8.2f} "
@@ -381,10 +412,16 @@ def main():
         all_lat = [v for r in stats.by_node.values() for v in r["lat"]]
         print(f"{'all':10} {total:9d} {total / elapsed:8.1f} {pct(all_lat, 50):8.2f} {pct(all_lat, 99):8.2f} "
               f"{sum(r['errors'] for r in stats.by_node.values()):7d}")
+        print(f"{'request':28} {'count':>7} {'p50 ms':>8} {'p99 ms':>8}")
+        for kind in sorted(stats.by_kind):
+            v = stats.by_kind[kind]
+            print(f"{kind:28} {len(v):7d} {pct(v, 50):8.2f} {pct(v, 99):8.2f}")
+        for key in sorted(stats.statuses):
+            print(f"refused: {key}: {stats.statuses[key]}")
         print(f"requests without any answer: {stats.unreached}")
         print(f"match messages: {stats.ws_sent} sent, {stats.ws_received} received, "
               f"{(stats.ws_sent + stats.ws_received) / elapsed:.1f} messages/s")
-        print(f"match sockets told their match ended: {stats.ws_ended}; sockets that failed otherwise: {stats.ws_broken}")
+        print(f"match sockets told their match ended: {stats.ws_ended}; socket opens refused or broken (retried): {stats.ws_broken}")
         print(f"friend requests confirmed: {len(set(stats.confirmed))}, missing from the database: {lost}")
     finally:
         for p in reversed(procs):
