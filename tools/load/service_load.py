@@ -52,6 +52,7 @@ class Stats:
         self.confirmed = []     # (from account, to username) friend requests answered 200
         self.unreached = 0      # requests without any answer
         self.by_kind = {}       # "GET /friends" -> [latencies]
+        self.sockets_on = {}    # node named by the endpoint -> match sockets
         self.statuses = {}      # refused statuses -> count
 
     def add_kind(self, kind, ms, status):
@@ -244,6 +245,8 @@ def seat(device, i):
 
 async def match_socket(port, device, target, stats, deadline):
     lobby, endpoint, token = target
+    node = endpoint.rsplit("/", 1)[-1]
+    stats.sockets_on[node] = stats.sockets_on.get(node, 0) + 1
     query = f"?lobby_id={lobby}&device_id={device}&token={token}&client_version=0.23.0&protocol=3"
     seq = 0
     reconnects = 0
@@ -421,6 +424,7 @@ def main():
         print(f"requests without any answer: {stats.unreached}")
         print(f"match messages: {stats.ws_sent} sent, {stats.ws_received} received, "
               f"{(stats.ws_sent + stats.ws_received) / elapsed:.1f} messages/s")
+        print("match sockets per node: " + ", ".join(f"{n} {c}" for n, c in sorted(stats.sockets_on.items())))
         print(f"match sockets told their match ended: {stats.ws_ended}; socket opens refused or broken (retried): {stats.ws_broken}")
         print(f"friend requests confirmed: {len(set(stats.confirmed))}, missing from the database: {lost}")
     finally:
