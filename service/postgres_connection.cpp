@@ -16,6 +16,15 @@ Bytes Result::bytes(int row, int col) const {
   return out;
 }
 
+std::string Result::message() const {
+  if (!r_) return "no answer from the database";
+  const char* primary = PQresultErrorField(r_, PG_DIAG_MESSAGE_PRIMARY);
+  std::string out = primary ? primary : PQresStatus(PQresultStatus(r_));
+  const std::string code = state();
+  if (!code.empty()) out += " (" + code + ")";
+  return out;
+}
+
 Params& Params::real(double v) {
   char buf[64];
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);

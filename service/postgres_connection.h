@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,7 +48,9 @@ class Result {
     const char* s = r_ ? PQresultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
     return s ? s : "";
   }
-  std::string message() const { return r_ ? PQresultErrorMessage(r_) : "no answer from the database"; }
+  // The primary message and SQLSTATE only: the detail lines may quote the
+  // row's values (a key that was taken), which stay out of the log.
+  std::string message() const;
   int rows() const { return r_ ? PQntuples(r_) : 0; }
   // Rows changed by an INSERT, UPDATE or DELETE.
   std::int64_t changed() const {
