@@ -227,6 +227,14 @@ const std::vector<Api::Route>& Api::routes() {
       {"POST", "/lobbies", &Api::lobby_create, true},
       {"POST", "/lobbies/join", &Api::lobby_join, true},
       {"POST", "/lobbies/leave", &Api::lobby_leave, true},
+      // Parties (api_party.cpp).
+      {"GET", "/party/status", &Api::party_status, true},
+      {"POST", "/party/invite", &Api::party_invite, true},
+      {"POST", "/party/respond", &Api::party_respond, true},
+      {"POST", "/party/start", &Api::party_start, true},
+      {"POST", "/party/return", &Api::party_return, true},
+      {"POST", "/party/abandon", &Api::party_abandon, true},
+      {"POST", "/party/leave", &Api::party_leave, true},
   };
   return list;
 }

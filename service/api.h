@@ -219,6 +219,21 @@ class Api {
   void lobby_join(const ApiRequest&, const Record&, Reply&);
   void lobby_leave(const ApiRequest&, const Record&, Reply&);
 
+  // ---- parties (api_party.cpp) ----
+  void party_status(const ApiRequest&, const Record&, Reply&);
+  void party_invite(const ApiRequest&, const Record&, Reply&);
+  void party_respond(const ApiRequest&, const Record&, Reply&);
+  void party_start(const ApiRequest&, const Record&, Reply&);
+  void party_return(const ApiRequest&, const Record&, Reply&);
+  void party_abandon(const ApiRequest&, const Record&, Reply&);
+  void party_leave(const ApiRequest&, const Record&, Reply&);
+  // The party answer for the bearer: its party, its invitations and, while
+  // its expedition runs, its seat. With `write` the seat's socket token is
+  // brought up to date; without, `needs_write` says that it must be.
+  Record party_snapshot(StorageTransaction& tx, const Auth& auth, const std::string& bearer, bool write,
+                        bool& needs_write);
+  // ---- end of parties ----
+
   // ---- friends and friend trades (api_social.cpp) ----
   void friends_list(const ApiRequest&, const Record&, Reply&);
   void friends_request(const ApiRequest&, const Record&, Reply&);

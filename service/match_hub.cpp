@@ -81,15 +81,17 @@ void MatchHub::deliver(Room& room, const std::vector<Outgoing>& out) {
 
 void MatchHub::start_if_ready(Room& room) {
   if (!room.room->ready_to_start()) return;
-  const std::string match_id = new_match_id();
+  std::string match_id = new_match_id();
   const std::int64_t seed = new_seed();
-  if (match_id.empty()) return;
   // The start is durable before anyone hears of it: a restarted service
   // resumes this match instead of starting another.
   {
     auto tx = storage_.begin(true);
     auto lobby = tx->lobby_by_id(room.room->lobby_id());
     if (!lobby) return;
+    // A party expedition names its match when it is started.
+    if (!lobby->match_id.empty()) match_id = lobby->match_id;
+    if (match_id.empty()) return;
     lobby->status = "playing";
     lobby->match_id = match_id;
     lobby->seed = seed;

@@ -28,6 +28,7 @@
 
 #include "service/service_log.h"
 #include "service/sqlite_economy.h"
+#include "service/sqlite_party.h"
 #include "service/storage.h"
 
 namespace vg::service {
@@ -134,6 +135,8 @@ CREATE INDEX friend_requests_from ON friend_requests(from_account);
 CREATE INDEX lobby_members_by_account ON lobby_members(account_id);
 CREATE INDEX lobbies_by_host ON lobbies(host_account_id);
 )sql"},
+      // Persistent parties, their members and invitations.
+      {7, party_schema_sql()},
       // Which node holds a lobby's match, and each node's last sign of life.
       {9, R"sql(
 ALTER TABLE lobbies ADD COLUMN node TEXT NOT NULL DEFAULT '';
@@ -689,6 +692,12 @@ class SqliteTransaction final : public StorageTransaction {
     return *economy_;
   }
 
+  // ---- parties ----
+  PartyRows& parties() override {
+    if (!parties_) parties_ = make_sqlite_party_rows(db_, [this](const char* sql) { return s_.prepare(db_, sql); }, failed_);
+    return *parties_;
+  }
+
   // ---- lobbies ----
   WriteResult insert_lobby(const Lobby& l) override {
     if (failed_) return WriteResult::failed;
@@ -992,6 +1001,7 @@ class SqliteTransaction final : public StorageTransaction {
   bool failed_ = false;
   std::shared_ptr<Batch> batch_;
   std::unique_ptr<EconomyRows> economy_;
+  std::unique_ptr<PartyRows> parties_;
 };
 
 std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write) {

@@ -103,6 +103,67 @@ struct LobbyListRow {
   int players = 0;
 };
 
+// ---- parties (a persistent group of friends across expeditions; SQLite in sqlite_party.cpp) ----
+struct Party {
+  std::string id;
+  std::string leader_account_id;
+  std::string status;    // "forming", "ready" or "in_match"
+  std::string lobby_id;  // the running expedition's lobby; empty in camp
+  std::string match_id;  // the running expedition's match; empty in camp
+  int dungeon = 0;
+  std::int64_t created_at_ms = 0;
+};
+
+struct PartyMember {
+  std::string party_id;
+  std::string account_id;  // an account is in at most one party
+  std::string device_id;   // the device of the member's latest party request
+  std::string name;
+  int hero = 0;
+  std::string state;  // "camp" or "playing"
+  std::int64_t joined_at_ms = 0;
+};
+
+struct PartyInvite {
+  std::string id;
+  std::string party_id;
+  std::string from_account;
+  std::string to_account;
+  std::int64_t created_at_ms = 0;
+};
+
+// The party tables through one transaction; valid while it lives. Reads
+// return nullopt or empty both for "not there" and for a failure; the
+// transaction's failed() tells them apart.
+class PartyRows {
+ public:
+  virtual ~PartyRows() = default;
+  virtual WriteResult insert_party(const Party& party) = 0;
+  // Writes every field but id and created_at.
+  virtual bool update_party(const Party& party) = 0;
+  // With its members and invitations.
+  virtual bool delete_party(std::string_view party_id) = 0;
+  virtual std::optional<Party> party(std::string_view party_id) = 0;
+  // The party membership of an account.
+  virtual std::optional<PartyMember> membership(std::string_view account_id) = 0;
+  // Oldest member first.
+  virtual std::vector<PartyMember> members(std::string_view party_id) = 0;
+  // duplicate: the account is in a party already.
+  virtual WriteResult insert_member(const PartyMember& member) = 0;
+  // Writes device, name, hero and state.
+  virtual bool update_member(const PartyMember& member) = 0;
+  virtual bool delete_member(std::string_view account_id) = 0;
+  // duplicate: that account is already invited to that party.
+  virtual WriteResult insert_invite(const PartyInvite& invite) = 0;
+  virtual std::optional<PartyInvite> invite(std::string_view invite_id) = 0;
+  // Oldest first, at most `limit`.
+  virtual std::vector<PartyInvite> invites_to(std::string_view account_id, int limit) = 0;
+  // -1 on failure.
+  virtual int count_invites_of_party(std::string_view party_id) = 0;
+  virtual bool delete_invite(std::string_view invite_id) = 0;
+};
+// ---- end of parties ----
+
 // One unit of work. Reads return nullopt both for "not there" and for a
 // storage failure; failed() tells them apart. After any failure the
 // transaction is spoiled and commit() refuses. Destroying it without a
@@ -178,6 +239,9 @@ class StorageTransaction {
   // -1 for a node never seen (or on failure).
   virtual std::int64_t node_beat_ms(std::string_view node) = 0;
   // ---- end of service nodes ----
+  // ---- parties ----
+  virtual PartyRows& parties() = 0;
+  // ---- end of parties ----
 };
 
 class Storage {

@@ -50,6 +50,7 @@ OnlineClient::OnlineClient(const Clock& clock) : OnlineClient(clock, [] {
   config.base_url = LOCAL_HTTP_URL;
   config.transport = std::make_unique<UnreachableTransport>();
   config.vault = std::make_unique<MemoryCredentialVault>();
+  config.party_transport_factory = [] { return std::make_unique<UnreachableTransport>(); };
   return config;
 }()) {}
 
@@ -57,7 +58,8 @@ OnlineClient::OnlineClient(const Clock& clock, Config config)
     : clock_(clock),
       profile_(config.profile),
       version_status_(VornClientVersionPolicy::checking_status()),
-      socket_(std::move(config.socket_factory)) {
+      socket_(std::move(config.socket_factory)),
+      party_(std::make_unique<PartyChannel>(*this, std::move(config.party_transport_factory))) {
   base_url_ = config.base_url.empty() ? configured_base_url() : config.base_url;
   if (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
   account_store_ = config.page_session
@@ -84,6 +86,7 @@ OnlineClient::OnlineClient(const Clock& clock, Config config)
 
 OnlineClient::~OnlineClient() {
   connections_.clear();
+  party_.reset();
   if (http_) http_->cancel();
 }
 
@@ -120,6 +123,7 @@ bool OnlineClient::is_plain_service_path(std::string_view path) {
 void OnlineClient::update(double dt) {
   // Answers of the general channel reach the dispatcher here, on the main thread.
   http_->poll();
+  party_->poll_transport();
 
   // 1. Session persistence (only browser storage ever waits).
   _poll_session_persistence();
@@ -130,9 +134,8 @@ void OnlineClient::update(double dt) {
     _run_deferred();
     return;
   }
-  // 4. Party poll: its requests arrive with the party channel; the timer keeps its pace.
-  party_poll_timer_ -= dt;
-  if (party_poll_timer_ <= 0) party_poll_timer_ = PARTY_POLL_INTERVAL;
+  // 4. Party poll.
+  party_->update(dt);
   // 5. Canonical restore; tried only while the service can answer, so an
   // offline game is not told every few seconds that it is offline.
   if (canonical_restore_pending_ && has_online_identity() && can_use_online()) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "online/match_connection.h"
+#include "online/party_channel.h"
 #include "online/vorn_account_store.h"
 #include "online/vorn_client_version_policy.h"
 #include "online/vorn_party_roster.h"
@@ -36,6 +37,8 @@ namespace vg {
 class ProfileStore;
 
 class OnlineClient {
+  friend class PartyChannel;
+
  public:
   static constexpr const char* CLIENT_VERSION = VornClientVersionPolicy::CLIENT_VERSION;
   static constexpr int CLIENT_BUILD = VornClientVersionPolicy::CLIENT_BUILD;
@@ -83,6 +86,7 @@ class OnlineClient {
     std::unique_ptr<HttpTransport> transport;  // null = the real HTTP client
     ProfileStore* profile = nullptr;           // device id and economy identity generation
     MatchConnection::Factory socket_factory;   // null = the real WebSocket client
+    PartyChannel::TransportFactory party_transport_factory;  // null = a real HTTP client per party request
   };
 
   // A client without a service: every request is sent nowhere and fails to
@@ -172,7 +176,7 @@ class OnlineClient {
   virtual const std::string& current_match_id() const { return current_match_id_; }
   virtual const Record& current_lobby() const { return current_lobby_; }
   virtual const Record& current_match_metadata() const { return current_match_metadata_; }
-  virtual const Record& persistent_party() const { return persistent_party_; }
+  virtual const Record& persistent_party() const { return current_party; }
 
   // ---- match messages ----
   // What the run sends over the match socket (loot staging, level-up rounds,
@@ -247,6 +251,19 @@ class OnlineClient {
   bool _accept_canonical_profile(const Record& profile, std::int64_t expected_generation = -1);
   bool reward_barrier_open() const { return reward_barrier_open_; }
   // ---- end of economy requests ----
+
+  // ---- the persistent party (party_channel.cpp) ----
+  bool fetch_party_state() { return party_->fetch_party_state(); }
+  virtual bool invite_to_party(const std::string& target) { return party_->invite_to_party(target); }
+  virtual bool respond_party_invite(const std::string& invite_id, bool accept) {
+    return party_->respond_party_invite(invite_id, accept);
+  }
+  virtual bool start_party_match(int dungeon_index) { return party_->start_party_match(dungeon_index); }
+  virtual bool return_to_party() { return party_->return_to_party(); }
+  virtual bool leave_party() { return party_->leave_party(); }
+  PartyChannel& party_channel() { return *party_; }
+  std::int64_t party_epoch() const { return party_epoch_; }
+  double party_poll_timer() const { return party_poll_timer_; }
 
   // ---- leaving a game ----
   // Leaves the current lobby and its match socket (nothing without one).
@@ -527,6 +544,7 @@ class OnlineClient {
   Record current_lobby_ = Record::object();
   Record current_match_metadata_ = Record::object();
   Record persistent_party_ = Record::object();
+  std::unique_ptr<PartyChannel> party_;
 };
 
 }  // namespace vg

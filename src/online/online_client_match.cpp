@@ -12,7 +12,7 @@ bool OnlineClient::send_boss_loot_gold(const std::string&, std::int64_t) { retur
 void OnlineClient::send_world_pickup_spawn(const std::string&, const Record&) {}
 
 
-bool OnlineClient::abandon_party_expedition() { return false; }
+bool OnlineClient::abandon_party_expedition() { return party_->abandon_party_expedition(); }
 bool OnlineClient::send_boss_begin(double) { return false; }
 bool OnlineClient::send_boss_hit(double) { return false; }
 bool OnlineClient::send_boss_motion(const Record&) { return false; }

@@ -25,7 +25,8 @@ std::string action_of(const std::string& kind) { return kind.rfind("account_", 0
 // ---------------------------------------------------------------- store wiring
 
 void OnlineClient::_on_account_store_changed(bool signed_in, const Record& account) {
-  // 1-2. Party state starts fresh for every identity (its channel arrives with parties).
+  // 1-2. Party state starts fresh for every identity.
+  party_->on_identity_changed(true);
   ++party_epoch_;
   current_party = Record::object();
   party_invitations = Record::array();
@@ -214,6 +215,7 @@ void OnlineClient::_defer_restore(RestoreMode mode) {
 
 void OnlineClient::_clear_local_account_session() {
   // 1-2. Party state (cleared again, with its notification, by the store's wiring).
+  party_->on_identity_changed(false);
   ++party_epoch_;
   current_party = Record::object();
   party_invitations = Record::array();

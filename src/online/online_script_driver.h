@@ -65,5 +65,7 @@ class OnlineScriptDriver {
 
 // The lobby commands (online_script_lobby_commands.cpp).
 void register_lobby_script_commands();
+// The party commands (online_script_party_commands.cpp).
+void register_party_script_commands();
 
 }  // namespace vg
