@@ -28,6 +28,7 @@
 
 #include "service/service_log.h"
 #include "service/sqlite_economy.h"
+#include "service/sqlite_live_trade.h"
 #include "service/storage.h"
 
 namespace vg::service {
@@ -134,6 +135,8 @@ CREATE INDEX friend_requests_from ON friend_requests(from_account);
 CREATE INDEX lobby_members_by_account ON lobby_members(account_id);
 CREATE INDEX lobbies_by_host ON lobbies(host_account_id);
 )sql"},
+      // Live trades between friends.
+      {8, live_trade_schema_sql()},
   };
   return list;
 }
@@ -679,6 +682,11 @@ class SqliteTransaction final : public StorageTransaction {
       economy_ = make_sqlite_economy_rows(db_, [this](const char* sql) { return s_.prepare(db_, sql); }, failed_);
     return *economy_;
   }
+  LiveTradeRows& live_trades() override {
+    if (!live_trades_)
+      live_trades_ = make_sqlite_live_trade_rows(db_, [this](const char* sql) { return s_.prepare(db_, sql); }, failed_);
+    return *live_trades_;
+  }
 
   // ---- lobbies ----
   WriteResult insert_lobby(const Lobby& l) override {
@@ -962,6 +970,7 @@ class SqliteTransaction final : public StorageTransaction {
   bool failed_ = false;
   std::shared_ptr<Batch> batch_;
   std::unique_ptr<EconomyRows> economy_;
+  std::unique_ptr<LiveTradeRows> live_trades_;
 };
 
 std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write) {
