@@ -323,7 +323,7 @@ void LiveTradeOverlay::show_item_details(const Record& item, Control* source) {
 }
 
 Button* LiveTradeOverlay::item_button(Control& parent, const Record& item, bool selectable) {
-  const float size = deps_.portrait ? 66 : 58;
+  const float size = deps_.portrait ? 72 : 58;
   auto* button = parent.add<TradeItemButton>();
   button->item_id = text_of(item, "id");
   button->set_name("TradeItem_" + button->item_id);
@@ -417,7 +417,7 @@ Control* LiveTradeOverlay::offer_view(Control& parent, const std::string& title,
 void LiveTradeOverlay::build_title(Control& column) {
   auto* row = column.add_named<HBox>("TradeTitleRow");
   row->set_separation(14);
-  auto art = MenuUiKit::_make_icon_tile("gold_coin", Vec2(48, 48), GOLD);
+  auto art = MenuUiKit::_make_icon_tile("gold_pickup", Vec2(48, 48), GOLD);
   art->set_name("TradeArt");
   row->add_child(std::move(art));
   const Record* other = partner();

@@ -22,6 +22,7 @@
 #include "screens/market_list_window.h"
 #include "screens/market_operations.h"
 #include "screens/market_rows.h"
+#include "screens/record_release.h"
 #include "shell/armory_screen.h"
 #include "shell/armory_style.h"
 
@@ -434,11 +435,8 @@ Record only_maps(Record rows) {
 }  // namespace
 
 void MarketScreen::retire_list(Record old) {
-  // A long list is freed after the frame, like the armory's last build.
-  if (old.is_array() && old.size() > 64 && deps_.defer) {
-    auto held = std::make_shared<Record>(std::move(old));
-    deps_.defer([held] {});
-  }
+  // A long list is taken apart on the release worker, never in a frame.
+  if (old.is_array() && old.size() > 64) release_.release(std::move(old));
 }
 
 void MarketScreen::_on_auction_list_received(Record listings) {

@@ -19,6 +19,7 @@
 #include "platform/core/record.h"
 #include "platform/core/signal.h"
 #include "platform/ui/control.h"
+#include "screens/record_release.h"
 
 namespace vg {
 
@@ -115,6 +116,7 @@ class MarketScreen {
   std::string selected_id() const;
 
   Deps deps_;
+  RecordRelease release_;
   std::unique_ptr<MarketOperations> own_operations_;
   ConnectionSet signals_;
   ConnectionSet build_connections_;
