@@ -65,5 +65,7 @@ class OnlineScriptDriver {
 
 // The lobby commands (online_script_lobby_commands.cpp).
 void register_lobby_script_commands();
+// The trade commands (online_script_trade_commands.cpp).
+void register_trade_script_commands();
 
 }  // namespace vg
