@@ -14,11 +14,11 @@
 
 #include "service/api.h"
 #include "service/api_fields.h"
+#include "service/live_trade_fields.h"
 
 namespace vg::service {
 namespace {
 
-constexpr std::size_t kMaxOfferItems = 12;
 constexpr int kMaxOpenTrades = 10;
 constexpr int kListLimit = 20;
 // Closed trades stay in the list this long, so the partner sees how it ended.
@@ -49,34 +49,12 @@ ApiResponse ok_trade(Record body) {
 }
 ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
 
-// Ids of trades and items: 1 to 96 of A-Z a-z 0-9 _ . : -
-bool plain_id(std::string_view id) {
-  if (id.empty() || id.size() > 96) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == ':' || c == '-';
-  });
-}
 std::optional<std::string> id_field(const Record& body, std::string_view key) {
   auto value = get_string(body, key);
   if (!value) return std::nullopt;
   std::string id = fields::trim(*value);
-  if (!plain_id(id)) return std::nullopt;
+  if (!live_trade_plain_id(id)) return std::nullopt;
   return id;
-}
-
-// The offer of a request: up to 12 ids, trimmed, repeats dropped, in order.
-std::optional<std::vector<std::string>> offer_ids(const Record& body) {
-  const Record* list = get_array(body, "item_ids");
-  if (!list || list->size() > kMaxOfferItems) return std::nullopt;
-  std::vector<std::string> out;
-  for (const Record& entry : *list) {
-    if (!entry.is_string()) return std::nullopt;
-    std::string id = fields::trim(entry.get<std::string>());
-    if (!plain_id(id)) return std::nullopt;
-    if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(std::move(id));
-  }
-  return out;
 }
 
 std::string shown_name(const Account& account) {
@@ -251,7 +229,7 @@ void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply&
   }
   const auto trade_id = id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
-  const auto ids = offer_ids(body);
+  const auto ids = live_trade_offer_ids(body);
   if (!ids) return reply(error_answer(400, text::kItems));
   const std::int64_t now = unix_ms();
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/record.h"
+#include "service/live_trade_fields.h"
 #include "service/service_log.h"
 #include "service/storage.h"
 
@@ -34,24 +35,10 @@ CREATE INDEX live_trades_by_invitee ON live_trades(invitee, updated_at_ms);
 
 namespace {
 
-constexpr std::size_t kMaxOfferIds = 12;
-
 std::string ids_text(const std::vector<std::string>& ids) {
   Record list = Record::array();
   for (const std::string& id : ids) list.push_back(id);
   return dump_record(list);
-}
-
-// Stored text is ours, but a damaged row still reads as a bounded list of texts.
-std::vector<std::string> ids_of(const std::string& text) {
-  std::vector<std::string> out;
-  const auto parsed = parse_record(text);
-  if (!parsed || !parsed->is_array()) return out;
-  for (const Record& entry : *parsed) {
-    if (out.size() >= kMaxOfferIds) break;
-    if (entry.is_string()) out.push_back(entry.get<std::string>());
-  }
-  return out;
 }
 
 class SqliteLiveTradeRows final : public LiveTradeRows {
@@ -164,8 +151,8 @@ class SqliteLiveTradeRows final : public LiveTradeRows {
     r.invited_by = col(st, 1);
     r.invitee = col(st, 2);
     r.status = col(st, 3);
-    r.inviter_offer = ids_of(col(st, 4));
-    r.invitee_offer = ids_of(col(st, 5));
+    r.inviter_offer = live_trade_stored_ids(col(st, 4));
+    r.invitee_offer = live_trade_stored_ids(col(st, 5));
     r.inviter_confirmed = sqlite3_column_int(st, 6) != 0;
     r.invitee_confirmed = sqlite3_column_int(st, 7) != 0;
     r.created_at_ms = sqlite3_column_int64(st, 8);
