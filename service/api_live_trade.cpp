@@ -30,6 +30,7 @@ constexpr const char* kTradeId = "The trade id is missing or invalid.";
 constexpr const char* kNotFriends = "Live trades are only possible with friends.";
 constexpr const char* kOffline = "That friend is not online.";
 constexpr const char* kTooMany = "Too many live trades are open.";
+constexpr const char* kAlreadyOpen = "A live trade with this friend is already open.";
 constexpr const char* kNoTrade = "This live trade was not found.";
 constexpr const char* kClosed = "This live trade is closed.";
 constexpr const char* kNotActive = "This live trade has not been accepted yet.";
@@ -174,7 +175,7 @@ void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply
   row.created_at_ms = now;
   row.updated_at_ms = now;
   const WriteResult written = tx->live_trades().insert(row);
-  if (written == WriteResult::duplicate) return reply(error_answer(409, text::kTooMany));
+  if (written == WriteResult::duplicate) return reply(error_answer(409, text::kAlreadyOpen));
   if (written != WriteResult::ok) return reply(storage_failure());
   Record answer{{"trade", trade_record(*tx, row)}};
   if (tx->failed() || !tx->commit()) return reply(storage_failure());

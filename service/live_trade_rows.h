@@ -38,7 +38,7 @@ class LiveTradeRows {
   virtual ~LiveTradeRows() = default;
   virtual std::optional<LiveTradeRow> trade(std::string_view id) = 0;
   // The account's open trades and those closed since `closed_since_ms`,
-  // newest first, at most `limit`.
+  // the open ones first, each group newest first, at most `limit`.
   virtual std::vector<LiveTradeRow> trades_of(std::string_view account_id, std::int64_t closed_since_ms, int limit) = 0;
   // -1 on failure.
   virtual int count_open(std::string_view account_id) = 0;

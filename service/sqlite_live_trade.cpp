@@ -62,7 +62,7 @@ class SqliteLiveTradeRows final : public LiveTradeRows {
     static const std::string sql = std::string("SELECT ") + kColumns +
                                    " FROM live_trades WHERE (invited_by = ?1 OR invitee = ?1) AND "
                                    "(open_pair IS NOT NULL OR updated_at_ms >= ?2) "
-                                   "ORDER BY updated_at_ms DESC, id LIMIT ?3";
+                                   "ORDER BY CASE WHEN open_pair IS NULL THEN 1 ELSE 0 END, updated_at_ms DESC, id LIMIT ?3";
     std::vector<LiveTradeRow> out;
     sqlite3_stmt* st = start(sql.c_str());
     if (!st || !bind(st, 1, account_id) || sqlite3_bind_int64(st, 2, closed_since_ms) != SQLITE_OK ||
