@@ -6,9 +6,10 @@
 //   item in the bag: the whole armory is rebuilt), then the listings' answer
 //   without the bought one, and the layout.
 // The list builds only the rows in or near its view (rows counter). Both
-// time the next frame apart (next_frame_ms: it frees the last build and the
-// last list); copy_ms is what one copy of the 2,000 rows costs, as each
-// listener of the notification gets one.
+// time the next frame apart (next_frame_ms: it frees the last build; the
+// replaced list of 2,000 rows goes to the market's release worker, so that
+// frame frees nothing large); copy_ms is what one copy of the 2,000 rows
+// costs, as each listener of the notification gets one.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

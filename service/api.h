@@ -111,7 +111,6 @@ inline constexpr const char* kRequestAction = "Answer a friend request with \"ac
 inline constexpr const char* kNoSuchRequest = "That friend request was not found.";
 inline constexpr const char* kTarget = "The friend to remove is missing or invalid.";
 inline constexpr const char* kNotFriends = "That player is not on your friend list.";
-inline constexpr const char* kTradesUnavailable = "Live trades with friends are not available yet.";
 // Lobbies.
 inline constexpr const char* kLobbyGone = "That lobby does not exist any more.";
 inline constexpr const char* kLobbyFull = "That lobby is full.";
@@ -239,7 +238,6 @@ class Api {
   void friends_request(const ApiRequest&, const Record&, Reply&);
   void friends_respond(const ApiRequest&, const Record&, Reply&);
   void friends_remove(const ApiRequest&, const Record&, Reply&);
-  void friend_trades_unavailable(const ApiRequest&, const Record&, Reply&);
   // ---- end of friends ----
   // ---- economy requests (api_economy.cpp) ----
   void profile_sync(const ApiRequest&, const Record&, Reply&);
@@ -257,6 +255,20 @@ class Api {
   // The economy profile of the account from its rows; nullopt before its first economy write.
   std::optional<Record> economy_profile_answer(StorageTransaction& tx, const Account& account);
   // ---- end of economy requests ----
+  // ---- live trades between friends (api_live_trade.cpp) ----
+  void live_trade_list(const ApiRequest&, const Record&, Reply&);
+  void live_trade_invite(const ApiRequest&, const Record&, Reply&);
+  void live_trade_respond(const ApiRequest&, const Record&, Reply&);
+  void live_trade_offer(const ApiRequest&, const Record&, Reply&);
+  void live_trade_confirm(const ApiRequest&, const Record&, Reply&);
+  void live_trade_cancel(const ApiRequest&, const Record&, Reply&);
+  std::string live_trade_item_block(StorageTransaction& tx, const EconomyProfileRow& owner, const std::string& item_id);
+  // From the economy requests (api_economy.cpp): the account's economy row,
+  // made from its first profile when it has none; why an owned item may not
+  // be offered ("" when it may: not worn, listed or in a direct trade).
+  std::optional<EconomyProfileRow> economy_row_for(StorageTransaction& tx, const Account& account, std::int64_t now_ms);
+  std::string economy_offer_block(EconomyRows& rows, const EconomyProfileRow& owner, const std::string& item_id);
+  // ---- end of live trades ----
 
   // Shared by register and promote once the password is hashed.
   void finish_new_account(const Record& body, std::string username, std::string token_owner_hash, Bytes salt,

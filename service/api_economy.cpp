@@ -326,6 +326,15 @@ std::optional<Record> Api::economy_profile_answer(StorageTransaction& tx, const 
   return profile_record(tx, *row, account);
 }
 
+std::optional<EconomyProfileRow> Api::economy_row_for(StorageTransaction& tx, const Account& account,
+                                                      std::int64_t now_ms) {
+  return economy_row(tx, account, true, now_ms);
+}
+
+std::string Api::economy_offer_block(EconomyRows& rows, const EconomyProfileRow& owner, const std::string& item_id) {
+  return block_reason(rows, owner, item_id, Use::offer);
+}
+
 // ---- profile ------------------------------------------------------------------
 
 void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& reply) {

@@ -1,7 +1,7 @@
 // Friends: the list with presence, requests by username, answers to them and
 // removal. Every request acts for the account of its bearer token alone; ids
 // and names in a body only say whom the request is about. Live trades with
-// friends are answered "not available yet" until the item rules exist.
+// friends are in api_live_trade.cpp.
 #include <algorithm>
 
 #include "service/api.h"
@@ -220,13 +220,6 @@ void Api::friends_remove(const ApiRequest& request, const Record& body, Reply& r
   if (pending && !tx->delete_friend_request(pending->id)) return reply(storage_trouble());
   if (!tx->commit()) return reply(storage_trouble());
   reply(ok_social(updated("removed")));
-}
-
-void Api::friend_trades_unavailable(const ApiRequest& request, const Record&, Reply& reply) {
-  auto tx = storage_.begin(false);
-  ApiResponse denied;
-  if (!authenticate(*tx, request, denied)) return reply(std::move(denied));
-  reply(error_answer(404, errors::kTradesUnavailable));
 }
 
 }  // namespace vg::service

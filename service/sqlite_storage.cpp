@@ -29,6 +29,7 @@
 #include "service/service_log.h"
 #include "service/sqlite_economy.h"
 #include "service/sqlite_party.h"
+#include "service/sqlite_live_trade.h"
 #include "service/storage.h"
 
 namespace vg::service {
@@ -137,6 +138,8 @@ CREATE INDEX lobbies_by_host ON lobbies(host_account_id);
 )sql"},
       // Persistent parties, their members and invitations.
       {7, party_schema_sql()},
+      // Live trades between friends.
+      {8, live_trade_schema_sql()},
       // Which node holds a lobby's match, and each node's last sign of life.
       {9, R"sql(
 ALTER TABLE lobbies ADD COLUMN node TEXT NOT NULL DEFAULT '';
@@ -691,6 +694,11 @@ class SqliteTransaction final : public StorageTransaction {
       economy_ = make_sqlite_economy_rows(db_, [this](const char* sql) { return s_.prepare(db_, sql); }, failed_);
     return *economy_;
   }
+  LiveTradeRows& live_trades() override {
+    if (!live_trades_)
+      live_trades_ = make_sqlite_live_trade_rows(db_, [this](const char* sql) { return s_.prepare(db_, sql); }, failed_);
+    return *live_trades_;
+  }
 
   // ---- parties ----
   PartyRows& parties() override {
@@ -1002,6 +1010,7 @@ class SqliteTransaction final : public StorageTransaction {
   std::shared_ptr<Batch> batch_;
   std::unique_ptr<EconomyRows> economy_;
   std::unique_ptr<PartyRows> parties_;
+  std::unique_ptr<LiveTradeRows> live_trades_;
 };
 
 std::unique_ptr<StorageTransaction> SqliteStorage::begin(bool write) {

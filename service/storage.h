@@ -19,6 +19,7 @@
 #include "platform/core/record.h"
 #include "service/credentials.h"
 #include "service/economy_rows.h"
+#include "service/live_trade_rows.h"
 
 namespace vg::service {
 
@@ -218,6 +219,10 @@ class StorageTransaction {
   // The economy tables through this transaction; valid while it lives.
   virtual EconomyRows& economy() = 0;
   // ---- end of economy rows ----
+  // ---- live trades between friends (live_trade_rows.h; SQLite in sqlite_live_trade.cpp) ----
+  // The live trade table through this transaction; valid while it lives.
+  virtual LiveTradeRows& live_trades() = 0;
+  // ---- end of live trades ----
   // ---- lobbies ----
   virtual WriteResult insert_lobby(const Lobby& lobby) = 0;
   // Writes every field but id, code and created_at.

@@ -67,5 +67,7 @@ class OnlineScriptDriver {
 void register_lobby_script_commands();
 // The party commands (online_script_party_commands.cpp).
 void register_party_script_commands();
+// The trade commands (online_script_trade_commands.cpp).
+void register_trade_script_commands();
 
 }  // namespace vg

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/ui_root.h"
+#include "shell/armory_bag_grid.h"
 
 namespace vg {
 
@@ -23,25 +24,8 @@ Control* MarketListWindow::row(int index) const {
 }
 
 std::set<int> MarketListWindow::rows_near_view() const {
-  std::set<int> rows;
-  if (!laid_out_ || rows_ == 0) return rows;
-  const Rect2 own = global_rect();
-  float top = own.top(), bottom = own.bottom();
-  for (const Control* p = parent_control(); p; p = p->parent_control()) {
-    if (!p->clip_contents()) continue;
-    const Rect2 r = p->global_rect();
-    top = std::max(top, r.top());
-    bottom = std::min(bottom, r.bottom());
-  }
-  if (const UiRoot* root = ui_root()) {
-    top = std::max(top, 0.0f);
-    bottom = std::min(bottom, root->viewport_size().y);
-  }
-  if (bottom <= top) return rows;
-  const int first = static_cast<int>(std::floor((top - own.top()) / pitch())) - 1;
-  const int last = static_cast<int>(std::floor((bottom - own.top() - 0.5f) / pitch())) + 1;
-  for (int r = std::max(0, first); r <= std::min(rows_ - 1, last); ++r) rows.insert(r);
-  return rows;
+  if (!laid_out_) return {};
+  return windowed_rows_near_view(*this, rows_, pitch());
 }
 
 void MarketListWindow::refresh() {

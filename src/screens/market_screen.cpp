@@ -22,6 +22,7 @@
 #include "screens/market_list_window.h"
 #include "screens/market_operations.h"
 #include "screens/market_rows.h"
+#include "screens/record_release.h"
 #include "shell/armory_screen.h"
 #include "shell/armory_style.h"
 
@@ -212,35 +213,9 @@ Control* MarketScreen::build_auction_half(Control& parent, bool portrait) {
     if (deps_.operations) deps_.operations->fetch_auction();
   });
 
-  // Each list scrolls in its own area (in portrait a few rows tall, so the
-  // other panel stays within reach).
-  VBox* holder = half;
-  {
-    auto* scroll = half->add_named<ScrollArea>("ArmoryAuctionScroll");
-    scroll->set_v_size_flags(kSizeExpandFill);
-    scroll->set_follow_focus(true);
-    if (portrait) scroll->set_custom_minimum_size(Vec2(0, 4 * (auction_row() + 6)));
-    holder = scroll->add_named<VBox>("ArmoryAuctionListColumn");
-    holder->set_separation(portrait ? 6 : 4);
-  }
-  auto* placeholder = holder->add_named<Label>("ArmoryAuctionPlaceholder", SYNCING_LISTINGS);
-  placeholder->set_font_size(font(14));
-  placeholder->set_color(MUTED);
+  auto [placeholder, list] = add_row_list(*half, true, portrait);
+  placeholder->set_text(SYNCING_LISTINGS);
   auction_placeholder = NodeRef<Label>(placeholder);
-  auto* list = holder->add_named<MarketListWindow>("ArmoryAuctionList", auction_row(), portrait ? 6.0f : 4.0f);
-  list->set_h_size_flags(kSizeExpandFill);
-  list->make_row = [this] { return make_row(true); };
-  list->bind_row = [this](Control& row, int index) { bind_listing(row, index); };
-  list->unbind_row = [](Control& row) { static_cast<MarketRow&>(row).handlers.clear(); };
-  list->kept_rows = [list] {
-    std::set<int> keep;
-    if (UiRoot* root = list->ui_root()) {
-      if (auto* focused = dynamic_cast<MarketRow*>(root->focus_owner()); focused && focused->parent() == list)
-        keep.insert(focused->index);
-    }
-    return keep;
-  };
-  list->window_changed = [this] { link_focus(); };
   armory_auction_list = NodeRef<Control>(list);
   return half;
 }
@@ -283,27 +258,34 @@ Control* MarketScreen::build_trade_half(Control& parent, bool portrait) {
     if (TextEntry* field = own_trade_id_field.get()) field->select_all();
   });
 
-  // Each list scrolls in its own area (in portrait a few rows tall, so the
-  // other panel stays within reach).
-  VBox* holder = half;
-  {
-    auto* scroll = half->add_named<ScrollArea>("ArmoryTradeScroll");
-    scroll->set_v_size_flags(kSizeExpandFill);
-    scroll->set_follow_focus(true);
-    if (portrait) scroll->set_custom_minimum_size(Vec2(0, 3 * (trade_row() + 6)));
-    holder = scroll->add_named<VBox>("ArmoryTradeListColumn");
-    holder->set_separation(portrait ? 6 : 4);
-  }
-  auto* placeholder = holder->add_named<Label>("ArmoryTradePlaceholder", "");
-  placeholder->set_font_size(font(14));
-  placeholder->set_color(MUTED);
+  auto [placeholder, list] = add_row_list(*half, false, portrait);
   placeholder->hide();
   trade_placeholder = NodeRef<Label>(placeholder);
-  auto* list = holder->add_named<MarketListWindow>("ArmoryTradeList", trade_row(), portrait ? 6.0f : 4.0f);
+  armory_trade_list = NodeRef<Control>(list);
+  return half;
+}
+
+std::pair<Label*, MarketListWindow*> MarketScreen::add_row_list(Control& half, bool auction, bool portrait) {
+  const std::string kind = auction ? "Auction" : "Trade";
+  // Each list scrolls in its own area (in portrait a few rows tall, so the
+  // other panel stays within reach).
+  auto* scroll = half.add_named<ScrollArea>("Armory" + kind + "Scroll");
+  scroll->set_v_size_flags(kSizeExpandFill);
+  scroll->set_follow_focus(true);
+  const float row_height = auction ? auction_row() : trade_row();
+  if (portrait) scroll->set_custom_minimum_size(Vec2(0, (auction ? 4 : 3) * (row_height + 6)));
+  auto* holder = scroll->add_named<VBox>("Armory" + kind + "ListColumn");
+  holder->set_separation(portrait ? 6 : 4);
+  auto* placeholder = holder->add_named<Label>("Armory" + kind + "Placeholder", "");
+  placeholder->set_font_size(font(14));
+  placeholder->set_color(MUTED);
+  auto* list = holder->add_named<MarketListWindow>("Armory" + kind + "List", row_height, portrait ? 6.0f : 4.0f);
   list->set_h_size_flags(kSizeExpandFill);
-  list->make_row = [this] { return make_row(false); };
-  list->bind_row = [this](Control& row, int index) { bind_trade(row, index); };
+  list->make_row = [this, auction] { return make_row(auction); };
+  if (auction) list->bind_row = [this](Control& row, int index) { bind_listing(row, index); };
+  else list->bind_row = [this](Control& row, int index) { bind_trade(row, index); };
   list->unbind_row = [](Control& row) { static_cast<MarketRow&>(row).handlers.clear(); };
+  // The focused row stays built, so focus never falls off a scrolled list.
   list->kept_rows = [list] {
     std::set<int> keep;
     if (UiRoot* root = list->ui_root()) {
@@ -313,8 +295,7 @@ Control* MarketScreen::build_trade_half(Control& parent, bool portrait) {
     return keep;
   };
   list->window_changed = [this] { link_focus(); };
-  armory_trade_list = NodeRef<Control>(list);
-  return half;
+  return {placeholder, list};
 }
 
 std::unique_ptr<Control> MarketScreen::make_row(bool auction) const {
@@ -341,40 +322,48 @@ std::unique_ptr<Control> MarketScreen::make_row(bool auction) const {
   return row;
 }
 
-void MarketScreen::bind_listing(Control& control, int index) {
+void MarketScreen::bind_common(Control& control, int index, const RowLook& look) {
   auto& row = static_cast<MarketRow&>(control);
   row.index = index;
   row.handlers.clear();
-  const Record& listing = listings_.is_array() && index < static_cast<int>(listings_.size()) ? listings_[index] : Record();
-  const Record& item = MarketRows::item_of(listing, "item");
-  const std::string id = MarketRows::text(listing, "id");
-  const bool held = held_listings_.count(id) > 0;
-  row.set_name("ArmoryListing_" + std::to_string(index));
-  row.set_text((portrait_ ? MarketRows::portrait_auction_row_text(listing) : MarketRows::auction_row_text(listing)) +
-               (held ? HELD : ""));
-  row.set_disabled(held);
-  row.set_tooltip_text(MarketRows::is_own(listing) ? "Click to cancel" : "Click to buy");
-  if (row.icon) row.icon->set_image(VornIconLibrary::get_icon(icon_id(item)));
-  style_row(row, ArmoryScreen::_rarity_color(MarketRows::text(item, "rarity")), 50, portrait_ ? 76 : 8);
-  row.handlers += row.pressed.connect([this, index] { press_listing(index); });
+  row.set_name(look.name);
+  row.set_text(look.text + (look.held ? HELD : ""));
+  row.set_disabled(look.held);
+  row.set_tooltip_text(look.tooltip);
+  if (row.icon) row.icon->set_image(VornIconLibrary::get_icon(icon_id(*look.item)));
+  style_row(row, ArmoryScreen::_rarity_color(MarketRows::text(*look.item, "rarity")), look.icon_size,
+            portrait_ ? look.icon_size + 26 : 8);
+  row.handlers += row.pressed.connect(look.press);
+}
+
+void MarketScreen::bind_listing(Control& control, int index) {
+  static const Record none = Record::object();
+  // Both sides lvalues: the row reads the kept listing, never a copy of it.
+  const Record& listing = listings_.is_array() && index < static_cast<int>(listings_.size()) ? listings_[index] : none;
+  RowLook look;
+  look.name = "ArmoryListing_" + std::to_string(index);
+  look.text = portrait_ ? MarketRows::portrait_auction_row_text(listing) : MarketRows::auction_row_text(listing);
+  look.held = held_listings_.count(MarketRows::text(listing, "id")) > 0;
+  look.tooltip = MarketRows::is_own(listing) ? "Click to cancel" : "Click to buy";
+  look.item = &MarketRows::item_of(listing, "item");
+  look.icon_size = 50;
+  look.press = [this, index] { press_listing(index); };
+  bind_common(control, index, look);
 }
 
 void MarketScreen::bind_trade(Control& control, int index) {
-  auto& row = static_cast<MarketRow&>(control);
-  row.index = index;
-  row.handlers.clear();
-  const Record& trade = trades_.is_array() && index < static_cast<int>(trades_.size()) ? trades_[index] : Record();
-  const Record& item = MarketRows::item_of(trade, "offered_item");
+  static const Record none = Record::object();
+  const Record& trade = trades_.is_array() && index < static_cast<int>(trades_.size()) ? trades_[index] : none;
   const std::string device = deps_.profile ? deps_.profile->device_id() : "";
-  const bool held = held_trades_.count(MarketRows::text(trade, "id")) > 0;
-  row.set_name("ArmoryTrade_" + std::to_string(index));
-  row.set_text((portrait_ ? MarketRows::portrait_trade_row_text(trade, device) : MarketRows::trade_row_text(trade, device)) +
-               (held ? HELD : ""));
-  row.set_disabled(held);
-  row.set_tooltip_text(MarketRows::is_incoming(trade, device) ? "Click to accept" : "Click to cancel");
-  if (row.icon) row.icon->set_image(VornIconLibrary::get_icon(icon_id(item)));
-  style_row(row, ArmoryScreen::_rarity_color(MarketRows::text(item, "rarity")), 46, portrait_ ? 72 : 8);
-  row.handlers += row.pressed.connect([this, index] { press_trade(index); });
+  RowLook look;
+  look.name = "ArmoryTrade_" + std::to_string(index);
+  look.text = portrait_ ? MarketRows::portrait_trade_row_text(trade, device) : MarketRows::trade_row_text(trade, device);
+  look.held = held_trades_.count(MarketRows::text(trade, "id")) > 0;
+  look.tooltip = MarketRows::is_incoming(trade, device) ? "Click to accept" : "Click to cancel";
+  look.item = &MarketRows::item_of(trade, "offered_item");
+  look.icon_size = 46;
+  look.press = [this, index] { press_trade(index); };
+  bind_common(control, index, look);
 }
 
 void MarketScreen::link_focus() {
@@ -397,29 +386,20 @@ void MarketScreen::link_focus() {
 
 // ---------------------------------------------------------------- rows
 
-void MarketScreen::show_listings() {
-  MarketListWindow* list = auction_list();
+void MarketScreen::show_rows(MarketListWindow* list, Label* placeholder, const Record& rows, const char* empty) {
   if (!list) return;
-  const int n = listings_.is_array() ? static_cast<int>(listings_.size()) : 0;
-  if (Label* placeholder = auction_placeholder.get()) {
-    placeholder->set_text(NO_LISTINGS);
+  const int n = rows.is_array() ? static_cast<int>(rows.size()) : 0;
+  if (placeholder) {
+    placeholder->set_text(empty);
     placeholder->set_visible(n == 0);
   }
   list->reset(n);
   list->refresh();
 }
 
-void MarketScreen::show_trades() {
-  MarketListWindow* list = trade_list();
-  if (!list) return;
-  const int n = trades_.is_array() ? static_cast<int>(trades_.size()) : 0;
-  if (Label* placeholder = trade_placeholder.get()) {
-    placeholder->set_text(NO_TRADES);
-    placeholder->set_visible(n == 0);
-  }
-  list->reset(n);
-  list->refresh();
-}
+void MarketScreen::show_listings() { show_rows(auction_list(), auction_placeholder.get(), listings_, NO_LISTINGS); }
+
+void MarketScreen::show_trades() { show_rows(trade_list(), trade_placeholder.get(), trades_, NO_TRADES); }
 
 namespace {
 
@@ -434,11 +414,8 @@ Record only_maps(Record rows) {
 }  // namespace
 
 void MarketScreen::retire_list(Record old) {
-  // A long list is freed after the frame, like the armory's last build.
-  if (old.is_array() && old.size() > 64 && deps_.defer) {
-    auto held = std::make_shared<Record>(std::move(old));
-    deps_.defer([held] {});
-  }
+  // A long list is taken apart on the release worker, never in a frame.
+  if (old.is_array() && old.size() > 64) release_.release(std::move(old));
 }
 
 void MarketScreen::_on_auction_list_received(Record listings) {

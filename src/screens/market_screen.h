@@ -15,10 +15,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/core/record.h"
 #include "platform/core/signal.h"
 #include "platform/ui/control.h"
+#include "screens/record_release.h"
 
 namespace vg {
 
@@ -101,7 +103,19 @@ class MarketScreen {
   void build(Control& parent, bool portrait);
   Control* build_auction_half(Control& parent, bool portrait);
   Control* build_trade_half(Control& parent, bool portrait);
+  // What a bound row shows and does.
+  struct RowLook {
+    std::string name, text, tooltip;
+    bool held = false;
+    const Record* item = nullptr;
+    float icon_size = 46;
+    std::function<void()> press;
+  };
+  // The scrolling list of one half with its placeholder (both halves, both layouts).
+  std::pair<Label*, MarketListWindow*> add_row_list(Control& half, bool auction, bool portrait);
   std::unique_ptr<Control> make_row(bool auction) const;
+  void bind_common(Control& row, int index, const RowLook& look);
+  void show_rows(MarketListWindow* list, Label* placeholder, const Record& rows, const char* empty);
   void bind_listing(Control& row, int index);
   void bind_trade(Control& row, int index);
   void link_focus();
@@ -115,6 +129,7 @@ class MarketScreen {
   std::string selected_id() const;
 
   Deps deps_;
+  RecordRelease release_;
   std::unique_ptr<MarketOperations> own_operations_;
   ConnectionSet signals_;
   ConnectionSet build_connections_;

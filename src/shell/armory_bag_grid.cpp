@@ -27,28 +27,32 @@ Control* ArmoryBagGrid::cell(int index) const {
   return it == built_.end() ? nullptr : it->second;
 }
 
-std::set<int> ArmoryBagGrid::rows_near_view() const {
-  std::set<int> rows;
-  const int count = row_count();
-  if (!laid_out_ || count == 0) return rows;
-  const Rect2 own = global_rect();
+std::set<int> windowed_rows_near_view(const Control& c, int rows, float pitch) {
+  std::set<int> out;
+  if (rows <= 0 || pitch <= 0) return out;
+  const Rect2 own = c.global_rect();
   float top = own.top(), bottom = own.bottom();
-  for (const Control* p = parent_control(); p; p = p->parent_control()) {
+  for (const Control* p = c.parent_control(); p; p = p->parent_control()) {
     if (!p->clip_contents()) continue;
     const Rect2 r = p->global_rect();
     top = std::max(top, r.top());
     bottom = std::min(bottom, r.bottom());
   }
-  if (const UiRoot* root = ui_root()) {
+  if (const UiRoot* root = c.ui_root()) {
     top = std::max(top, 0.0f);
     bottom = std::min(bottom, root->viewport_size().y);
   }
-  if (bottom <= top) return rows;
+  if (bottom <= top) return out;
   // One row either side, so a wheel step or an arrow never lands on nothing.
-  const int first = static_cast<int>(std::floor((top - own.top()) / pitch())) - 1;
-  const int last = static_cast<int>(std::floor((bottom - own.top() - 0.5f) / pitch())) + 1;
-  for (int r = std::max(0, first); r <= std::min(count - 1, last); ++r) rows.insert(r);
-  return rows;
+  const int first = static_cast<int>(std::floor((top - own.top()) / pitch)) - 1;
+  const int last = static_cast<int>(std::floor((bottom - own.top() - 0.5f) / pitch)) + 1;
+  for (int r = std::max(0, first); r <= std::min(rows - 1, last); ++r) out.insert(r);
+  return out;
+}
+
+std::set<int> ArmoryBagGrid::rows_near_view() const {
+  if (!laid_out_) return {};
+  return windowed_rows_near_view(*this, row_count(), pitch());
 }
 
 void ArmoryBagGrid::refresh() {

@@ -15,6 +15,12 @@
 
 namespace vg {
 
+// The rows of a windowed list of `rows` rows at `pitch` px laid out in `c`
+// that lie in or next to the view of the clipping controls above it and the
+// window (one row either side); empty when none shows. Shared by every
+// windowed list.
+std::set<int> windowed_rows_near_view(const Control& c, int rows, float pitch);
+
 class ArmoryBagGrid : public Container {
  public:
   ArmoryBagGrid(int columns, float cell, float separation);

@@ -235,3 +235,60 @@ TEST(TwoGameProcesses, BecomeFriendsAndMeetInOneLobby) {
   EXPECT_EQ(seats[0]["name"], "ada_meet");
   EXPECT_EQ(seats[1]["name"], "bob_meet");
 }
+
+// A live trade between two friends, each in their own game process: Ada
+// gives two pieces of gear for one of Bob's; both confirm, the service moves
+// the items once, and after a reload each game's bag holds what it traded for.
+TEST(TwoGameProcesses, ALiveTradeBetweenFriendsIsConfirmedAndBothBagsHoldItAfterAReload) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.running()) << service.log_text();
+  Game ada, bob;
+  TempDir shared{false};
+  const std::string bob_offered = (shared.path() / "bob_offered").string();
+  auto gate = [](const char* op, const std::string& path) {
+    return vg::dump_record(vg::Record{{"op", op}, {"path", path}, {"timeout_s", 60}});
+  };
+  bob.start(service.base_url(),
+            {R"({"op":"guest"})", R"({"op":"register","username":"bob_trade","password":"bob-password"})",
+             R"({"op":"poll_friends","until":{"incoming_from":"ada_trade"},"timeout_s":40})",
+             R"({"op":"friend_respond","from":"ada_trade","accept":true})",
+             R"({"op":"add_gear","ids":["bob-gear-1"]})", R"({"op":"economy_sync"})",
+             R"({"op":"live_trade_poll","until":{"status":"invited"},"timeout_s":40})",
+             R"({"op":"live_trade_respond","accept":true})", R"({"op":"live_trade_offer","item_ids":["bob-gear-1"]})",
+             gate("touch_file", bob_offered),
+             R"({"op":"live_trade_poll","until":{"status":"active","partner_confirmed":true},"timeout_s":40})",
+             R"({"op":"live_trade_confirm"})", R"({"op":"live_trade_poll","until":{"status":"completed"}})",
+             R"({"op":"bag"})"});
+  ada.start(service.base_url(),
+            {R"({"op":"guest"})", R"({"op":"register","username":"ada_trade","password":"ada-password"})",
+             R"({"op":"friend_request","username":"bob_trade","timeout_s":40})",
+             R"({"op":"poll_friends","until":{"friend":"bob_trade","online":true},"timeout_s":40})",
+             R"({"op":"add_gear","ids":["ada-gear-1","ada-gear-2"]})", R"({"op":"economy_sync"})",
+             R"({"op":"live_trade_invite","target":"bob_trade"})", gate("wait_file", bob_offered),
+             R"({"op":"live_trade_offer","item_ids":["ada-gear-1","ada-gear-2"]})", R"({"op":"live_trade_confirm"})",
+             R"({"op":"live_trade_poll","until":{"status":"completed"},"timeout_s":40})", R"({"op":"bag"})"});
+  ada.wait(std::chrono::seconds(120));
+  bob.wait(std::chrono::seconds(120));
+  EXPECT_EQ(bob.code, 0) << bob.text();
+  ASSERT_EQ(ada.code, 0) << ada.text();
+  ASSERT_EQ(bob.code, 0);
+  const auto bob_lines = bob.lines();
+  const vg::Record* bob_confirmed = find_op(bob_lines, "live_trade_confirm");
+  ASSERT_TRUE(bob_confirmed);
+  EXPECT_EQ((*bob_confirmed)["trade"]["status"], "completed");
+  EXPECT_EQ((*bob_confirmed)["bag"], (vg::Record{"ada-gear-1", "ada-gear-2"})) << bob.text();
+
+  // Each game started again on its own folder: the bag as saved.
+  ada.start(service.base_url(), {R"({"op":"bag"})"});
+  bob.start(service.base_url(), {R"({"op":"bag"})"});
+  ada.wait(std::chrono::seconds(30));
+  bob.wait(std::chrono::seconds(30));
+  ASSERT_EQ(ada.code, 0) << ada.text();
+  ASSERT_EQ(bob.code, 0) << bob.text();
+  const auto ada_after = ada.lines(), bob_after = bob.lines();
+  const vg::Record* ada_bag = find_op(ada_after, "bag");
+  const vg::Record* bob_bag = find_op(bob_after, "bag");
+  ASSERT_TRUE(ada_bag && bob_bag);
+  EXPECT_EQ((*ada_bag)["bag"], (vg::Record{"bob-gear-1"})) << ada.text();
+  EXPECT_EQ((*bob_bag)["bag"], (vg::Record{"ada-gear-1", "ada-gear-2"})) << bob.text();
+}

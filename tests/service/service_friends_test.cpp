@@ -173,8 +173,8 @@ TEST_F(Friends, RefusalsTable) {
       {"/friends/remove", R"({"target":"bob_r;DELETE/**/FROM/**/friendships"})", 404},
       {"/friends/remove", R"({"target":{"id":1}})", 400},
       {"/friends/remove", R"({"target":""})", 400},
-      {"/friend-trades/invite", R"({"target":"bob_r"})", 404},
-      {"/friend-trades/offer", R"({"trade_id":"t","item_ids":[1,2]})", 404},
+      {"/friend-trades/invite", R"({"target":"bob_r"})", 403},
+      {"/friend-trades/offer", R"({"trade_id":"t","item_ids":[1,2]})", 400},
   };
   for (const Case& c : cases) {
     HttpCall call;
@@ -189,8 +189,8 @@ TEST_F(Friends, RefusalsTable) {
     }
   }
   HttpAnswer trades = http_get(port(), "/friend-trades", ada.token);
-  EXPECT_EQ(trades.status, 404);
-  EXPECT_EQ(trades.error(), "Live trades with friends are not available yet.");
+  EXPECT_EQ(trades.status, 200);
+  EXPECT_TRUE((*trades.json)["trades"].empty());
   // A guest has no username to be found by, but may ask.
   HttpAnswer guest_asks = http_post(port(), "/friends/request", Record{{"username", "ada_r"}}, gus.token);
   EXPECT_EQ(guest_asks.status, 200) << guest_asks.body;
