@@ -71,7 +71,14 @@ VornAccountSettings::~VornAccountSettings() {
   }
 }
 
-void VornAccountSettings::process(double) { retired_.clear(); }
+void VornAccountSettings::process(double) {
+  retired_.clear();
+  // Settings closed under an open dialog: the dialog goes too, and with it its hold on the input.
+  if (_help_dialog && _help_dialog->visible() && !is_visible_in_tree()) {
+    _help_dialog->hide();
+    if (UiRoot* root = _help_dialog->ui_root()) root->remove_modal(_help_dialog);
+  }
+}
 
 void VornAccountSettings::retire(Node* child) {
   if (!child || !child->parent()) return;

@@ -287,6 +287,11 @@ void VornSocialHub::close() {
 
 void VornSocialHub::process(double delta) {
   retired_.clear();
+  // Another screen took over under an open dialog: the dialog goes too.
+  if (_help_dialog && _help_dialog->visible() && !shown()) {
+    _help_dialog->hide();
+    if (UiRoot* root = _help_dialog->ui_root()) root->remove_modal(_help_dialog);
+  }
   if (!shown() || !deps_.online || !deps_.online->has_online_identity()) return;
   _refresh_timer -= delta;
   if (_refresh_timer <= 0.0) {

@@ -203,6 +203,19 @@ TEST(SocialHub, TheHelpDialogTakesTheBackPressFirst) {
   g.frame();
   g.key(key::kEscape);
   EXPECT_FALSE(g.main->social_layer->visible());
+
+  // By touch; and a screen change under the open dialog takes the dialog with it.
+  g.open_hub();
+  g.tap(g.in_hub("SocialHelpButton"));
+  ASSERT_TRUE(g.hub()._help_dialog->visible());
+  g.main->show_menu();
+  g.frame();
+  EXPECT_FALSE(g.hub()._help_dialog->visible());
+  g.ui()->layout();
+  Button* play = dynamic_cast<Button*>(g.main->menu_layer->find_control("CampPlayButton"));
+  ASSERT_NE(play, nullptr);
+  g.click(g.main->menu_layer->find_control("Nav_social"));
+  EXPECT_TRUE(g.main->social_layer->visible()) << "the camp takes the pointer again";
 }
 
 }  // namespace
