@@ -16,6 +16,7 @@
 #include "presentation/menu_theme.h"
 #include "presentation/menu_ui_kit.h"
 #include "presentation/sprite_textures.h"
+#include "screens/social_rows.h"
 
 namespace vg {
 
@@ -33,25 +34,6 @@ constexpr const char* PROFILE_HELP_TEXT =
     "Add a friend using their exact username. Friends can see when you are online.\n\n"
     "For live trades, both players must be connected. You can also send an item as a gift.\n\n"
     "Guest profiles work on this device. Create an account in Settings to recover your progress on another device.";
-
-std::string trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
-
-// A name to show: "wanderer" when missing or blank.
-std::string shown_name(const Record* who) {
-  std::string name = who ? trim(string_or(*who, "username", "")) : std::string();
-  return name.empty() ? std::string("wanderer") : name;
-}
-
-// A friend's target for the service: the account id, else the username.
-std::string target_of(const Record& entry) {
-  std::string id = trim(string_or(entry, "account_id", ""));
-  return id.empty() ? trim(string_or(entry, "username", "")) : id;
-}
 
 Record copy_list(const Record& list) { return list.is_array() ? list : Record::array(); }
 
@@ -368,7 +350,7 @@ void VornSocialHub::_refresh_identity() {
     identity_links_ += settings->pressed.connect([this] { settings_requested.emit(); });
     return;
   }
-  std::string username = trim(string_or(online->account_metadata(), "username", ""));
+  std::string username = SocialRows::trim(string_or(online->account_metadata(), "username", ""));
   if (username.empty()) username = "Wanderer";
   const bool guest = online->is_guest_identity();
   account_state_label->set_text(guest ? "GUEST ONLINE" : "ONLINE");
@@ -417,14 +399,13 @@ void VornSocialHub::_refresh_friend_list() {
     friend_list_box->add_child(make_text("Connecting your guest friends list\u2026", 15, MUTED, "SocialFriendsConnecting"));
     return;
   }
-  int shown_rows = 0;
-  for (const Record& entry : friends) {
-    if (!entry.is_object()) continue;
-    const int index = shown_rows++;
+  const std::vector<SocialRows::Friend> rows = SocialRows::friends(friends);
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    const SocialRows::Friend& entry = rows[index];
     const std::string suffix = std::to_string(index);
-    const bool online = bool_or(entry, "online", false);
-    const std::string name = shown_name(&entry);
-    const std::string target = target_of(entry);
+    const bool online = entry.online;
+    const std::string& name = entry.name;
+    const std::string target = entry.target;
 
     auto* row = friend_list_box->add_named<VBox>("SocialFriend_" + suffix);
     row->set_separation(6);
@@ -456,7 +437,7 @@ void VornSocialHub::_refresh_friend_list() {
     list_links_ += remove->pressed.connect([this, remove, target] { _press_remove(remove, target); });
     add_rule(*friend_list_box);
   }
-  if (shown_rows == 0) {
+  if (rows.empty()) {
     friend_list_box->add_child(make_text("Your next adventure is better together.", 16, CREAM, "SocialNoFriends"));
     friend_list_box->add_child(make_text("Add a friend to get started.", 15, MUTED, "SocialNoFriendsHint"));
   }
@@ -470,88 +451,57 @@ void VornSocialHub::_refresh_activity() {
     activity_box->add_child(make_text("Friend requests and trade invites appear here.", 15, MUTED, "SocialInboxIdle"));
     return;
   }
-  int rows = 0;
-  auto line_row = [&](const std::string& kind, const std::string& text, Color color) {
-    const std::string suffix = kind + "_" + std::to_string(rows++);
+  const std::vector<SocialRows::Inbox> rows =
+      SocialRows::inbox(incoming_requests, outgoing_requests, friend_trades, local_account_id());
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    const SocialRows::Inbox& entry = rows[index];
+    const char* kind = entry.kind == SocialRows::InboxKind::Incoming   ? "Incoming"
+                       : entry.kind == SocialRows::InboxKind::Outgoing ? "Outgoing"
+                                                                         : "Trade";
+    const std::string suffix = std::string(kind) + "_" + std::to_string(index);
+    Color color = CREAM;
+    if (entry.kind == SocialRows::InboxKind::Outgoing) color = MUTED;
+    if (entry.kind == SocialRows::InboxKind::Trade) color = entry.active ? MINT : GOLD;
     auto* row = activity_box->add_named<VBox>("SocialInbox" + suffix);
     row->set_separation(6);
-    row->add_child(make_text(text, 15, color, "SocialInboxLine" + suffix));
+    row->add_child(make_text(entry.line, 15, color, "SocialInboxLine" + suffix));
     auto* buttons = row->add_named<HBox>("SocialInboxButtons" + suffix);
     buttons->set_separation(8);
-    return std::make_pair(buttons, suffix);
-  };
-  for (const Record& request : incoming_requests) {
-    if (!request.is_object()) continue;
-    const Record* from = request.contains("from") && request["from"].is_object() ? &request["from"] : nullptr;
-    auto [buttons, suffix] = line_row("Incoming", std::string("WANTS TO BE FRIENDS") + "  @" + shown_name(from), CREAM);
-    const std::string id = string_or(request, "id", "");
-    auto* accept = static_cast<Button*>(buttons->add_child(make_button("ACCEPT", true, "SocialAccept" + suffix)));
-    accept->set_h_size_flags(kSizeExpandFill);
-    activity_links_ += accept->pressed.connect([this, id] {
-      if (deps_.online) deps_.online->respond_friend_request(id, true);
-    });
-    auto* decline = static_cast<Button*>(buttons->add_child(make_button("DECLINE", false, "SocialDecline" + suffix)));
-    decline->set_h_size_flags(kSizeExpandFill);
-    activity_links_ += decline->pressed.connect([this, id] {
-      if (deps_.online) deps_.online->respond_friend_request(id, false);
-    });
-    add_rule(*activity_box);
-  }
-  for (const Record& request : outgoing_requests) {
-    if (!request.is_object()) continue;
-    const Record* to = request.contains("to") && request["to"].is_object() ? &request["to"] : nullptr;
-    auto [buttons, suffix] = line_row("Outgoing", std::string("REQUEST SENT TO") + "  @" + shown_name(to), MUTED);
-    auto* pending = static_cast<Label*>(buttons->add_child(make_text("PENDING", 14, GOLD, "SocialPending" + suffix)));
-    pending->set_autowrap(false);
-    add_rule(*activity_box);
-  }
-  const std::string me = local_account_id();
-  for (const Record& trade : friend_trades) {
-    if (!trade.is_object()) continue;
-    const std::string status = string_or(trade, "status", "");
-    if (status != "invited" && status != "active") continue;
-    const Record* partner = nullptr;
-    if (trade.contains("participants") && trade["participants"].is_array()) {
-      for (const Record& p : trade["participants"])
-        if (p.is_object() && string_or(p, "account_id", "") != me) {
-          partner = &p;
-          break;
-        }
-    }
-    const bool active = status == "active";
-    const bool sent_by_me = !me.empty() && string_or(trade, "invited_by", "") == me;
-    const char* caption = active ? "LIVE TRADE" : sent_by_me ? "INVITE SENT TO" : "TRADE INVITE FROM";
-    auto [buttons, suffix] =
-        line_row("Trade", std::string(caption) + "  @" + shown_name(partner), active ? MINT : GOLD);
-    const std::string id = string_or(trade, "id", "");
-    if (active || sent_by_me) {
+    const std::string id = entry.id;
+    if (entry.kind == SocialRows::InboxKind::Outgoing) {
+      auto* pending = static_cast<Label*>(buttons->add_child(make_text("PENDING", 14, GOLD, "SocialPending" + suffix)));
+      pending->set_autowrap(false);
+    } else if (entry.kind == SocialRows::InboxKind::Trade && (entry.active || entry.sent_by_me)) {
       auto* open = static_cast<Button*>(buttons->add_child(make_button("OPEN", true, "SocialOpenTrade" + suffix)));
       open->set_h_size_flags(kSizeExpandFill);
-      const Record copy = trade;
+      const Record copy = entry.trade;
       activity_links_ += open->pressed.connect([this, copy] {
         if (deps_.delegate) deps_.delegate->open_trade(copy);
       });
     } else {
+      const bool request = entry.kind == SocialRows::InboxKind::Incoming;
       auto* accept = static_cast<Button*>(buttons->add_child(make_button("ACCEPT", true, "SocialAccept" + suffix)));
       accept->set_h_size_flags(kSizeExpandFill);
-      activity_links_ += accept->pressed.connect([this, id] {
-        if (deps_.online) deps_.online->respond_friend_trade(id, true);
+      activity_links_ += accept->pressed.connect([this, id, request] {
+        if (!deps_.online) return;
+        request ? deps_.online->respond_friend_request(id, true) : deps_.online->respond_friend_trade(id, true);
       });
       auto* decline = static_cast<Button*>(buttons->add_child(make_button("DECLINE", false, "SocialDecline" + suffix)));
       decline->set_h_size_flags(kSizeExpandFill);
-      activity_links_ += decline->pressed.connect([this, id] {
-        if (deps_.online) deps_.online->respond_friend_trade(id, false);
+      activity_links_ += decline->pressed.connect([this, id, request] {
+        if (!deps_.online) return;
+        request ? deps_.online->respond_friend_request(id, false) : deps_.online->respond_friend_trade(id, false);
       });
     }
     add_rule(*activity_box);
   }
-  if (rows == 0) activity_box->add_child(make_text("You are all caught up.", 15, MUTED, "SocialCaughtUp"));
+  if (rows.empty()) activity_box->add_child(make_text("You are all caught up.", 15, MUTED, "SocialCaughtUp"));
 }
 
 // ---------------------------------------------------------------- actions
 
 void VornSocialHub::_send_friend_request() {
-  const std::string name = trim(friend_username_edit ? friend_username_edit->text() : std::string());
+  const std::string name = SocialRows::trim(friend_username_edit ? friend_username_edit->text() : std::string());
   if (name.size() < 3) {
     _set_status("Enter a valid username first.", true);
     return;
@@ -560,7 +510,7 @@ void VornSocialHub::_send_friend_request() {
 }
 
 void VornSocialHub::_invite_entry_to_party() {
-  const std::string name = trim(friend_username_edit ? friend_username_edit->text() : std::string());
+  const std::string name = SocialRows::trim(friend_username_edit ? friend_username_edit->text() : std::string());
   if (name.empty()) {
     _set_status("Enter a username to invite.", true);
     return;
