@@ -332,6 +332,7 @@ void GameScreens::show_social_hub() {
     if (!first) first = social_hub->find_control("SocialAccountSettings");
     if (first && first->can_take_keyboard_focus()) ui->set_focus(first);
   }
+  if (party_state_fetch) party_state_fetch();
 }
 
 void GameScreens::invite_to_persistent_party(const std::string& target) {

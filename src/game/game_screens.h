@@ -117,6 +117,8 @@ class GameScreens : public RunScreens {
   VornSocialHub* social_hub = nullptr;
   // Sends a persistent-party invitation (the party channel connects it).
   std::function<void(const std::string& target)> party_invite;
+  // Asks for the persistent party's state when the Friends screen opens (the party channel connects it).
+  std::function<void()> party_state_fetch;
 
  private:
   DebugSandbox& sandbox();

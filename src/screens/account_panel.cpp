@@ -100,7 +100,7 @@ std::unique_ptr<TextEntry> VornAccountSettings::make_entry(const std::string& pl
   // Secret entries draw "•" per character and never hand their text to the clipboard.
   entry->set_secret(secret);
   entry->set_secret_char("\xE2\x80\xA2");
-  entry->set_font_size(deps_.portrait ? 24 : 15);
+  entry->set_font_size(15);
   entry->set_custom_minimum_size(Vec2(0, deps_.portrait ? 60 : 40));
   entry->set_h_size_flags(kSizeExpandFill);
   entry->set_focus_mode(FocusMode::All);
@@ -111,7 +111,7 @@ std::unique_ptr<Button> VornAccountSettings::make_button(const std::string& capt
                                                          const std::string& name) {
   auto button = MenuUiKit::_make_menu_button(caption, accent);
   button->set_name(name);
-  button->set_font_size(deps_.portrait ? 24 : 15);
+  button->set_font_size(15);
   button->set_custom_minimum_size(Vec2(0, deps_.portrait ? 64 : 44));
   button->set_h_size_flags(kSizeExpandFill);
   return button;
@@ -121,7 +121,8 @@ std::unique_ptr<Label> VornAccountSettings::make_text(const std::string& text, i
                                                       const std::string& name) {
   auto label = std::make_unique<Label>(text);
   label->set_name(name);
-  label->set_font_size(deps_.portrait ? std::max(24, size + 6) : size);
+  // Portrait text is enlarged once by the game's phone readability pass.
+  label->set_font_size(size);
   label->set_color(color);
   label->set_autowrap(true);
   return label;
@@ -149,7 +150,7 @@ void VornAccountSettings::_build() {
   title->set_h_size_flags(kSizeExpandFill);
   auto help = MenuUiKit::_make_menu_button("?");
   help->set_name("AccountHelpButton");
-  help->set_font_size(deps_.portrait ? 24 : 17);
+  help->set_font_size(17);
   help->set_custom_minimum_size(deps_.portrait ? Vec2(64, 60) : Vec2(44, 40));
   help->set_tooltip_text("About accounts and progress");
   help_button = static_cast<Button*>(heading->add_child(std::move(help)));
@@ -427,8 +428,8 @@ void VornAccountSettings::_show_help() {
   dialog->card()->set_custom_minimum_size(Vec2(0, std::min(350.0f, window.y * 0.9f)));
   dialog->set_dismiss_on_outside(false);
   MenuTheme::button(*dialog->ok_button(), true);
-  dialog->ok_button()->set_font_size(deps_.portrait ? 24 : 18);
-  dialog->body_label()->set_font_size(deps_.portrait ? 24 : 17);
+  dialog->ok_button()->set_font_size(18);
+  dialog->body_label()->set_font_size(17);
   _help_dialog = static_cast<Dialog*>(host->add_child(std::move(dialog)));
   _help_dialog->canceled.connect_forever([this] { _help_dismissed_frame = frame_number(); });
   _help_dialog->popup(HELP_TITLE, HELP_TEXT, help_button);

@@ -129,7 +129,7 @@ std::unique_ptr<Button> VornSocialHub::make_button(const std::string& caption, b
                                                    const std::string& name) const {
   auto button = MenuUiKit::_make_menu_button(caption, accent);
   button->set_name(name);
-  button->set_font_size(_portrait_layout ? 24 : 15);
+  button->set_font_size(15);
   button->set_custom_minimum_size(Vec2(_portrait_layout ? 120 : 96, _portrait_layout ? 60 : 40));
   return button;
 }
@@ -138,7 +138,8 @@ std::unique_ptr<Label> VornSocialHub::make_text(const std::string& text, int siz
                                                 const std::string& name) const {
   auto label = std::make_unique<Label>(text);
   label->set_name(name);
-  label->set_font_size(_portrait_layout ? std::max(24, size + 6) : size);
+  // Portrait text is enlarged once by the game's phone readability pass.
+  label->set_font_size(size);
   label->set_color(color);
   label->set_autowrap(true);
   return label;
@@ -368,7 +369,7 @@ void VornSocialHub::_refresh_identity() {
   entry->set_placeholder("username");
   entry->set_max_length(USERNAME_LIMIT);
   entry->set_tooltip_text("Enter an exact Vornglade username");
-  entry->set_font_size(_portrait_layout ? 24 : 15);
+  entry->set_font_size(15);
   entry->set_custom_minimum_size(Vec2(0, _portrait_layout ? 60 : 40));
   entry->set_h_size_flags(kSizeExpandFill);
   entry->set_focus_mode(FocusMode::All);
@@ -573,8 +574,8 @@ void VornSocialHub::_show_help(const std::string& title, const std::string& text
   dialog->card()->set_custom_minimum_size(Vec2(0, std::min(300.0f, window.y * 0.9f)));
   dialog->set_dismiss_on_outside(false);
   MenuTheme::button(*dialog->ok_button(), true);
-  dialog->ok_button()->set_font_size(_portrait_layout ? 24 : 18);
-  dialog->body_label()->set_font_size(_portrait_layout ? 24 : 17);
+  dialog->ok_button()->set_font_size(18);
+  dialog->body_label()->set_font_size(17);
   _help_dialog = static_cast<Dialog*>(host->add_child(std::move(dialog)));
   _help_dialog->canceled.connect_forever([this] {
     _help_dismissed_frame = tree() ? static_cast<std::int64_t>(tree()->frame_count()) : 0;

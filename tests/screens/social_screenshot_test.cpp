@@ -62,7 +62,16 @@ class SocialScreenshot : public ::testing::TestWithParam<Shot> {
     EXPECT_EQ(IMG_SavePNG(target->surface, (std::string(VG_BINARY_DIR) + "/x3_" + name + ".png").c_str()), 0);
     if (std::filesystem::is_directory("/work/wt/shots"))
       IMG_SavePNG(target->surface, ("/work/wt/shots/x3_" + name + ".png").c_str());
-    EXPECT_EQ(test::layout_report(*g.ui()), "") << name;
+    // Under an open help dialog nothing else takes input (the dialog is
+    // modal): what lies under its card is not checked against it.
+    const bool modal = g.ui()->find_child("AccountHelpDialog", true) || g.ui()->find_child("SocialHelpDialog", true);
+    std::string problems;
+    for (const std::string& line : test::layout_problems(*g.ui())) {
+      const bool under_dialog = line.find(" overlaps 'Dialog") != std::string::npos ||
+                                line.find(" is covered by 'Dialog") != std::string::npos;
+      if (!(modal && under_dialog)) problems += "\n  " + line;
+    }
+    EXPECT_EQ(problems, "") << name;
   }
   // Portrait Settings scroll to the account section.
   void scroll_settings_to(SocialGame& g, Control* c) {
