@@ -6,7 +6,10 @@
 #include "platform/ui/ui_root.h"
 #include "presentation/menu_ui_kit.h"
 #include "run/run_controller.h"
+#include "screens/account_panel.h"
 #include "screens/market_screen.h"
+#include "platform/ui/text_entry.h"
+#include "screens/social_hub.h"
 #include "shell/armory_screen.h"
 #include "shell/camp_screen.h"
 #include "shell/debug_sandbox.h"
@@ -36,7 +39,24 @@ void GameScreens::build_hero_collection(UiLayer& layer) { menus->build_hero_coll
 
 UiLayer* GameScreens::build_settings() {
   if (!settings_flow) settings_flow = std::make_unique<SettingsScreenFlow>(run_);
-  return settings_flow->build();
+  Services& services = run_.services();
+  VornAccountSettings::Deps account;
+  account.online = services.online.get();
+  account.profile = services.profile.get();
+  account.portrait = run_.portrait_phone_layout;
+  auto panel = std::make_unique<VornAccountSettings>(account);
+  account_panel = panel.get();
+  SettingsScreen* screen = settings_flow->build(std::move(panel));
+  account_panel->set_dialog_host(screen);
+  settings_flow->account_refresh = [this] {
+    if (account_panel) account_panel->refresh();
+  };
+  settings_flow->account_focus = [this] {
+    if (!account_panel) return;
+    if (run_.ui_root()) run_.ui_root()->layout();
+    account_panel->focus_username();
+  };
+  return screen;
 }
 
 void GameScreens::build_armory(UiLayer& layer) {
@@ -151,7 +171,12 @@ void GameScreens::close_details_and_help() {
 void GameScreens::close_help() {
   if (menus && menus->help) menus->help->close_help();
 }
-bool GameScreens::close_topmost_overlay() { return menus && menus->close_topmost_overlay(); }
+bool GameScreens::close_topmost_overlay() {
+  if (menus && menus->close_topmost_overlay()) return true;
+  // A help dialog of the account panel or the Friends screen takes the back press.
+  if (account_panel && account_panel->dismiss_help()) return true;
+  return social_hub && social_hub->dismiss_help();
+}
 void GameScreens::trap_overlay_focus() {
   if (menus) menus->trap_overlay_focus();
 }
@@ -264,6 +289,65 @@ void GameScreens::close_debug_controls() {
 void GameScreens::add_touch_blocked_rects(std::vector<Rect2>& rects) const {
   if (Control* debug = debug_sandbox ? debug_sandbox->controls_button : nullptr; debug && debug->is_visible_in_tree())
     rects.push_back(debug->global_rect());
+}
+
+// ---------------------------------------------------------------- friends screen
+
+void GameScreens::build_social(UiLayer& layer) {
+  MenuUiKit::MenuContext context = menus ? menus->context() : MenuUiKit::MenuContext{};
+  MenuUiKit::_screen_backdrop(layer);
+  VornSocialHub::Deps deps;
+  deps.online = run_.services().online.get();
+  deps.portrait = run_.portrait_phone_layout;
+  deps.layer = &layer;
+  deps.dialog_host = &layer;
+  deps.defer = [this](std::function<void()> fn) {
+    if (run_.tree()) {
+      run_.tree()->call_deferred(std::move(fn));
+    } else {
+      fn();
+    }
+  };
+  social_hub = layer.emplace_child<VornSocialHub>(std::move(deps));
+  MenuUiKit::_make_top_status_bar(context, layer, "Friends", "PRESENCE \u2022 REQUESTS \u2022 SAFE LIVE TRADING");
+  MenuUiKit::_make_bottom_nav(context, layer, "social");
+  social_hub->settings_requested.connect_forever([this] { run_._open_settings(); });
+  social_hub->party_invite_requested.connect_forever(
+      [this](std::string target) { invite_to_persistent_party(target); });
+  layer.hide();
+}
+
+void GameScreens::show_social_hub() {
+  if (!social_hub) return;
+  close_details_and_help();
+  MenuUiKit::_refresh_status_bars(run_.tree(), run_.services().profile.get());
+  for (UiLayer* other : {run_.menu_layer, run_.hero_select_layer, run_.online_layer, run_.armory_layer,
+                         run_.settings_layer})
+    if (other) other->hide();
+  social_hub->open();
+  // Opens focused: the add-a-friend entry, else the way to the account settings.
+  if (UiRoot* ui = run_.ui_root()) {
+    ui->layout();
+    Control* first = social_hub->friend_username_edit;
+    if (!first) first = social_hub->find_control("SocialAccountSettings");
+    if (first && first->can_take_keyboard_focus()) ui->set_focus(first);
+  }
+  if (party_state_fetch) party_state_fetch();
+}
+
+void GameScreens::invite_to_persistent_party(const std::string& target) {
+  OnlineClient* online = run_.services().online.get();
+  if (!online || !online->can_use_online()) {
+    show_version_gate_for_online();
+    return;
+  }
+  if (!social_hub) return;
+  if (!party_invite) {
+    social_hub->show_party_feedback("Parties are not available in this version yet.", false);
+    return;
+  }
+  social_hub->show_party_feedback("Sending party invitation to @" + target + "\u2026", true);
+  party_invite(target);
 }
 
 }  // namespace vg

@@ -2,6 +2,7 @@
 // The game's screens, routed for the run: the camp and hero collection
 // (MenuScreens), the armory, settings, the tutorial and the debug sandbox.
 // The run controller owns this object and reaches it as its RunScreens.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@ class MenuScreens;
 class RunController;
 class SettingsScreenFlow;
 class TutorialFlow;
+class VornAccountSettings;
+class VornSocialHub;
 
 class GameScreens : public RunScreens {
  public:
@@ -81,6 +84,13 @@ class GameScreens : public RunScreens {
   bool on_auth_state_changed() override;
   void close_tutorial(bool completed) override;
 
+  // ---- friends screen ----
+  void build_social(UiLayer& layer) override;
+  void show_social_hub() override;
+  // The Friends screen's party invitation: without the online service the
+  // version gate; else the status line says so and `party_invite` sends it.
+  void invite_to_persistent_party(const std::string& target);
+
   // ---- debug sandbox ----
   void on_run_start(bool sandbox) override;
   void add_touch_blocked_rects(std::vector<Rect2>& rects) const override;
@@ -101,6 +111,14 @@ class GameScreens : public RunScreens {
   std::unique_ptr<SettingsScreenFlow> settings_flow;
   std::unique_ptr<TutorialFlow> tutorial_flow;
   std::unique_ptr<DebugSandbox> debug_sandbox;
+
+  // The account section of Settings and the Friends screen (src/screens).
+  VornAccountSettings* account_panel = nullptr;
+  VornSocialHub* social_hub = nullptr;
+  // Sends a persistent-party invitation (the party channel connects it).
+  std::function<void(const std::string& target)> party_invite;
+  // Asks for the persistent party's state when the Friends screen opens (the party channel connects it).
+  std::function<void()> party_state_fetch;
 
  private:
   DebugSandbox& sandbox();

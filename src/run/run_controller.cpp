@@ -518,7 +518,10 @@ std::unique_ptr<Control> RunController::_make_render_quality_setting() {
 void RunController::_build_settings_panel() {
   settings_layer = screens_->build_settings();
 }
-void RunController::_build_social_panel() { social_layer = _add_layer("SocialLayer"); }
+void RunController::_build_social_panel() {
+  social_layer = _add_layer("SocialLayer");
+  screens_->build_social(*social_layer);
+}
 void RunController::_build_persistent_party_panel() {
   persistent_party_panel = _add_layer("PersistentPartyPanel", 450);
 }

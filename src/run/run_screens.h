@@ -81,6 +81,10 @@ class RunScreens {
   virtual bool on_auth_state_changed() { return false; }
   virtual void close_tutorial(bool) {}
 
+  // ---- friends screen ----
+  virtual void build_social(UiLayer&) {}
+  virtual void show_social_hub() {}
+
   // ---- debug sandbox ----
   virtual void on_run_start(bool) {}
   virtual void open_debug_setup() {}

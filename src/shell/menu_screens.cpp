@@ -232,6 +232,8 @@ void MenuScreens::open_section(const std::string& key) {
     }
   } else if (key == "armory") {
     rc_._show_armory();
+  } else if (key == "social") {
+    rc_.screens().show_social_hub();
   } else {
     open_placeholder(key, nullptr);
   }

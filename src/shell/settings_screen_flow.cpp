@@ -15,7 +15,7 @@ namespace vg {
 
 SettingsScreenFlow::SettingsScreenFlow(RunController& controller) : rc_(controller) {}
 
-SettingsScreen* SettingsScreenFlow::build() {
+SettingsScreen* SettingsScreenFlow::build(std::unique_ptr<Control> account_widget) {
   Services& services = rc_.services();
   SettingsScreen::Options options;
   options.portrait = rc_.portrait_phone_layout;
@@ -24,7 +24,7 @@ SettingsScreen* SettingsScreenFlow::build() {
   options.settings = services.settings.get();
   auto* stack = rc_.ui_root()->emplace_child<CanvasLayer>("SettingsLayerStack",
                                                            RunController::INTERFACE_DRAW_LAYER + SettingsScreen::DEPTH);
-  screen = stack->emplace_child<SettingsScreen>(options, rc_._make_render_quality_setting());
+  screen = stack->emplace_child<SettingsScreen>(options, rc_._make_render_quality_setting(), std::move(account_widget));
   rc_.settings_render_quality = screen->render_quality;
   connections_ += screen->done_pressed.connect([this] { close(); });
   connections_ += screen->tutorial_pressed.connect([this] {
@@ -49,6 +49,7 @@ void SettingsScreenFlow::open() {
   screen->set_leave_state(active_game, rc_.game_leave_pending);
   screen->set_tutorial_enabled(state == GameState::Menu && !rc_.online_mode);
   screen->sync_from_store();
+  if (account_refresh) account_refresh();
   if ((state == GameState::Playing || state == GameState::LevelUp) && !rc_.online_mode && rc_.tree()) rc_.tree()->set_paused(true);
   screen->show();
   MenuTheme::trap_focus(screen);
@@ -62,6 +63,7 @@ void SettingsScreenFlow::open() {
 void SettingsScreenFlow::open_account() {
   open();
   if (screen) screen->set_account_open(true);
+  if (account_focus) account_focus();
 }
 
 void SettingsScreenFlow::close() {

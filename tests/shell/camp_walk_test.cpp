@@ -87,26 +87,24 @@ TEST_P(CampWalk, EveryCampScreenWithoutThePointer) {
   EXPECT_EQ(g.focus(), "CampPlayButton");
   EXPECT_EQ(m.camp->menu_hero_name_label->text(), "Rivuvovu");
 
-  // Screens of later builds open a card and return focus to their entry.
-  for (const char* entry : {"Nav_social"}) {
-    ASSERT_TRUE(go_to(entry)) << entry;
-    c.accept(g);
-    ASSERT_TRUE(m.placeholder->is_open()) << entry;
-    EXPECT_EQ(g.focus(), "PlaceholderBack") << entry;
-    c.back(g);
-    EXPECT_FALSE(m.placeholder->is_open()) << entry;
-    EXPECT_EQ(g.focus(), entry);
-    EXPECT_TRUE(g.main->menu_layer->visible());
-  }
-  // The sandbox setup and the settings (through the account entry) open on
-  // their primary control and give focus back to their entry.
+  // The Friends screen opens focused (offline: on the way to the account
+  // settings), and the back action returns to the camp.
+  ASSERT_TRUE(go_to("Nav_social"));
+  c.accept(g);
+  ASSERT_TRUE(g.main->social_layer->visible());
+  EXPECT_EQ(g.focus(), "SocialAccountSettings");
+  c.back(g);
+  EXPECT_FALSE(g.main->social_layer->visible());
+  EXPECT_TRUE(g.main->menu_layer->visible());
+  // The sandbox setup and the settings (through the account entry, on the
+  // account panel's username) open focused and give focus back to their entry.
   for (const char* entry : {"CampDebugButton", "CampAccountButton"}) {
     ASSERT_TRUE(go_to(entry)) << entry;
     c.accept(g);
     const bool debug = std::string(entry) == "CampDebugButton";
     UiLayer* layer = debug ? g.main->debug_setup_layer : g.main->settings_layer;
     ASSERT_TRUE(layer && layer->visible()) << entry;
-    EXPECT_EQ(g.focus(), debug ? "DebugStarterAbility" : "RenderQuality") << entry;
+    EXPECT_EQ(g.focus(), debug ? "DebugStarterAbility" : "AccountUsername") << entry;
     c.back(g);
     EXPECT_FALSE(layer->visible()) << entry;
     EXPECT_EQ(g.focus(), entry);

@@ -164,17 +164,21 @@ TEST(SettingsOverlay, ThePerformanceKeyFlipsTheCheckBoxWhileOpen) {
   EXPECT_FALSE(screen(g).fps_toggle->is_pressed());
 }
 
-TEST(SettingsOverlay, TheAccountEntryIsShownDisabledWhileAccountsAreUnavailable) {
+TEST(SettingsOverlay, TheAccountEntryOpensTheAccountPanelOnTheUsername) {
   ShellGame g;
   ASSERT_TRUE(g.tab_to("CampAccountButton"));
   g.key(key::kReturn);
   SettingsScreen& s = screen(g);
   ASSERT_TRUE(s.visible());
-  EXPECT_TRUE(s.account_toggle->is_disabled());
+  EXPECT_FALSE(s.account_toggle->is_disabled());
+  EXPECT_EQ(s.account_toggle->text(), SettingsScreen::ACCOUNT_OPEN);
+  ASSERT_NE(s.account_widget, nullptr);
+  EXPECT_TRUE(s.account_widget->visible());
+  EXPECT_EQ(g.focus(), "AccountUsername");
+  // The toggle shuts and opens the section.
+  g.press(s.account_toggle);
+  EXPECT_FALSE(s.account_widget->visible());
   EXPECT_EQ(s.account_toggle->text(), SettingsScreen::ACCOUNT_SHUT);
-  ASSERT_NE(s.account_note, nullptr);
-  EXPECT_EQ(s.account_note->text(), SettingsScreen::ACCOUNT_UNAVAILABLE);
-  EXPECT_EQ(g.focus(), "RenderQuality");
 }
 
 // Closing an overlay that is not open must not pull focus back to the
