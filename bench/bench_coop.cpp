@@ -12,6 +12,7 @@
 #include "online/online_client.h"
 #include "run/run_controller.h"
 #include "run/run_harness.h"
+#include "run/vorn_enemy.h"
 #include "run/vorn_hero.h"
 
 namespace {
@@ -35,9 +36,17 @@ struct CoopBench {
     players.push_back({{"device_id", PARTNER}, {"seat", 1}, {"hero", 1}});
     h.services.online->match_started.emit(players, 7, own);
     h.frame();
-    for (int i = 0; i < 60; ++i) main->_spawn_debug_enemy(i % 3, i);
+    top_up();
     // The local hero outlasts the benchmark.
     for (VornHero* hero : main->heroes) hero->max_health = hero->health = 1.0e6f;
+  }
+  // 60 enemies that outlast the heroes' shots.
+  void top_up() {
+    for (int i = static_cast<int>(main->enemy_grid.enemies().size()); i < 60; ++i) {
+      main->_spawn_debug_enemy(i % 3, i);
+      VornEnemy* e = main->enemy_grid.enemies().back();
+      e->max_health = e->health = 1.0e9f;
+    }
   }
   std::string next_input() {
     ++seq;
@@ -66,6 +75,9 @@ void BM_CoopFrameWithPartner(benchmark::State& state) {
   for (auto _ : state) {
     b.h.services.online->_handle_socket_message(b.next_input());
     b.h.frame(1.0 / 60.0);
+    state.PauseTiming();
+    b.top_up();
+    state.ResumeTiming();
   }
   state.counters["enemies"] = static_cast<double>(b.main->enemy_grid.enemies().size());
 }

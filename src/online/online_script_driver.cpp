@@ -358,14 +358,16 @@ std::optional<Record> OnlineScriptDriver::take(const std::string& name, const Re
 bool OnlineScriptDriver::frames_until(const std::function<bool()>& done, double timeout_s) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
   while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
+    const auto frame_start = std::chrono::steady_clock::now();
+    if (frame_start >= end) return false;
     if (frame_) {
       frame_();
     } else {
       client_->update(FRAME_SECONDS);
       profile_->pump();
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(FRAME_SECONDS));
+    // A game frame keeps to 60 a second: it sleeps only what its work left over.
+    std::this_thread::sleep_until(frame_start + std::chrono::duration<double>(FRAME_SECONDS));
   }
   return true;
 }

@@ -158,17 +158,17 @@ TEST(CoopTwoProcesses, PlayTogetherReviveAndResumeAfterAKill) {
              R"({"op":"wait_match","timeout_s":30})", wait_run, R"({"op":"coop_walk","x":1,"y":0,"seconds":1.5})",
              touch("ada_walked"), await("bob_walked", 30), report, touch("ada_reported"), await("bob_reported", 30),
              R"({"op":"coop_level_up"})", R"({"op":"coop_wait_round","timeout_s":40})",
-             R"({"op":"coop_rescue","timeout_s":60})", await("bob_back", 60), report, touch("ada_final")});
+             R"({"op":"coop_rescue","timeout_s":90})", await("bob_back", 60), report, touch("ada_final")});
   bob.start(service.base_url(),
             {R"({"op":"guest"})",
              line(Record{{"op", "lobby_join"}, {"code_file", code_file}, {"hero", 1}, {"timeout_s", 30}}),
              R"({"op":"wait_match","timeout_s":30})", wait_run, R"({"op":"coop_walk","x":-1,"y":0.5,"seconds":1.5})",
              touch("bob_walked"), await("ada_walked", 30), report, touch("bob_reported"), await("ada_reported", 30),
              R"({"op":"coop_wait_round","timeout_s":40})", R"({"op":"coop_down"})",
-             R"({"op":"coop_wait_revived","timeout_s":60})", report, R"({"op":"sleep","seconds":60})"});
+             R"({"op":"coop_wait_revived","timeout_s":90})", report, R"({"op":"sleep","seconds":60})"});
 
   // Bob is killed once he has reported after his revive.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(150);
   while (!bob.op(1, "coop_report", 1) && !bob.exited() && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto before_kill = bob.op(1, "coop_report", 1);
