@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/recording_online_client.h"
+#include "online/online_client.h"
 #include "run/coop_session.h"
 #include "run/run_controller.h"
 #include "run/run_harness.h"
@@ -144,6 +145,23 @@ TEST_F(LocalDuo, DownedHeroCountsDownAndStandsOnTouchAfterThirtySeconds) {
   }
   EXPECT_FLOAT_EQ(two->health, two->max_health * 0.4f);
   EXPECT_TRUE(main->defeated_elapsed_by_player.empty());
+}
+
+TEST_F(LocalDuo, OnlineNoticesChangeNothingOutsideAMatch) {
+  const Vec2 at = two->position;
+  const Vec2 one_at = one->position;
+  OnlineClient& online = *h.services.online;
+  online.remote_input_received.emit("2", Vec2{1, 0}, at + Vec2{100, 0}, 0.0);
+  online.remote_view_received.emit("2", Vec2{0, 0}, Vec2{300, 200});
+  online.local_position_reconciled.emit(Vec2{40, 0});
+  online.remote_burst_received.emit("2");
+  knock_down(*two);
+  online.revive_approved.emit("1", "2");
+  EXPECT_EQ(one->position, one_at);
+  EXPECT_EQ(two->remote_position_target, Vec2());
+  EXPECT_TRUE(main->world_peer_views.empty());
+  EXPECT_FALSE(two->active);
+  EXPECT_DOUBLE_EQ(main->bloom_burst_cooldown, 0.0);
 }
 
 // ---------------------------------------------------------------- an online pair
