@@ -26,6 +26,7 @@
 #include "platform/render/url_opener.h"
 #include "run/app_display_surface.h"
 #include "run/canvas_decision.h"
+#include "game/coop_script_commands.h"
 #include "game/game_bootstrap.h"
 #include "run/run_controller.h"
 
@@ -112,8 +113,14 @@ int main(int argc, char** argv) {
   // run in progress).
   bool autoplay = false;
   int autoplay_runs = 0;
+  // --coop-script FILE: the whole game runs headless under a script (tests).
+  std::string coop_script;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string_view(argv[i]) == "--coop-script" && i + 1 < argc) {
+      coop_script = argv[++i];
+      continue;
+    }
     if (i > 0 && std::string_view(argv[i]) == "--autoplay") {
       autoplay = true;
       continue;
@@ -238,6 +245,21 @@ int main(int argc, char** argv) {
   if (autoplay && root->main) root->main->start_autoplay();
   if (autoplay_runs > 0 && root->main)
     tree.root()->add_child(std::make_unique<AutoplayCycle>(*root->main, autoplay_runs, [&app] { app.quit(); }));
+
+  if (!coop_script.empty() && root->main) {
+    vg::register_coop_script_commands(*root->main, app.input());
+    const int code = vg::run_script_in_game(
+        {services.online.get(), services.profile.get(),
+         [&] {
+           tree.process_frame(1.0 / 60.0);
+           app.input().begin_frame();
+         }},
+        coop_script);
+    services.profile->save();
+    services.profile->wait_for_writes();
+    vg::SpriteTextures::install(nullptr);
+    return code;
+  }
 
   // Loop.
   const int code = app.run(tree);

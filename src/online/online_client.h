@@ -329,7 +329,7 @@ class OnlineClient {
 
   // ---- notifications ----
   Signal<Record> lobby_list_received;
-  Signal<Record> lobby_changed;
+  Signal<Record, Record> lobby_changed;  // lobby, players
   Signal<std::string, bool> connection_status_changed;  // message, is error
   Signal<Record, std::int64_t, std::string> match_started;  // players, seed, host device id
   Signal<Record> match_resumed;

@@ -167,8 +167,7 @@ void OnlineClient::_handle_socket_message(std::string_view text) {
     }
     const Record* players = get_array(message, "players");
     current_players_ = players ? *players : Record::array();
-    // One map {lobby, players}: the run links this notification with one argument.
-    lobby_changed.emit(Record{{"lobby", current_lobby_}, {"players", current_players_}});
+    lobby_changed.emit(current_lobby_, current_players_);
   } else if (type == "start" || type == "resume") {
     _accept_match(message);
   } else if (type == "input") {

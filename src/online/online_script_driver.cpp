@@ -276,12 +276,29 @@ OnlineScriptDriver::OnlineScriptDriver() {
   register_builtin_commands();
   const std::filesystem::path user_dir = StoragePaths::user_dir();
   FileSystem::ensure_folder(user_dir.string());
-  profile_ = std::make_unique<ProfileStore>(clock_, user_dir);
-  profile_->load();
+  owned_profile_ = std::make_unique<ProfileStore>(clock_, user_dir);
+  owned_profile_->load();
   OnlineClient::Config config;
   config.account_path = (user_dir / VornAccountStore::FILE_NAME).string();
-  config.profile = profile_.get();
-  client_ = std::make_unique<OnlineClient>(clock_, std::move(config));
+  config.profile = owned_profile_.get();
+  owned_client_ = std::make_unique<OnlineClient>(clock_, std::move(config));
+  profile_ = owned_profile_.get();
+  client_ = owned_client_.get();
+  connect_notifications();
+}
+
+OnlineScriptDriver::OnlineScriptDriver(Host host)
+    : profile_(host.profile), client_(host.client), frame_(std::move(host.frame)) {
+  register_builtin_commands();
+  connect_notifications();
+}
+
+int run_script_in_game(OnlineScriptDriver::Host host, const std::string& path) {
+  OnlineScriptDriver driver(std::move(host));
+  return driver.run_file(path);
+}
+
+void OnlineScriptDriver::connect_notifications() {
   OnlineClient& o = *client_;
   auto completion = [this](const char* name) {
     return [this, name](std::string action, std::string message, bool success) {
@@ -303,7 +320,8 @@ OnlineScriptDriver::OnlineScriptDriver() {
   links_.push_back(o.lobby_list_received.connect([this](Record lobbies) {
     record("lobby_list_received", Record{{"lobbies", lobbies}});
   }));
-  links_.push_back(o.lobby_changed.connect([this](Record lobby) { record("lobby_changed", lobby); }));
+  links_.push_back(o.lobby_changed.connect(
+      [this](Record lobby, Record players) { record("lobby_changed", Record{{"lobby", lobby}, {"players", players}}); }));
   links_.push_back(o.match_started.connect([this](Record players, std::int64_t seed, std::string host) {
     record("match_started", Record{{"players", players}, {"seed", seed}, {"host_device_id", host}});
   }));
@@ -314,10 +332,10 @@ OnlineScriptDriver::OnlineScriptDriver() {
 
 OnlineScriptDriver::~OnlineScriptDriver() {
   links_.clear();
-  client_.reset();
-  if (profile_) {
-    profile_->save();
-    profile_->wait_for_writes();
+  owned_client_.reset();
+  if (owned_profile_) {
+    owned_profile_->save();
+    owned_profile_->wait_for_writes();
   }
 }
 
@@ -342,10 +360,16 @@ std::optional<Record> OnlineScriptDriver::take(const std::string& name, const Re
 bool OnlineScriptDriver::frames_until(const std::function<bool()>& done, double timeout_s) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
   while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    client_->update(FRAME_SECONDS);
-    profile_->pump();
-    std::this_thread::sleep_for(std::chrono::duration<double>(FRAME_SECONDS));
+    const auto frame_start = std::chrono::steady_clock::now();
+    if (frame_start >= end) return false;
+    if (frame_) {
+      frame_();
+    } else {
+      client_->update(FRAME_SECONDS);
+      profile_->pump();
+    }
+    // A game frame keeps to 60 a second: it sleeps only what its work left over.
+    std::this_thread::sleep_until(frame_start + std::chrono::duration<double>(FRAME_SECONDS));
   }
   return true;
 }

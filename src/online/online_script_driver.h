@@ -36,7 +36,16 @@ class OnlineScriptDriver {
   // The exit code when argv asks for a script, nothing otherwise (the game starts).
   static std::optional<int> run_from_args(int argc, char** argv);
 
+  // A game that runs under the script: its own client and profile, and one
+  // frame of the whole game (which updates both).
+  struct Host {
+    OnlineClient* client = nullptr;
+    ProfileStore* profile = nullptr;
+    std::function<void()> frame;
+  };
+
   OnlineScriptDriver();
+  explicit OnlineScriptDriver(Host host);
   ~OnlineScriptDriver();
   int run_file(const std::string& path);
 
@@ -53,11 +62,15 @@ class OnlineScriptDriver {
 
  private:
   void record(const std::string& name, Record fields);
+  void connect_notifications();
   static std::map<std::string, Command>& table();
 
   SystemClock clock_;
-  std::unique_ptr<ProfileStore> profile_;
-  std::unique_ptr<OnlineClient> client_;
+  std::unique_ptr<ProfileStore> owned_profile_;
+  std::unique_ptr<OnlineClient> owned_client_;
+  ProfileStore* profile_ = nullptr;
+  OnlineClient* client_ = nullptr;
+  std::function<void()> frame_;
   std::vector<Connection> links_;
   std::map<std::string, std::deque<Record>> seen_;
   Record last_friends_ = Record::object();
@@ -69,5 +82,7 @@ void register_lobby_script_commands();
 void register_party_script_commands();
 // The trade commands (online_script_trade_commands.cpp).
 void register_trade_script_commands();
+// Runs the commands of `path` in a game built by the caller; the exit code.
+int run_script_in_game(OnlineScriptDriver::Host host, const std::string& path);
 
 }  // namespace vg

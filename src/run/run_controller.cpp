@@ -583,7 +583,7 @@ void RunController::_connect_online_client() {
   link(o.lobby_list_received, "lobby_list_received", "_on_lobby_list_received",
        [this](Record r) { coop_->_on_lobby_list_received(r); });
   link(o.lobby_changed, "lobby_changed", "_on_online_lobby_changed",
-       [this](Record r) { coop_->_on_online_lobby_changed(r); });
+       [this](Record l, Record p) { coop_->_on_online_lobby_changed(l, p); });
   link(o.connection_status_changed, "connection_status_changed", "_on_online_status_changed",
        [this](std::string m, bool e) { _on_online_status_changed(m, e); });
   link(o.match_started, "match_started", "_on_online_match_started",

@@ -1,5 +1,7 @@
 #include "run/run_loot.h"
 
+#include "run/coop_session.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "platform/scene/scene_tree.h"
 #include "presentation/audio_director.h"
 #include "presentation/magnet_sweep_effect.h"
+#include "run/coop_session.h"
 #include "run/expedition_chapters.h"
 #include "run/loot_pickup.h"
 #include "run/run_checkpoint_driver.h"
@@ -225,7 +228,8 @@ std::vector<std::string> RunLoot::generate_enemy_loot(int enemy_kind, Vec2 death
       ++j;
     }
   }
-  // 7. The party charge belongs to the party special, which is not in this build.
+  // 7.
+  run_.coop()._add_kill_charge(was_elite);
   return personal_ids;
 }
 

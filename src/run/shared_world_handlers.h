@@ -12,16 +12,19 @@
 namespace vg {
 
 class RunController;
+class VornHero;
 
 class SharedWorldHandlers {
  public:
   explicit SharedWorldHandlers(RunController& run) : run_(run) {}
 
   // ---- notifications ----
-  void _on_remote_input_received(const std::string&, Vec2, Vec2, double) {}
-  void _on_remote_view_received(const std::string&, Vec2, Vec2) {}
-  void _on_local_position_corrected(Vec2) {}
-  void _on_local_position_reconciled(Vec2) {}
+  // The partner's heroes follow their own device's input; the local hero
+  // takes the service's corrections.
+  void _on_remote_input_received(const std::string& device_id, Vec2 movement, Vec2 position, double health);
+  void _on_remote_view_received(const std::string& device_id, Vec2 center, Vec2 half_size);
+  void _on_local_position_corrected(Vec2 position);
+  void _on_local_position_reconciled(Vec2 offset);
   void _on_world_enemy_spawned(const Record&) {}
   void _on_world_enemy_positions_received(const Record&) {}
   void _on_world_enemy_health_received(const Record&) {}
@@ -41,6 +44,9 @@ class SharedWorldHandlers {
   RunController& run() { return run_; }
 
  private:
+  VornHero* partner_hero(const std::string& device_id) const;
+  VornHero* local_hero() const;
+
   RunController& run_;
 };
 

@@ -49,6 +49,10 @@ class RecordingOnlineClient : public OnlineClient {
   }
 
   // ---- match messages (overrides record the call and answer send_result) ----
+  void request_revive(const std::string& target_device_id) override {
+    sent.push_back({{"call", "request_revive"}, {"target_device_id", target_device_id}});
+  }
+  void send_burst() override { sent.push_back({{"call", "send_burst"}}); }
   void send_level_up_started(int round_id) override {
     sent.push_back({{"call", "send_level_up_started"}, {"round_id", round_id}});
   }

@@ -86,7 +86,7 @@ struct Harness {
     links.push_back(o.connection_status_changed.connect(
         [this](std::string m, bool e) { log.push_back(std::string(e ? "error: " : "status: ") + m); }));
     links.push_back(o.lobby_list_received.connect([this](Record l) { log.push_back("lobbies " + dump_record(l)); }));
-    links.push_back(o.lobby_changed.connect([this](Record l) { log.push_back("lobby_changed " + dump_record(l["players"])); }));
+    links.push_back(o.lobby_changed.connect([this](Record, Record p) { log.push_back("lobby_changed " + dump_record(p)); }));
     links.push_back(o.match_started.connect([this](Record p, std::int64_t seed, std::string host) {
       log.push_back("match_started " + std::to_string(p.size()) + " " + std::to_string(seed) + " " + host);
     }));
