@@ -29,6 +29,7 @@
 #include "service/fault_plan.h"
 #include "service/http_server.h"
 #include "service/match_hub.h"
+#include "loot/vorn_item_catalog.h"
 #include "service/service_log.h"
 #include "service/static_files.h"
 #include "service/storage.h"
@@ -209,6 +210,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   log_line("database " + db.string() + " (schema " + std::to_string(storage->schema_version()) + ")");
+  // The game's gear catalogue: items outside it are refused.
+  if (vg::VornItemCatalog::load(vg::StoragePaths::resource_dir()) && vg::VornItemCatalog::usable()) {
+    log_line("gear catalogue from " + vg::StoragePaths::resource_dir().string());
+  } else {
+    log_line("WARNING: no usable gear catalogue under " + vg::StoragePaths::resource_dir().string() +
+             " (set VORNGLADE_RESOURCES): every item is refused");
+  }
 
   // Workers mostly wait for the disk (group commit), so there are many of them.
   boost::asio::thread_pool work(32);

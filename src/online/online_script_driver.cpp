@@ -81,6 +81,7 @@ void register_builtin_commands() {
   done = true;
   using D = OnlineScriptDriver;
   register_lobby_script_commands();
+  register_economy_script_commands();
 
   D::register_command("online", [](D& d, const Record& c, Record& r) {
     d.client().check_client_version();

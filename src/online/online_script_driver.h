@@ -65,5 +65,7 @@ class OnlineScriptDriver {
 
 // The lobby commands (online_script_lobby_commands.cpp).
 void register_lobby_script_commands();
+// The economy commands (online_script_economy_commands.cpp).
+void register_economy_script_commands();
 
 }  // namespace vg
