@@ -14,6 +14,7 @@
 #include "common/service_process.h"
 #include "common/temp_dir.h"
 #include "loot/profile_store.h"
+#include "loot/vorn_item_factory.h"
 #include "online/online_client.h"
 #include "service/service_http.h"
 
@@ -21,11 +22,15 @@ namespace {
 
 using namespace vg;
 
+// Gear as the game makes it (the service takes in nothing else), under many ids.
 Record bench_item(const std::string& id) {
-  Record affixes = Record::array();
-  for (int i = 0; i < 4; ++i) affixes.push_back(Record{{"id", "affix_" + std::to_string(i)}, {"value", 3.5 + i}});
-  return Record{{"id", id},           {"rarity", "legendary"}, {"item_level", 40},  {"slot", "weapon"},
-                {"base_id", "blade"}, {"name", "Bench Blade"}, {"affixes", affixes}, {"hero_kind", 0}};
+  static const Record made = [] {
+    VornItemFactory factory{7};
+    return factory.generate_item_for_source("frostfrog", 5, "normal", "", "revorad", "weapon");
+  }();
+  Record item = made;
+  item["id"] = id;
+  return item;
 }
 
 Record items(const std::string& prefix, int count) {
@@ -104,8 +109,12 @@ void BM_ClientMergeOf2000ItemSyncAnswer(benchmark::State& state) {
                                        {"account", {{"kind", "guest"}}}, {"profile", server}}));
   client.update(0);
   const std::string answer = dump_record(Record{{"profile", server}, {"equipped_applied", true}});
+  int synced = 0;
+  auto link = client.economy_action_completed.connect([&](std::string, std::string, bool ok) { synced += ok; });
+  // The answer is read off the frame: the frames from its arrival until the
+  // merge has landed are timed one by one; the figure is the longest of them.
+  double longest_ms = 0, frames = 0, answers = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     if (!http->in_flight()) {
       clock.advance_ms(11000);
       client.queue_profile_sync();
@@ -113,14 +122,26 @@ void BM_ClientMergeOf2000ItemSyncAnswer(benchmark::State& state) {
     }
     if (!http->in_flight()) return state.SkipWithError("no sync started");
     http->answer(200, answer);
-    state.ResumeTiming();
-    client.update(0);  // the frame that merges
-    state.PauseTiming();
+    const int before = synced;
+    double longest = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (synced == before) {
+      if (std::chrono::steady_clock::now() > deadline) return state.SkipWithError("the merge never landed");
+      const auto t0 = std::chrono::steady_clock::now();
+      client.update(0);  // one frame
+      longest = std::max(longest, ms_since(t0));
+      ++frames;
+      if (synced == before) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    state.SetIterationTime(longest / 1000.0);
+    longest_ms = std::max(longest_ms, longest);
+    ++answers;
     profile.wait_for_writes();
-    state.ResumeTiming();
   }
+  state.counters["longest_frame_ms"] = longest_ms;
+  state.counters["frames_per_answer"] = frames / std::max(1.0, answers);
 }
-BENCHMARK(BM_ClientMergeOf2000ItemSyncAnswer)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientMergeOf2000ItemSyncAnswer)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ServiceMarket50Clients(benchmark::State& state) {
   constexpr int kClients = 50;

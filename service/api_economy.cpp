@@ -10,6 +10,7 @@
 #include <set>
 
 #include "loot/vorn_gear_sale_value.h"
+#include "loot/vorn_item_check.h"
 #include "service/api.h"
 #include "service/api_fields.h"
 #include "service/service_log.h"
@@ -24,6 +25,7 @@ constexpr int kAuctionLimit = 40;
 constexpr std::size_t kMaxSyncItems = 5000;
 constexpr std::size_t kMaxItemBytes = 8 * 1024;
 constexpr std::size_t kMaxPendingSales = 50;
+constexpr std::size_t kMaxRefusedItems = 50;  // named back to the device per sync
 constexpr std::int64_t kChapters = 5;
 
 namespace text {
@@ -102,6 +104,11 @@ std::optional<Record> clean_item(const Record& item) {
   if (dump_record(item).size() > kMaxItemBytes) return std::nullopt;
   return item;
 }
+
+// Why the game could not have made this item ("" when it could): the bank
+// takes in and lists only gear of the game's own catalogue, judged by the
+// game's own code.
+std::string catalogue_refusal(const Record& item) { return VornItemCheck::refusal(item); }
 
 std::int64_t whole(const Record& body, std::string_view key, std::int64_t fallback, std::int64_t lo = 0) {
   if (auto n = get_number(body, key)) {
@@ -340,11 +347,21 @@ std::string Api::economy_offer_block(EconomyRows& rows, const EconomyProfileRow&
 void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& reply) {
   // Everything is read and checked before the write transaction opens.
   std::vector<Record> items;
+  Record refused_items = Record::array();
   if (const Record* list = find_field(body, "inventory")) {
     if (!list->is_array() || list->size() > kMaxSyncItems) return reply(error_answer(400, text::kSyncBody));
     items.reserve(list->size());
-    for (const Record& entry : *list)
-      if (auto item = clean_item(entry)) items.push_back(std::move(*item));
+    for (const Record& entry : *list) {
+      auto item = clean_item(entry);
+      if (!item) continue;
+      if (std::string why = catalogue_refusal(*item); !why.empty()) {
+        // Not taken; the device hears which and why.
+        if (refused_items.size() < kMaxRefusedItems)
+          refused_items.push_back(Record{{"item_id", (*item)["id"]}, {"reason", std::move(why)}});
+        continue;
+      }
+      items.push_back(std::move(*item));
+    }
   }
   Record pending = Record::array();
   if (const Record* list = find_field(body, "pending_gear_sales")) {
@@ -389,6 +406,13 @@ void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& rep
     if (!rows.item(item_id) && !tx->failed()) {
       if (auto copy = sale.is_object() ? clean_item(sale.value("item", Record::object())) : std::nullopt;
           copy && string_or(*copy, "id", "") == item_id) {
+        if (std::string why = catalogue_refusal(*copy); !why.empty()) {
+          ack["ok"] = false;
+          ack["status"] = "rejected";
+          ack["reason"] = std::move(why);
+          acknowledgements.push_back(std::move(ack));
+          continue;
+        }
         if (rows.insert_item(EconomyItemRow{item_id, me, *copy}) == WriteResult::failed)
           return reply(storage_failure());
       }
@@ -437,6 +461,7 @@ void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& rep
   answer["profile"] = profile_record(*tx, *row, auth->account);
   answer["equipped_applied"] = equipped_applied;
   answer["gear_sales"] = std::move(acknowledgements);
+  if (!refused_items.empty()) answer["refused_items"] = std::move(refused_items);
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
   reply(ok(std::move(answer)));
 }
@@ -495,6 +520,8 @@ void Api::auction_create(const ApiRequest& request, const Record& body, Reply& r
   const std::string blocked = block_reason(rows, *row, *item_id, Use::list);
   if (tx->failed()) return reply(storage_failure());
   if (!blocked.empty()) return reply(error_answer(409, blocked));
+  // An item kept from before the catalogue was checked is never sold on.
+  if (std::string why = catalogue_refusal(item->body); !why.empty()) return reply(error_answer(422, why));
   ListingRow listing{id, *item_id, auth->account.id, seller_name(auth->account), *price, now, item->body};
   const WriteResult written = rows.insert_listing(listing);
   if (written == WriteResult::duplicate) return reply(error_answer(409, text::kListListed));
@@ -634,6 +661,7 @@ void Api::trade_create(const ApiRequest& request, const Record& body, Reply& rep
   if (!item || item->owner_id != auth->account.id) return reply(error_answer(404, text::kNotFound));
   const std::string blocked = block_reason(rows, *row, *item_id, Use::offer);
   if (!blocked.empty()) return reply(error_answer(409, blocked));
+  if (std::string why = catalogue_refusal(item->body); !why.empty()) return reply(error_answer(422, why));
   if (!requested.empty()) {
     auto wanted = rows.item(requested);
     if (tx->failed()) return reply(storage_failure());

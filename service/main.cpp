@@ -30,6 +30,7 @@
 #include "service/fault_plan.h"
 #include "service/http_server.h"
 #include "service/match_hub.h"
+#include "loot/vorn_item_catalog.h"
 #include "service/service_log.h"
 #include "service/service_node.h"
 #include "service/static_files.h"
@@ -244,6 +245,13 @@ int main(int argc, char** argv) {
   }
   log_line(std::string(storage->backend()) + " storage, schema " + std::to_string(storage->schema_version()) +
            (options.node.empty() ? std::string() : ", node " + options.node));
+  // The game's gear catalogue: items outside it are refused.
+  if (vg::VornItemCatalog::load(vg::StoragePaths::resource_dir()) && vg::VornItemCatalog::usable()) {
+    log_line("gear catalogue from " + vg::StoragePaths::resource_dir().string());
+  } else {
+    log_line("WARNING: no usable gear catalogue under " + vg::StoragePaths::resource_dir().string() +
+             " (set VORNGLADE_RESOURCES): every item is refused");
+  }
 
   // Workers mostly wait for the disk (group commit), so there are many of them.
   boost::asio::thread_pool work(32);

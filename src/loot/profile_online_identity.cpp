@@ -52,6 +52,50 @@ bool receipt_matches_guard(const Record& receipt, const Record& guard) {
 
 Record empty_loadouts() { return Record{{"0", Record::object()}, {"1", Record::object()}}; }
 
+// The keys an operation may write, kept so that a failed save can put them
+// back: only those keys, never the whole profile, and a value the operation
+// replaces whole (a local inventory the service's replaces) moved aside
+// rather than copied.
+class KeyBackup {
+ public:
+  void copy(Record& data, const std::string& key) { _keep(data, key, false); }
+  void move(Record& data, const std::string& key) { _keep(data, key, true); }
+  const Record* kept(const std::string& key) const { return find_field(kept_, key); }
+  void restore(Record& data) {
+    for (auto& [key, value] : kept_.items()) data[key] = std::move(value);
+    for (const std::string& key : absent_) data.erase(key);
+    kept_ = Record::object();
+    absent_.clear();
+  }
+
+ private:
+  void _keep(Record& data, const std::string& key, bool move) {
+    if (kept_.contains(key) || std::find(absent_.begin(), absent_.end(), key) != absent_.end()) return;
+    const auto it = data.find(key);
+    if (it == data.end()) {
+      absent_.push_back(key);
+    } else {
+      kept_[key] = move ? std::move(*it) : *it;
+    }
+  }
+  Record kept_ = Record::object();
+  std::vector<std::string> absent_;
+};
+
+// What adopting an identity writes.
+constexpr const char* ADOPT_KEYS[] = {"gear_sale_receipts", "gear_sale_requests", "economy_item_locks",
+                                      "quarantined_gear_sales", "economy_profile_id", "economy_auth_migrated",
+                                      "boss_reward_receipts", "boss_reward_receipts_by_profile"};
+
+// What a merge or a replacement of the economy writes (besides the inventory).
+constexpr const char* ECONOMY_KEYS[] = {
+    "gold", "gold_earned_total", "equipped", "equipped_revision", "dungeon_progress", "total_runs", "victories",
+    "lifetime_kills", "lifetime_damage", "best_level", "longest_run", "boss_reward_receipts",
+    "boss_reward_receipts_by_profile", "postboss_gold_outbox", "postboss_loot_finished_outbox", "equipped_dirty",
+    "economy_item_locks", "gear_sale_requests", "gear_sale_receipts", "selected_hero",
+    "quarantined_gear_sales", "guest_profile_archives", ProfileStore::SET_ASIDE_ITEMS_KEY,
+    ProfileStore::CANONICAL_ITEMS_KEY};
+
 }  // namespace
 
 std::vector<std::string> ProfileStore::canonical_item_ids() const {
@@ -77,7 +121,8 @@ bool ProfileStore::adopt_online_economy_identity(const std::string& profile_id, 
   const std::string current = economy_owner();
   if (!force_reset && id == current && bool_or(data_, "economy_auth_migrated", false)) return true;
 
-  const Record before = data_;
+  KeyBackup before;
+  for (const char* key : ADOPT_KEYS) before.copy(data_, key);
   const Record guard = boss_receipt_guard_;
   _remember_boss_receipts(data_, data_.value("boss_reward_receipts", Record::array()), current);
 
@@ -103,7 +148,7 @@ bool ProfileStore::adopt_online_economy_identity(const std::string& profile_id, 
   _clear_boss_receipt_guard();
   ++economy_identity_generation_;
   if (save()) return true;
-  data_ = before;
+  before.restore(data_);
   boss_receipt_guard_ = guard;
   if (!boss_receipt_guard_.empty()) boss_receipt_guard_["generation"] = economy_identity_generation_;
   return false;
@@ -116,13 +161,28 @@ bool ProfileStore::install_online_identity(const Record& server, bool replace_pr
   const std::string owner = trimmed_lower_text(find_field(server, "device_id"));
   if (owner.empty()) return false;
 
-  const Record before = data_;
+  // The inner saves write nothing, so only the save at the end can fail,
+  // and then every key written here goes back.
+  KeyBackup before;
+  for (const char* key : ADOPT_KEYS) before.copy(data_, key);
+  for (const char* key : ECONOMY_KEYS) before.copy(data_, key);
   const Record guard = boss_receipt_guard_;
   const bool owner_differs = owner != economy_owner();
-  profile_install_in_progress_ = true;  // the inner saves write nothing
+  const bool replacing = replace_profile || owner_differs;
+  // A replacement takes the service's inventory over the local one: the
+  // local one is moved aside (the items earned here are read from there);
+  // added to, it is copied for the way back.
+  const bool moved = replacing && get_array(server, "inventory") && get_array(data_, "inventory");
+  if (moved) {
+    before.move(data_, "inventory");
+  } else {
+    before.copy(data_, "inventory");
+  }
+  profile_install_in_progress_ = true;
   bool ok = adopt_online_economy_identity(owner);
-  if (ok && (replace_profile || owner_differs)) {
-    ok = replace_with_online_profile(server);
+  if (ok && replacing) {
+    ok = moved ? _replace_with_online_profile(server, -1, before.kept("inventory"))
+               : _replace_with_online_profile(server, -1, nullptr);
   } else if (ok && !bool_or(data_, "equipped_dirty", false)) {
     if (!data_["inventory"].is_array()) data_["inventory"] = Record::array();
     Record& inventory = data_["inventory"];
@@ -154,7 +214,7 @@ bool ProfileStore::install_online_identity(const Record& server, bool replace_pr
   profile_install_in_progress_ = false;
   if (ok) ok = save();
   if (ok) return true;
-  data_ = before;
+  before.restore(data_);
   _clear_boss_receipt_guard();
   _raise_generation_keeping_guard(guard);
   return false;
@@ -167,7 +227,8 @@ void ProfileStore::leave_online_economy_identity() {
   _clear_boss_receipt_guard();
   ++economy_identity_generation_;
   if (!bool_or(data_, "economy_auth_migrated", false)) return;
-  const Record before = data_;
+  KeyBackup before;
+  for (const char* key : ADOPT_KEYS) before.copy(data_, key);
   const std::string owner = economy_owner();
   _remember_boss_receipts(data_, data_.value("boss_reward_receipts", Record::array()), owner);
   data_["economy_auth_migrated"] = false;
@@ -176,7 +237,7 @@ void ProfileStore::leave_online_economy_identity() {
   data_["economy_profile_id"] = device;
   data_["boss_reward_receipts"] = _boss_receipts_for_owner(data_, device);
   if (save()) return;
-  data_ = before;
+  before.restore(data_);
   boss_receipt_guard_ = guard;
   if (!boss_receipt_guard_.empty()) boss_receipt_guard_["generation"] = economy_identity_generation_;
 }
@@ -308,20 +369,38 @@ bool ProfileStore::merge_online_profile(const Record& server, std::int64_t expec
 }
 
 bool ProfileStore::replace_with_online_profile(const Record& server, std::int64_t expected_generation) {
+  return _replace_with_online_profile(server, expected_generation, nullptr);
+}
+
+bool ProfileStore::_replace_with_online_profile(const Record& server, std::int64_t expected_generation,
+                                                const Record* moved_inventory) {
   if (!_can_apply_online_boss_snapshot(server, expected_generation)) return false;
-  const Record before = data_;
+  // Without an inventory moved aside by the caller, the local one is moved
+  // aside here when the service's replaces it.
+  KeyBackup before;
+  for (const char* key : ECONOMY_KEYS) before.copy(data_, key);
+  const Record* local_inventory = moved_inventory;
+  if (!moved_inventory) {
+    if (get_array(server, "inventory")) {
+      before.move(data_, "inventory");
+      local_inventory = before.kept("inventory");
+    } else {
+      before.copy(data_, "inventory");
+      local_inventory = get_array(data_, "inventory");
+    }
+  }
   if (const auto level = whole(find_field(server, "best_level"))) data_["best_level"] = std::max<std::int64_t>(1, *level);
   for (const char* key : {"total_runs", "victories", "lifetime_kills", "lifetime_damage"})
     if (const auto value = whole(find_field(server, key))) data_[key] = std::max<std::int64_t>(0, *value);
   if (const Record* run = find_field(server, "longest_run"); run && run->is_number() && std::isfinite(run->get<double>()))
     data_["longest_run"] = std::max(0.0, run->get<double>());
-  _take_server_economy(server);
+  take_server_economy(data_, server, local_inventory, id_set(canonical_item_ids()));
   if (const auto hero = whole(find_field(server, "hero"))) data_["selected_hero"] = std::clamp<std::int64_t>(*hero, 0, 1);
   _file_server_boss_receipts(server);
   sanitise_economy();
   data_["equipped_dirty"] = false;
   if (!save()) {
-    data_ = before;
+    before.restore(data_);
     return false;
   }
   _clear_boss_receipt_guard();

@@ -269,6 +269,10 @@ class ProfileStore {
  private:
   // The economy keys of a server profile into the document (merge and replace share them).
   void _take_server_economy(const Record& server_profile);
+  // A replacement whose local inventory the caller already moved aside (to
+  // `moved_inventory`), or, with nullptr, one that keeps it itself.
+  bool _replace_with_online_profile(const Record& server_profile, std::int64_t expected_generation,
+                                    const Record* moved_inventory);
   void _file_server_boss_receipts(const Record& server_profile);
   // Marks a failed step: the generation rises and an armed guard follows it.
   void _raise_generation_keeping_guard(const Record& guard);

@@ -79,6 +79,10 @@ OnlineClient::OnlineClient(const Clock& clock, Config config)
   connections_.push_back(account_store_->external_session_changed.connect(
       [this](bool account_changed) { _on_external_session_changed(account_changed); }));
   http_ = config.transport ? std::move(config.transport) : std::make_unique<HttpClient>();
+  // Large answers (a whole inventory) are read off the frame.
+  auto parsing = std::make_unique<BackgroundParseTransport>(std::move(http_));
+  parse_transport_ = parsing.get();
+  http_ = std::move(parsing);
   http_->set_timeout(HTTP_TIMEOUT_SECONDS);
   connections_.push_back(
       http_->request_completed.connect([this](const HttpResponse& response) { _on_request_completed(response); }));

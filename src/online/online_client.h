@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "online/background_parse_transport.h"
 #include "online/match_connection.h"
 #include "online/party_channel.h"
 #include "online/vorn_account_store.h"
@@ -469,6 +470,7 @@ class OnlineClient {
   std::string base_url_;
   std::unique_ptr<VornAccountStore> account_store_;
   std::unique_ptr<HttpTransport> http_;
+  BackgroundParseTransport* parse_transport_ = nullptr;  // http_ itself, which reads large answers off the frame
   std::vector<Connection> connections_;
   Record version_status_;
   Tracking tracking_;

@@ -242,7 +242,11 @@ void OnlineClient::_on_request_completed(const HttpResponse& response) {
 
   // 2. An unparsable body counts as no body.
   std::optional<Record> body;
-  if (!response.body.empty()) body = parse_record(response.body);
+  if (auto parsed = parse_transport_ ? parse_transport_->take_parsed_body() : std::nullopt) {
+    body = std::move(*parsed);
+  } else if (!response.body.empty()) {
+    body = parse_record(response.body);
+  }
   const bool object_body = body && body->is_object();
   const bool ok_status = response.status >= 200 && response.status <= 299;
 

@@ -83,6 +83,7 @@ void register_builtin_commands() {
   register_lobby_script_commands();
   register_party_script_commands();
   register_trade_script_commands();
+  register_economy_script_commands();
 
   D::register_command("online", [](D& d, const Record& c, Record& r) {
     d.client().check_client_version();

@@ -84,5 +84,7 @@ void register_party_script_commands();
 void register_trade_script_commands();
 // Runs the commands of `path` in a game built by the caller; the exit code.
 int run_script_in_game(OnlineScriptDriver::Host host, const std::string& path);
+// The economy commands (online_script_economy_commands.cpp).
+void register_economy_script_commands();
 
 }  // namespace vg

@@ -1,7 +1,9 @@
 #pragma once
-// One real game process driven by a script (`vornglade --online-script`),
-// with its own user folder and the service's address in its environment;
-// its standard output (one JSON line per command) goes to a file.
+// A real game process running an online script (`vornglade --online-script`)
+// with its own user folder, against the service at a given address; its
+// standard output (one JSON line per command) goes to a file of its folder.
+// start() may be called again after wait(): the same folder, a new process
+// (the game reloaded).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -112,6 +115,12 @@ inline std::vector<vg::Record> lines_of(const std::vector<vg::Record>& lines, co
   for (const auto& l : lines)
     if (vg::string_or(l, "op", "") == op) out.push_back(l);
   return out;
+}
+
+inline const vg::Record* find_op(const std::vector<vg::Record>& lines, const std::string& op) {
+  for (const auto& l : lines)
+    if (vg::string_or(l, "op", "") == op) return &l;
+  return nullptr;
 }
 
 }  // namespace vg::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -112,6 +113,39 @@ TEST_F(OnlineIdentity, InstallRefusalsChangeNothing) {
   EXPECT_FALSE(store_->install_online_identity(server(ACCOUNT_OWNER), true));
   EXPECT_EQ(store_->snapshot(), before);
   EXPECT_GT(store_->economy_identity_generation(), g);
+}
+
+// Installs and replacements keep only the keys they write for the way back,
+// the local inventory moved aside rather than copied: a failed save still
+// puts every local item (and everything else) back as it was.
+TEST_F(OnlineIdentity, AFailedSaveOfAnInstallOrAReplacementPutsTheLocalProfileBackWhole) {
+  add_local();
+  add_local("head");
+  ASSERT_TRUE(store_->add_gold(12));
+  const Record theirs = item();
+  struct Case {
+    const char* name;
+    std::function<bool()> apply;
+  };
+  const Case cases[] = {
+      {"install, replacing", [&] { return store_->install_online_identity(server(ACCOUNT_OWNER, Record{theirs}), true); }},
+      {"install, adding", [&] { return store_->install_online_identity(server(DEVICE, Record{theirs}), false); }},
+      {"install, no inventory", [&] { return store_->install_online_identity(Record{{"device_id", ACCOUNT_OWNER}}, true); }},
+      {"replacement", [&] { return store_->replace_with_online_profile(server(DEVICE, Record{theirs})); }},
+      {"merge", [&] { return store_->merge_online_profile(server(DEVICE, Record{theirs})); }},
+  };
+  for (const Case& c : cases) {
+    const Record before = store_->snapshot();
+    fail_saves(true);
+    EXPECT_FALSE(c.apply()) << c.name;
+    fail_saves(false);
+    EXPECT_EQ(store_->snapshot(), before) << c.name;
+    EXPECT_EQ(store_->inventory().size(), 2u) << c.name;
+  }
+  // And when the save holds, the replacement keeps the items earned here.
+  ASSERT_TRUE(store_->replace_with_online_profile(server(DEVICE, Record{theirs})));
+  EXPECT_EQ(store_->inventory().size(), 3u);
+  EXPECT_EQ(store_->gold(), 40);
 }
 
 TEST_F(OnlineIdentity, AdoptingInstallOfTheSameOwnerAppendsMissingItemsAndKeepsGold) {

@@ -4,6 +4,9 @@
 // gear sale with its preview and retry-safe request id.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "common/scripted_http_transport.h"
 #include "common/temp_dir.h"
 #include "loot/loot_fixture.h"
@@ -428,4 +431,51 @@ TEST(EconomyClient, ALivePreviewIsEmittedAsTheServiceGaveIt) {
   e.reply(200, Record{{"ok", true}, {"can_sell", true}, {"sale_value", 1e300}});
   EXPECT_EQ(e.previews.back()["ok"], false);
   EXPECT_EQ(e.previews.back()["item_id"], "a-1");
+}
+
+// A server answer with a whole armory is read off the frame: nothing of it
+// lands on the frame it arrives, then all of it at once; an item found on
+// the device meanwhile is never lost (the answer is held and synced again).
+TEST(EconomyClient, ALargeAnswerLandsWholeOnALaterFrameAndAnItemFoundMeanwhileIsKept) {
+  Economy e;
+  e.online();
+  Record big = Record::array();
+  for (int i = 0; i < 2000; ++i) big.push_back(item("s-" + std::to_string(i)));
+  const auto answer_and_wait = [&](const Record& inventory, const std::function<void()>& meanwhile) {
+    e.http->answer(200, dump_record(Record{{"profile", server_profile(inventory)}, {"equipped_applied", true}}));
+    e.frame();
+    EXPECT_TRUE(e.profile->find_item("s-0").empty()) << "not on the frame it arrived";
+    EXPECT_TRUE(bool_or(e.client->request_state(), "busy", false));
+    meanwhile();
+    // Until the answer is handled (a held one starts the next sync at once).
+    const std::size_t sent = e.http->sent.size();
+    for (int i = 0; i < 5000 && bool_or(e.client->request_state(), "busy", false) && e.http->sent.size() == sent; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      e.frame(0.0);
+    }
+  };
+
+  e.profile->add_item(item("found-1"));
+  e.pass_ms(12100);
+  ASSERT_TRUE(e.http->in_flight());
+  ASSERT_EQ(e.sent_path(), "/profile/sync");
+  Record with_found = big;
+  with_found.push_back(item("found-1"));
+  answer_and_wait(with_found, [&] { e.profile->add_item(item("found-2")); });
+  EXPECT_FALSE(e.profile->find_item("found-2").empty()) << "the item found during the read stays";
+  EXPECT_TRUE(e.profile->find_item("s-0").empty()) << "held: the device changed during the request";
+  EXPECT_TRUE(e.log.empty());
+
+  // The next sync, started at once, carries it; its answer lands whole.
+  ASSERT_TRUE(e.http->in_flight());
+  ASSERT_EQ(e.sent_path(), "/profile/sync");
+  EXPECT_EQ(e.sent_body()["inventory"].size(), 2u);
+  with_found.push_back(item("found-2"));
+  answer_and_wait(with_found, [] {});
+  EXPECT_EQ(e.profile->inventory().size(), 2002u);
+  EXPECT_FALSE(e.profile->find_item("found-2").empty());
+  EXPECT_TRUE(e.client->in_canonical_inventory("s-1999"));
+  EXPECT_FALSE(bool_or(e.client->request_state(), "busy", true));
+  EXPECT_EQ(e.log, (std::vector<std::string>{"economy_sync ok: Armory synced with this device."}));
+  EXPECT_EQ(e.profiles.size(), 1u);
 }

@@ -8,11 +8,12 @@
 
 #include "common/service_process.h"
 #include "common/temp_dir.h"
-#include "loot/loot_fixture.h"
+#include "loot/vorn_item_catalog.h"
 #include "loot/profile_store.h"
 #include "loot/vorn_gear_sale_value.h"
 #include "loot/vorn_item_factory.h"
 #include "online/online_client.h"
+#include "platform/storage/storage_paths.h"
 #include "service/service_http.h"
 
 using namespace vg;
@@ -40,7 +41,8 @@ struct Device {
   std::string base_url;
 
   explicit Device(const std::string& url) : base_url(url) {
-    test::install_fixture_catalog();
+    // The service judges items by the game's own catalogue: so does this device.
+    VornItemCatalog::load(StoragePaths::resource_dir());
     open();
   }
   void open() {

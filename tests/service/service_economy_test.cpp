@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
 
 #include "common/service_process.h"
 #include "loot/vorn_gear_sale_value.h"
+#include "loot/vorn_item_factory.h"
 #include "service/service_http.h"
 
 using namespace vg;
@@ -30,10 +32,13 @@ std::string device_of(int n) {
   return buf;
 }
 
-Record gear(const std::string& id, const char* rarity = "legendary", int level = 100, int affixes = 6) {
-  Record list = Record::array();
-  for (int i = 0; i < affixes; ++i) list.push_back(Record{{"id", "affix_" + std::to_string(i)}});
-  return Record{{"id", id}, {"rarity", rarity}, {"item_level", level}, {"affixes", list}, {"slot", "weapon"}};
+// Gear as the game makes it: the service takes in nothing else. Seeds give
+// different items (and values).
+Record gear(const std::string& id, std::int64_t seed = 1) {
+  VornItemFactory factory{seed};
+  Record made = factory.generate_item_for_source("frostfrog", 1 + seed % 5, "normal", "", "revorad", "weapon");
+  made["id"] = id;
+  return made;
 }
 
 std::string request_id(const std::string& tag) { return "req-" + tag + "-0123456789abcdef"; }
@@ -194,8 +199,8 @@ TEST_F(Economy, EquipmentIsTakenOnlyOnTheCurrentRevision) {
 
 TEST_F(Economy, GearSaleIsValuedByTheGameTableAndPaidOncePerRequestId) {
   const Player a = Player::guest(port(), 1);
-  const Record item = gear("a-1", "rare", 15, 4);
-  ASSERT_EQ(a.sync(Record{item, gear("a-2", "common", 1, 0)}).status, 200);
+  const Record item = gear("a-1", 154);
+  ASSERT_EQ(a.sync(Record{item, gear("a-2", 10)}).status, 200);
   const HttpAnswer preview = a.post("/inventory/sell/preview", Record{{"item_id", "a-1"}});
   ASSERT_EQ(preview.status, 200);
   EXPECT_EQ((*preview.json)["sale_value"], VornGearSaleValue::sale_value(item));
@@ -231,11 +236,11 @@ TEST_F(Economy, GearSaleIsValuedByTheGameTableAndPaidOncePerRequestId) {
 
 TEST_F(Economy, OfflineSalesReportedBySyncArePaidOnce) {
   const Player a = Player::guest(port(), 1);
-  ASSERT_EQ(a.sync(Record{gear("a-1", "epic", 10, 2)}).status, 200);
+  ASSERT_EQ(a.sync(Record{gear("a-1", 102)}).status, 200);
   // One sale of a known item, one of an item the service never saw, one bad row.
   const Record pending = Record{
-      Record{{"request_id", request_id("p1")}, {"item_id", "a-1"}, {"sale_value", 5}, {"item", gear("a-1", "epic", 10, 2)}},
-      Record{{"request_id", request_id("p2")}, {"item_id", "n-1"}, {"sale_value", 9999}, {"item", gear("n-1", "common", 1, 0)}},
+      Record{{"request_id", request_id("p1")}, {"item_id", "a-1"}, {"sale_value", 5}, {"item", gear("a-1", 102)}},
+      Record{{"request_id", request_id("p2")}, {"item_id", "n-1"}, {"sale_value", 9999}, {"item", gear("n-1", 10)}},
       Record{{"request_id", "bad"}, {"item_id", "a-9"}}};
   for (int round = 0; round < 2; ++round) {
     const HttpAnswer r = a.sync(Record::array(), Record{{"pending_gear_sales", pending}});
@@ -246,23 +251,77 @@ TEST_F(Economy, OfflineSalesReportedBySyncArePaidOnce) {
     EXPECT_EQ(acks[1]["ok"], true);
     EXPECT_EQ(acks[2]["ok"], false);
   }
-  EXPECT_EQ(a.gold(), VornGearSaleValue::sale_value(gear("a-1", "epic", 10, 2)) + 8) << "the service's value, once";
+  EXPECT_EQ(a.gold(), VornGearSaleValue::sale_value(gear("a-1", 102)) +
+                         VornGearSaleValue::sale_value(gear("n-1", 10))) << "the service's value, once";
   EXPECT_TRUE(a.items().empty());
+}
+
+TEST_F(Economy, ItemsTheGameCouldNotHaveMadeAreRefusedWithTheReason) {
+  const Player a = Player::guest(port(), 1);
+  // A made item with a stat to push out of its range.
+  Record good;
+  for (std::int64_t seed = 1; seed < 200 && good.empty(); ++seed)
+    if (Record g = gear("good", seed); !g["affixes"].empty()) good = g;
+  ASSERT_FALSE(good.empty());
+  const std::string base = good["base_id"];
+  const std::string other_rarity = good["rarity"] == "common" ? "legendary" : "common";
+  struct Case {
+    const char* id;
+    std::function<void(Record&)> spoil;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"bad-base", [](Record& i) { i["base_id"] = "no_such_base"; }, "Unknown base item \"no_such_base\"."},
+      {"bad-rarity", [](Record& i) { i["rarity"] = "mythic"; }, "Unknown rarity \"mythic\"."},
+      {"bad-grade", [&](Record& i) { i["rarity"] = other_rarity; },
+       "The rarity \"" + other_rarity + "\" is not the rarity of \"" + base + "\"."},
+      {"bad-stat", [](Record& i) { i["affixes"][0]["value"] = 1e6; },
+       "A stat of the item is outside the range its tier can roll."},
+      {"bad-source", [](Record& i) { i["source_name"] = "Nowhere"; }, "The item does not match the gear catalogue."},
+  };
+  Record items{good};
+  for (const Case& c : cases) {
+    Record spoiled = good;
+    spoiled["id"] = c.id;
+    c.spoil(spoiled);
+    items.push_back(spoiled);
+  }
+  const HttpAnswer r = a.sync(items);
+  ASSERT_EQ(r.status, 200) << r.body;
+  const Record& refused = (*r.json)["refused_items"];
+  ASSERT_EQ(refused.size(), std::size(cases)) << r.body;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(refused[i]["item_id"], cases[i].id);
+    EXPECT_EQ(refused[i]["reason"], cases[i].reason) << cases[i].id;
+  }
+  EXPECT_EQ(a.items(), (std::set<std::string>{"good"}));
+  // A sale made offline of an item the game could not have made pays nothing.
+  Record fake = good;
+  fake["id"] = "fake-1";
+  fake["affixes"][0]["value"] = 1e6;
+  const Record pending{Record{{"request_id", request_id("fake")}, {"item_id", "fake-1"}, {"item", fake}}};
+  const HttpAnswer sold = a.sync(Record::array(), Record{{"pending_gear_sales", pending}});
+  ASSERT_EQ(sold.status, 200) << sold.body;
+  EXPECT_EQ((*sold.json)["gear_sales"][0]["ok"], false);
+  EXPECT_EQ((*sold.json)["gear_sales"][0]["reason"], "A stat of the item is outside the range its tier can roll.");
+  EXPECT_EQ(a.gold(), 0);
 }
 
 TEST_F(Economy, AuctionListBuyAndCancel) {
   const Player seller = Player::guest(port(), 1);
   const Player buyer = Player::guest(port(), 2);
   ASSERT_EQ(seller.sync(Record{gear("s-1"), gear("s-2")}).status, 200);
-  ASSERT_EQ(buyer.sync(Record{gear("b-1", "common", 1, 0), gear("b-2")}).status, 200);
+  ASSERT_EQ(buyer.sync(Record{gear("b-1", 10), gear("b-2")}).status, 200);
   ASSERT_EQ(buyer.post("/inventory/sell", Record{{"item_id", "b-2"}, {"request_id", request_id("b2")}}).status, 200);
   const std::int64_t buyer_gold = buyer.gold();
+  ASSERT_GT(buyer_gold, 0);
+  const std::int64_t price = std::min<std::int64_t>(buyer_gold, 300);
 
   for (std::int64_t price : {0LL, -5LL, 1'000'001LL})
     EXPECT_EQ(seller.post("/auction/list", Record{{"item_id", "s-1"}, {"price", price}}).error(),
               "Choose a price between 1 and 1000000 gold.");
   EXPECT_EQ(seller.post("/auction/list", Record{{"item_id", "b-1"}, {"price", 10}}).status, 404) << "not the seller's";
-  const HttpAnswer listed = seller.post("/auction/list", Record{{"item_id", "s-1"}, {"price", 300}});
+  const HttpAnswer listed = seller.post("/auction/list", Record{{"item_id", "s-1"}, {"price", price}});
   ASSERT_EQ(listed.status, 200) << listed.body;
   const std::string listing = (*listed.json)["listing"]["id"];
   EXPECT_EQ(seller.post("/auction/list", Record{{"item_id", "s-1"}, {"price", 30}}).error(), "This item is already listed.");
@@ -284,11 +343,11 @@ TEST_F(Economy, AuctionListBuyAndCancel) {
   EXPECT_EQ(buyer.post("/auction/cancel", Record{{"listing_id", listing}}).status, 403);
   const HttpAnswer bought = buyer.post("/auction/buy", Record{{"listing_id", listing}});
   ASSERT_EQ(bought.status, 200) << bought.body;
-  EXPECT_EQ((*bought.json)["buyer_profile"]["gold"], buyer_gold - 300);
+  EXPECT_EQ((*bought.json)["buyer_profile"]["gold"], buyer_gold - price);
   EXPECT_EQ(buyer.post("/auction/buy", Record{{"listing_id", listing}}).error(), "This listing is no longer available.");
   EXPECT_EQ(buyer.items(), (std::set<std::string>{"b-1", "s-1"}));
   EXPECT_EQ(seller.items(), (std::set<std::string>{"s-2"}));
-  EXPECT_EQ(seller.gold(), 300);
+  EXPECT_EQ(seller.gold(), price);
 
   const std::string cheap_id = (*cheap.json)["listing"]["id"];
   const HttpAnswer cancelled = seller.post("/auction/cancel", Record{{"listing_id", cheap_id}});
@@ -356,12 +415,15 @@ struct Race {
   std::atomic<int> sold{0};
   std::atomic<int> answered{0};
 
+  // Every buyer's sale pays for one listing at least.
+  static std::int64_t price() { return std::min<std::int64_t>(100, VornGearSaleValue::sale_value(gear("any"))); }
+
   void prepare(int port, int first) {
     for (int i = 0; i < 5; ++i) {
       Player s = Player::guest(port, first + i);
       const std::string tag = std::to_string(first + i);
       s.sync(Record{gear("list-" + tag), gear("sell-" + tag)});
-      const HttpAnswer l = s.post("/auction/list", Record{{"item_id", "list-" + tag}, {"price", 100}});
+      const HttpAnswer l = s.post("/auction/list", Record{{"item_id", "list-" + tag}, {"price", price()}});
       EXPECT_EQ(l.status, 200) << l.body;
       if (l.json) listings.push_back(string_or((*l.json)["listing"], "id", ""));
       sellers.push_back(s);
