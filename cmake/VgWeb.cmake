@@ -59,11 +59,15 @@ function(vg_web_page target)
     set(packager /usr/share/emscripten/tools/file_packager.py)
   endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # The resources as the page ships them (web/tools/pack_resources.js): the
+  # pictures losslessly compressed again, the sound effects as Ogg Vorbis only.
+  set(packed "${CMAKE_BINARY_DIR}/packed_resources")
   add_custom_target(vg_web_data ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory "${VG_WEB_PAGE_DIR}"
+    COMMAND ${VG_NODE} "${CMAKE_SOURCE_DIR}/web/tools/pack_resources.js" "${VG_HOST_RESOURCES}" "${packed}"
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
       ${Python3_EXECUTABLE} "${packager}" "${VG_WEB_PAGE_DIR}/vornglade.data"
-      "--preload" "${VG_HOST_RESOURCES}@/resources" "--js-output=${VG_WEB_PAGE_DIR}/vornglade.data.js"
+      "--preload" "${packed}@/resources" "--js-output=${VG_WEB_PAGE_DIR}/vornglade.data.js"
       "--exclude" "*.corrupt-*" --no-node
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     COMMENT "Packing the resources for the page")

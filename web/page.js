@@ -10,10 +10,14 @@
     firstFrameMs: null,
     frames: 0,
     gameplayState: '',
+    afterFirstFrame: [],
     firstFrame: function () {
       page.firstFrameMs = performance.now() - page.started;
       var status = document.getElementById('status');
       if (status) status.remove();
+      var jobs = page.afterFirstFrame;
+      page.afterFirstFrame = [];
+      jobs.forEach(function (f) { setTimeout(f, 0); });
     },
     storageSettled: function () {
       var s = window.Module && window.Module.VorngladeStorage;
@@ -110,6 +114,12 @@
     ready = true;
     readyWaiters.forEach(function (f) { f(); });
     readyWaiters = [];
+  });
+  // The game starts once the page's records are in memory: its first reads
+  // of the session and the journal see what is stored.
+  window.Module.preRun.push(function () {
+    addRunDependency('vornglade-page-storage');
+    page.storageReady.then(function () { removeRunDependency('vornglade-page-storage'); });
   });
 
   function whenReady(f) { if (ready) f(); else readyWaiters.push(f); }
@@ -309,7 +319,9 @@
       reloading = true;
       location.reload();
     });
-    navigator.serviceWorker.register('sw.js').then(function (registration) {
+    // Registered once the game draws: the worker's copy of the build then
+    // revalidates what the page has just downloaded instead of downloading it again.
+    page.afterFirstFrame.push(function () { navigator.serviceWorker.register('sw.js').then(function (registration) {
       var track = function (worker) {
         if (!worker) return;
         worker.addEventListener('statechange', function () {
@@ -319,7 +331,7 @@
       if (registration.waiting && navigator.serviceWorker.controller) waitingWorker = registration.waiting;
       track(registration.installing);
       registration.addEventListener('updatefound', function () { track(registration.installing); });
-    }).catch(function (e) { console.warn('Vornglade offline support is unavailable: ' + e); });
+    }).catch(function (e) { console.warn('Vornglade offline support is unavailable: ' + e); }); });
     window.VorngladePWA.requestUpdateAndReload = function () { page.updateAccepted = true; reloadNow(); };
   }
 })();

@@ -506,6 +506,65 @@ test('account_session_lives_in_the_page_across_a_reload', async ({browser, servi
   await context.close();
 });
 
+test('loot_journal_lives_in_the_page_across_a_reload', async ({browser, service}) => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const journal = () => page.evaluate(() => window.VorngladeBossLootJournal.read());
+  const profile = () => page.evaluate(async () => {
+    await window.VorngladePage.storageSettled();
+    try { return JSON.parse(window.Module.FS.readFile('/vornglade/vornglade_profile.json', {encoding: 'utf8'})); }
+    catch (e) { return null; }
+  });
+  await page.goto(service.origin + '/');
+  await firstFrame(page);
+  // At start the game writes the profile's (empty) outbox as the page's first record.
+  await page.waitForFunction(() => !!window.VorngladeBossLootJournal.read() &&
+                                   !JSON.parse(window.VorngladeBossLootJournal.status()).pending,
+                             null, {timeout: 30000, polling: 100});
+  const first = JSON.parse(await journal());
+  if (first.schema_version !== 1 || JSON.stringify(first.outbox) !== '{}' || JSON.stringify(first.finished) !== '{}')
+    throw new Error('the first record is not the empty outbox: ' + JSON.stringify(first));
+  // Mid-journal: a gold pickup queued and a finished loot window, written as
+  // the game writes them (a compare-and-swap on the record the page holds).
+  const p = await profile();
+  const owner = String((p && (p.economy_profile_id || p.device_id)) || 'web-owner').trim().toLowerCase();
+  const intent = {profile_device_id: owner, match_id: 'match-web-1', event_id: 'gold-7', amount: 25,
+                  collected_at: 1790000000123};
+  const record = JSON.stringify({schema_version: 1, outbox: {[owner]: [intent]},
+                                 finished: {[owner]: {'match-web-1': true}}});
+  const held = await journal();
+  if (!await page.evaluate(([t, e]) => window.VorngladeBossLootJournal.write(t, e), [record, held]))
+    throw new Error('the page refused a write against the record it holds');
+  await page.waitForFunction(() => !JSON.parse(window.VorngladeBossLootJournal.status()).pending, null,
+                             {timeout: 10000, polling: 50});
+  if (await page.evaluate(([t, e]) => window.VorngladeBossLootJournal.write(t, e), [record, 'stale']))
+    throw new Error('the page took a write against a stale record');
+  await page.waitForFunction(() => !JSON.parse(window.VorngladeBossLootJournal.status()).pending, null,
+                             {timeout: 10000, polling: 50});
+  await page.reload();
+  await firstFrame(page);
+  if (await journal() !== record) throw new Error('the journal after the reload is not the one written: ' + await journal());
+  // The game adopts the page's outbox; it reaches the profile file with the next save (a run start).
+  await page.goto(service.origin + '/?autoplay');
+  await firstFrame(page);
+  await waitForRun(page);
+  await page.waitForFunction(() => {
+    try {
+      const p = JSON.parse(window.Module.FS.readFile('/vornglade/vornglade_profile.json', {encoding: 'utf8'}));
+      return !!p.postboss_gold_outbox && Object.keys(p.postboss_gold_outbox).length > 0;
+    } catch (e) { return false; }
+  }, null, {timeout: 30000, polling: 200});
+  const after = await profile();
+  const kept = after.postboss_gold_outbox[owner];
+  if (!Array.isArray(kept) || kept.length !== 1 || kept[0].event_id !== 'gold-7' || kept[0].amount !== 25)
+    throw new Error('the profile did not take the journal\'s outbox: ' + JSON.stringify(after.postboss_gold_outbox));
+  if (!after.postboss_loot_finished_outbox || !after.postboss_loot_finished_outbox[owner] ||
+      after.postboss_loot_finished_outbox[owner]['match-web-1'] !== true)
+    throw new Error('the profile did not take the journal\'s finished marks');
+  if (await journal() !== record) throw new Error('the journal changed without a change to the outbox');
+  await context.close();
+});
+
 // ---------------------------------------------------------------- runner
 (async () => {
   let browser;
