@@ -10,14 +10,10 @@
     firstFrameMs: null,
     frames: 0,
     gameplayState: '',
-    afterFirstFrame: [],
     firstFrame: function () {
       page.firstFrameMs = performance.now() - page.started;
       var status = document.getElementById('status');
       if (status) status.remove();
-      var jobs = page.afterFirstFrame;
-      page.afterFirstFrame = [];
-      jobs.forEach(function (f) { setTimeout(f, 0); });
     },
     storageSettled: function () {
       var s = window.Module && window.Module.VorngladeStorage;
@@ -224,11 +220,34 @@
   var JOURNAL_KEY = 'vornglade.boss-loot-journal.v1';
   var journal = {pending: false, failed: false, retryJob: null};
 
+  // The game's own checks of a journal record: one it would refuse is set
+  // aside here, or no post-boss gold could ever be queued again.
+  function isMap(v) { return !!v && typeof v === 'object' && !Array.isArray(v); }
+  function wholeAtLeastOne(v) { return typeof v === 'number' && Number.isInteger(v) && v >= 1 && v <= 9007199254740991; }
   function validJournalRecord(text) {
     var r;
     try { r = JSON.parse(text); } catch (e) { return false; }
-    return !!r && typeof r === 'object' && !Array.isArray(r) && r.schema_version === 1 &&
-           !!r.outbox && typeof r.outbox === 'object' && !!r.finished && typeof r.finished === 'object';
+    if (!isMap(r) || r.schema_version !== 1 || !isMap(r.outbox) || !isMap(r.finished)) return false;
+    var owners = Object.keys(r.outbox);
+    for (var i = 0; i < owners.length; i++) {
+      var list = r.outbox[owners[i]];
+      if (!Array.isArray(list)) return false;
+      for (var k = 0; k < list.length; k++) {
+        var it = list[k];
+        if (!isMap(it) || it.profile_device_id !== owners[i]) return false;
+        if (typeof it.match_id !== 'string' || it.match_id === '' || typeof it.event_id !== 'string' || it.event_id === '')
+          return false;
+        if (!wholeAtLeastOne(it.amount) || !wholeAtLeastOne(it.collected_at)) return false;
+      }
+    }
+    var marks = Object.keys(r.finished);
+    for (var m = 0; m < marks.length; m++) {
+      var matches = r.finished[marks[m]];
+      if (!isMap(matches)) return false;
+      var ids = Object.keys(matches);
+      for (var n = 0; n < ids.length; n++) if (ids[n] === '' || matches[ids[n]] !== true) return false;
+    }
+    return true;
   }
 
   whenReady(function () {
@@ -310,28 +329,55 @@
     canInterrupt: function () { return !!INTERRUPTIBLE[page.gameplayState]; }
   };
 
+  // ------------------------------------------------------------ the game
+  // The game's scripts, in order; loaded once the service worker answers for
+  // the page (or at once where there is none), so the build is downloaded once.
+  function startGame() {
+    if (page.gameLoading) return;
+    page.gameLoading = true;
+    ['vornglade.data.js', 'vornglade.js'].forEach(function (src) {
+      var script = document.createElement('script');
+      script.src = src;
+      script.async = false;
+      document.body.appendChild(script);
+    });
+  }
+
   // ------------------------------------------------------------ service worker
   if ('serviceWorker' in navigator && (location.protocol === 'https:' || location.hostname === 'localhost' ||
                                        /^127\./.test(location.hostname))) {
     var reloading = false;
     navigator.serviceWorker.addEventListener('controllerchange', function () {
+      // A first visit: the new worker holds the build and now answers for the page.
+      if (!page.gameLoading) { startGame(); return; }
       if (reloading || !page.updateAccepted) return;
       reloading = true;
       location.reload();
     });
-    // Registered once the game draws: the worker's copy of the build then
-    // revalidates what the page has just downloaded instead of downloading it again.
-    page.afterFirstFrame.push(function () { navigator.serviceWorker.register('sw.js').then(function (registration) {
+    // A first visit waits for the worker's copy of the build (it is the
+    // download); a returning one starts at once from the worker that has it.
+    if (navigator.serviceWorker.controller) startGame();
+    else setTimeout(startGame, 120000);
+    navigator.serviceWorker.register('sw.js').then(function (registration) {
       var track = function (worker) {
         if (!worker) return;
         worker.addEventListener('statechange', function () {
           if (worker.state === 'installed' && navigator.serviceWorker.controller) waitingWorker = worker;
+          // An install that failed leaves the page to load the game itself.
+          if (worker.state === 'redundant' && !navigator.serviceWorker.controller) startGame();
         });
       };
       if (registration.waiting && navigator.serviceWorker.controller) waitingWorker = registration.waiting;
       track(registration.installing);
       registration.addEventListener('updatefound', function () { track(registration.installing); });
-    }).catch(function (e) { console.warn('Vornglade offline support is unavailable: ' + e); }); });
+      // Active without answering for this page (a reload that skipped the worker): load the game.
+      if (!registration.installing && !registration.waiting && !navigator.serviceWorker.controller) startGame();
+    }).catch(function (e) {
+      console.warn('Vornglade offline support is unavailable: ' + e);
+      startGame();
+    });
     window.VorngladePWA.requestUpdateAndReload = function () { page.updateAccepted = true; reloadNow(); };
+  } else {
+    startGame();
   }
 })();

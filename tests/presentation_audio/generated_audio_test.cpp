@@ -180,6 +180,25 @@ TEST(GeneratedAudio, EveryEffectHasAnOggTwinThatSoundsTheSame) {
   EXPECT_LT(ogg_bytes * 4, wav_bytes);
 }
 
+// The browser build's music: the same loops, at a smaller size.
+TEST(GeneratedAudio, ThePagesMusicIsTheSameLoopInFewerBytes) {
+  const fs::path web = fs::path(VG_RESOURCE_DIR).parent_path() / "web_resources";
+  for (const char* key : {"menu", "battle", "boss"}) {
+    SCOPED_TRACE(key);
+    const std::string relative = "assets/audio/music/" + std::string(key) + ".ogg";
+    const auto desktop = decode_sound_file(resource(relative));
+    const auto page = decode_sound_file((web / relative).string());
+    ASSERT_TRUE(desktop && page);
+    EXPECT_EQ(page->channels, 2);
+    EXPECT_EQ(page->frames, desktop->frames);
+    EXPECT_EQ(page->loop.start, desktop->loop.start);
+    EXPECT_EQ(page->loop.end, desktop->loop.end);
+    const double a = level_of(*desktop).rms, b = level_of(*page).rms;
+    EXPECT_NEAR(b, a, a * 0.1);
+    EXPECT_LT(fs::file_size(web / relative) * 10, fs::file_size(resource(relative)) * 7);
+  }
+}
+
 TEST(GeneratedAudio, GeneratorGivesTheSameBytesEveryRun) {
   const fs::path out = fs::temp_directory_path() / ("vg_audiogen_" + std::to_string(::getpid()));
   fs::remove_all(out);

@@ -150,6 +150,8 @@ test('page_draws_first_frame', async ({browser, service}) => {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  // The sound effects ship as Ogg Vorbis only: every one of them must load.
+  page.on('console', (m) => { if (/could not be loaded|could not open/i.test(m.text())) errors.push(m.text()); });
   await page.goto(service.origin + '/');
   figures.first_frame_ms = await firstFrame(page);
   await framesAfter(page, 10);
@@ -419,10 +421,13 @@ test('page_storage_keeps_damaged_records_and_commits_durably', async ({browser, 
     return out;
   }, [fn, arg]);
   const damaged = '{"schema_version":3,"session":"not a map","account":{},"guest_key":""}';
+  // A journal whose shape looks right but which the game would refuse (a pickup of 0 gold).
+  const damagedJournal = JSON.stringify({schema_version: 1, finished: {}, outbox: {a: [
+    {profile_device_id: 'a', match_id: 'm', event_id: 'e', amount: 0, collected_at: 1}]}});
   await idb(`return new Promise((res) => { const tx = db.transaction('records', 'readwrite');
-    tx.objectStore('records').put({text: a, revision: 4}, 'vornglade.session.v1');
-    tx.objectStore('records').put({text: '[1,2]', revision: 0}, 'vornglade.boss-loot-journal.v1');
-    tx.oncomplete = () => res(true); });`, damaged);
+    tx.objectStore('records').put({text: a[0], revision: 4}, 'vornglade.session.v1');
+    tx.objectStore('records').put({text: a[1], revision: 0}, 'vornglade.boss-loot-journal.v1');
+    tx.oncomplete = () => res(true); });`, [damaged, damagedJournal]);
   await page.reload();
   await page.evaluate(() => window.VorngladePage.storageReady);
   await page.waitForFunction(() => !JSON.parse(window.VorngladeSession.status()).pending, null, {timeout: 10000});

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // The page's resource packing (web/tools/pack_resources.js) on a small folder:
 // pictures come out with the same pixels and no larger, a sound effect with an
-// Ogg twin ships as the Ogg only, music and damaged copies are handled, and a
+// Ogg twin ships as the Ogg only, the page's own copies replace the desktop's,
+// damaged copies stay out, and a
 // file that is not a PNG this reads is copied as it is.
 'use strict';
 const {execFileSync} = require('child_process');
@@ -80,9 +81,12 @@ put('assets/audio/sfx/hit.ogg', 'OggS vorbis');
 put('assets/audio/sfx/lonely.wav', 'RIFF wave only');
 put('assets/audio/music/menu.ogg', 'OggS music');
 put('data/table.json', '{"a":1}');
+const web = path.join(dir, 'web');
+fs.mkdirSync(path.join(web, 'assets/audio/music'), {recursive: true});
+fs.writeFileSync(path.join(web, 'assets/audio/music/menu.ogg'), 'OggS smaller');
 put('data/table.json.corrupt-123', 'damaged');
 try {
-  execFileSync(process.execPath, [PACK, src, out], {stdio: 'pipe'});
+  execFileSync(process.execPath, [PACK, src, out, web], {stdio: 'pipe'});
   const packed = fs.readFileSync(path.join(out, 'assets/sky.png'));
   check(packed.length <= picture.length, `the picture grew (${picture.length} -> ${packed.length})`);
   check(pixels(packed).equals(pixels(picture)), 'the picture\'s pixels changed');
@@ -92,12 +96,13 @@ try {
   check(!fs.existsSync(path.join(out, 'assets/audio/sfx/hit.wav')), 'a WAV with an Ogg twin was shipped');
   check(fs.existsSync(path.join(out, 'assets/audio/sfx/hit.ogg')), 'the Ogg twin is missing');
   check(fs.existsSync(path.join(out, 'assets/audio/sfx/lonely.wav')), 'a WAV without a twin was left out');
-  check(fs.existsSync(path.join(out, 'assets/audio/music/menu.ogg')), 'the music is missing');
+  check(String(fs.readFileSync(path.join(out, 'assets/audio/music/menu.ogg'))) === 'OggS smaller',
+        'the page\'s own copy of the music did not replace the desktop one');
   check(fs.existsSync(path.join(out, 'data/table.json')), 'a data table is missing');
   check(!fs.existsSync(path.join(out, 'data/table.json.corrupt-123')), 'a kept-aside damaged copy was shipped');
   // A second run with one source gone removes its copy and leaves the rest.
   fs.rmSync(path.join(src, 'data/table.json'));
-  execFileSync(process.execPath, [PACK, src, out], {stdio: 'pipe'});
+  execFileSync(process.execPath, [PACK, src, out, web], {stdio: 'pipe'});
   check(!fs.existsSync(path.join(out, 'data/table.json')), 'a file the source no longer has stayed');
   check(fs.existsSync(path.join(out, 'assets/sky.png')), 'an unchanged file went missing on the second run');
 } finally {

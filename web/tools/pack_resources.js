@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // Prepares the resource folder the page preloads, from a desktop build's:
-//   pack_resources.js SOURCE_DIR OUT_DIR
+//   pack_resources.js SOURCE_DIR OUT_DIR [WEB_DIR]
+// - a file of WEB_DIR (the desktop build's copies made for the page, such as
+//   the smaller music) replaces the file of the same path in SOURCE_DIR;
 // - PNG pictures are compressed again, losslessly: the same pixels with the
 //   row filters chosen per row and the strongest deflate (kept as they are
 //   when that is not smaller, or when the file is not one this reads);
@@ -13,7 +15,7 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-const [source, out] = process.argv.slice(2);
+const [source, out, web] = process.argv.slice(2);
 if (!source || !out) {
   console.error('usage: pack_resources.js SOURCE_DIR OUT_DIR');
   process.exit(2);
@@ -168,13 +170,15 @@ function walk(dir, relative, files) {
 }
 
 const files = walk(source, '', []);
+const replaced = new Set(web && fs.existsSync(web) ? walk(web, '', []) : []);
+for (const rel of replaced) if (!files.includes(rel)) files.push(rel);
 const keep = new Set();
 let before = 0, after = 0;
 for (const rel of files) {
   if (rel.includes('.corrupt-')) continue;
   if (/\/audio\/sfx\/[^/]+\.wav$/.test('/' + rel) && files.includes(rel.replace(/\.wav$/, '.ogg'))) continue;
   keep.add(rel);
-  const from = path.join(source, rel), to = path.join(out, rel);
+  const from = path.join(replaced.has(rel) ? web : source, rel), to = path.join(out, rel);
   const st = fs.statSync(from);
   before += st.size;
   const done = fs.existsSync(to) && fs.statSync(to).mtimeMs === st.mtimeMs;

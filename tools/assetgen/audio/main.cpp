@@ -2,6 +2,9 @@
 //   <out>/assets/audio/music/{menu,battle,boss}.ogg
 //   <out>/assets/audio/sfx/<key>.wav and <key>.ogg (the same effect as Ogg
 //   Vorbis: the browser build ships only these, the desktop build reads the WAV)
+// With a second folder, the music is also written there at the quality the
+// browser build ships (about 64 kb/s, half the download of the desktop's):
+//   <web>/assets/audio/music/{menu,battle,boss}.ogg
 // The output is the same, byte for byte, on every run.
 #include <sndfile.h>
 
@@ -111,14 +114,14 @@ bool write_ogg(const fs::path& path, const std::vector<float>& interleaved, int 
   return wrote == frames && fix_ogg_serial(path, serial);
 }
 
-bool write_music(const fs::path& path, const StereoLoop& loop, std::uint32_t serial) {
+bool write_music(const fs::path& path, const StereoLoop& loop, std::uint32_t serial, double quality = 0.45) {
   std::vector<float> interleaved(loop.left.size() * 2);
   for (std::size_t i = 0; i < loop.left.size(); ++i) {
     interleaved[2 * i] = loop.left[i];
     interleaved[2 * i + 1] = loop.right[i];
   }
   const std::int64_t frames = std::int64_t(loop.left.size());
-  return write_ogg(path, interleaved, 2, 0.45, vg::format_loop_points(vg::LoopPoints{0, frames}), serial);
+  return write_ogg(path, interleaved, 2, quality, vg::format_loop_points(vg::LoopPoints{0, frames}), serial);
 }
 
 bool write_effect_ogg(const fs::path& path, const Mono& samples, std::uint32_t serial) {
@@ -130,16 +133,18 @@ bool write_effect_ogg(const fs::path& path, const Mono& samples, std::uint32_t s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <resource folder>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <resource folder> [<web resource folder>]\n", argv[0]);
     return 2;
   }
   const fs::path root = argv[1];
+  const fs::path web_music = argc == 3 ? fs::path(argv[2]) / "assets" / "audio" / "music" : fs::path();
   const fs::path music = root / "assets" / "audio" / "music";
   const fs::path sfx = root / "assets" / "audio" / "sfx";
   std::error_code ec;
   fs::create_directories(music, ec);
   fs::create_directories(sfx, ec);
+  if (!web_music.empty()) fs::create_directories(web_music, ec);
 
   struct Track {
     const char* name;
@@ -153,7 +158,12 @@ int main(int argc, char** argv) {
   // Each track is made and encoded on its own thread; the work shares nothing.
   std::vector<std::thread> workers;
   for (auto& t : tracks)
-    workers.emplace_back([&t, &music] { t.ok = write_music(music / (std::string(t.name) + ".ogg"), t.make(), t.serial); });
+    workers.emplace_back([&t, &music, &web_music] {
+      const StereoLoop loop = t.make();
+      const std::string file = std::string(t.name) + ".ogg";
+      t.ok = write_music(music / file, loop, t.serial) &&
+             (web_music.empty() || write_music(web_music / file, loop, t.serial, 0.0));
+    });
 
   int failures = 0;
   std::uint32_t effect_serial = 0x56530001u;
