@@ -218,7 +218,10 @@
 
   // ------------------------------------------------------------ VorngladeBossLootJournal
   var JOURNAL_KEY = 'vornglade.boss-loot-journal.v1';
-  var journal = {pending: false, failed: false, retryJob: null};
+  // Writes follow one another without waiting (IndexedDB keeps their order);
+  // `pending` while any is not yet durable, `failed` once one failed and no
+  // later one has made the latest text durable.
+  var journal = {inFlight: 0, settingAside: false, failed: false, retryJob: null, seq: 0, durableSeq: 0};
 
   // The game's own checks of a journal record: one it would refuse is set
   // aside here, or no post-boss gold could ever be queued again.
@@ -254,9 +257,9 @@
     var stored = records[JOURNAL_KEY];
     if (stored && typeof stored === 'object' && typeof stored.text === 'string' && stored.text !== '' &&
         !validJournalRecord(stored.text)) {
-      journal.pending = true;
-      setAside(JOURNAL_KEY, stored).then(function () { journal.pending = false; },
-        function () { journal.pending = false; journal.failed = true; });
+      journal.settingAside = true;
+      setAside(JOURNAL_KEY, stored).then(function () { journal.settingAside = false; },
+        function () { journal.settingAside = false; journal.failed = true; });
     }
   });
 
@@ -266,20 +269,21 @@
   }
 
   function runJournalWrite(text) {
-    journal.pending = true;
+    var seq = ++journal.seq;
+    journal.inFlight++;
     var next = {text: text, revision: 0};
-    var before = records[JOURNAL_KEY];
     // Readers see the new text at once; the write counts as durable when it is in IndexedDB.
     records[JOURNAL_KEY] = next;
     put(JOURNAL_KEY, next).then(function () {
-      journal.pending = false;
-      journal.failed = false;
+      journal.inFlight--;
+      journal.durableSeq = Math.max(journal.durableSeq, seq);
+      if (seq === journal.seq) { journal.failed = false; journal.retryJob = null; }
     }, function (e) {
+      journal.inFlight--;
+      if (seq < journal.durableSeq) return;  // a later write already holds the newer text
       console.warn('Vornglade post-boss journal write failed: ' + e);
-      journal.pending = false;
       journal.failed = true;
-      journal.retryJob = text;
-      if (before === undefined) delete records[JOURNAL_KEY]; else records[JOURNAL_KEY] = before;
+      journal.retryJob = journalText();
     });
   }
 
@@ -287,13 +291,14 @@
     read: function () { return ready && !loadFailed ? journalText() : null; },
     write: function (text, expected) {
       if (!ready || loadFailed || typeof text !== 'string' || text.length > (4 << 20)) return false;
-      if (journal.pending || journal.failed) return false;
+      if (journal.settingAside || journal.failed) return false;
       if (journalText() !== (expected || '')) return false;
       runJournalWrite(text);
       return true;
     },
     status: function () {
-      return JSON.stringify({ready: ready && !loadFailed, pending: journal.pending || !ready, failed: journal.failed});
+      var pending = journal.inFlight > 0 || journal.settingAside || !ready;
+      return JSON.stringify({ready: ready && !loadFailed, pending: pending, failed: journal.failed});
     },
     retry: function () {
       if (!journal.failed || journal.retryJob === null) return;

@@ -537,11 +537,25 @@ test('loot_journal_lives_in_the_page_across_a_reload', async ({browser, service}
                   collected_at: 1790000000123};
   const record = JSON.stringify({schema_version: 1, outbox: {[owner]: [intent]},
                                  finished: {[owner]: {'match-web-1': true}}});
-  const held = await journal();
-  if (!await page.evaluate(([t, e]) => window.VorngladeBossLootJournal.write(t, e), [record, held]))
-    throw new Error('the page refused a write against the record it holds');
+  // The pickup, then the end of the loot window at once after it: the second
+  // write does not wait for the first to be durable, and the last one is what IndexedDB keeps.
+  const queued = JSON.stringify({schema_version: 1, outbox: {[owner]: [intent]}, finished: {}});
+  const both = await page.evaluate(([a, b, held]) => {
+    const j = window.VorngladeBossLootJournal;
+    return [j.write(a, held), j.write(b, a), JSON.parse(j.status()).pending];
+  }, [queued, record, await journal()]);
+  if (!both[0] || !both[1]) throw new Error('the page refused a write against the record it holds: ' + both);
+  if (!both[2]) throw new Error('the writes were reported durable before IndexedDB held them');
   await page.waitForFunction(() => !JSON.parse(window.VorngladeBossLootJournal.status()).pending, null,
                              {timeout: 10000, polling: 50});
+  const stored = await page.evaluate(() => new Promise((res) => {
+    const r = indexedDB.open('vornglade-page', 1);
+    r.onsuccess = () => {
+      const g = r.result.transaction('records').objectStore('records').get('vornglade.boss-loot-journal.v1');
+      g.onsuccess = () => { res(g.result && g.result.text); r.result.close(); };
+    };
+  }));
+  if (stored !== record) throw new Error('IndexedDB does not hold the last write: ' + stored);
   if (await page.evaluate(([t, e]) => window.VorngladeBossLootJournal.write(t, e), [record, 'stale']))
     throw new Error('the page took a write against a stale record');
   await page.waitForFunction(() => !JSON.parse(window.VorngladeBossLootJournal.status()).pending, null,
