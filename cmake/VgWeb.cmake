@@ -37,6 +37,10 @@ set(VG_DESKTOP_ONLY_SOURCES
 set(VG_HOST_RESOURCES "${CMAKE_SOURCE_DIR}/build/debug/resources" CACHE PATH
   "Resource folder of a desktop build whose generated assets the page preloads")
 
+# Its copies made for the page (the smaller music), which replace those files.
+set(VG_HOST_WEB_RESOURCES "${CMAKE_SOURCE_DIR}/build/debug/web_resources" CACHE PATH
+  "Folder of a desktop build's files made for the page, over the resource folder")
+
 set(VG_WEB_PAGE_DIR "${CMAKE_BINARY_DIR}/page")
 
 # vg_web_page(<game target>): link flags of the game and the page folder
@@ -59,11 +63,17 @@ function(vg_web_page target)
     set(packager /usr/share/emscripten/tools/file_packager.py)
   endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # The resources as the page ships them (web/tools/pack_resources.js): the
+  # pictures losslessly compressed again, the sound effects as Ogg Vorbis only,
+  # the music at the page's quality.
+  set(packed "${CMAKE_BINARY_DIR}/packed_resources")
   add_custom_target(vg_web_data ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory "${VG_WEB_PAGE_DIR}"
+    COMMAND ${VG_NODE} "${CMAKE_SOURCE_DIR}/web/tools/pack_resources.js" "${VG_HOST_RESOURCES}" "${packed}"
+      "${VG_HOST_WEB_RESOURCES}"
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
       ${Python3_EXECUTABLE} "${packager}" "${VG_WEB_PAGE_DIR}/vornglade.data"
-      "--preload" "${VG_HOST_RESOURCES}@/resources" "--js-output=${VG_WEB_PAGE_DIR}/vornglade.data.js"
+      "--preload" "${packed}@/resources" "--js-output=${VG_WEB_PAGE_DIR}/vornglade.data.js"
       "--exclude" "*.corrupt-*" --no-node
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     COMMENT "Packing the resources for the page")

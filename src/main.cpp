@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "loot/boss_loot_journal.h"
 #include "online/online_script_driver.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/base_button.h"
 #include "platform/ui/ui_root.h"
 #include "platform/web/page_bridge_factory.h"
+#include "platform/web/page_journal_object.h"
 #include "platform/web/page_session_object.h"
 #include "presentation/sprite_textures.h"
 #include "platform/render/url_opener.h"
@@ -196,6 +198,12 @@ int main(int argc, char** argv) {
   // once the tables of this resource folder are in.
   services.profile = std::make_unique<vg::ProfileStore>(*services.clock, services.user_dir);
   services.profile->load();
+#ifdef __EMSCRIPTEN__
+  // In the browser the page's journal object is the authority over the
+  // post-boss gold outbox of the profile in the default folder.
+  services.profile->set_boss_loot_journal(vg::BossLootJournal::on_page(vg::find_page_journal_object()));
+  services.profile->open_boss_loot_journal();
+#endif
   // The online client: the service at VORNGLADE_SERVICE_URL (else the local
   // development service), the saved session, and the profile's device id.
   {

@@ -111,6 +111,12 @@
     readyWaiters.forEach(function (f) { f(); });
     readyWaiters = [];
   });
+  // The game starts once the page's records are in memory: its first reads
+  // of the session and the journal see what is stored.
+  window.Module.preRun.push(function () {
+    addRunDependency('vornglade-page-storage');
+    page.storageReady.then(function () { removeRunDependency('vornglade-page-storage'); });
+  });
 
   function whenReady(f) { if (ready) f(); else readyWaiters.push(f); }
 
@@ -212,22 +218,48 @@
 
   // ------------------------------------------------------------ VorngladeBossLootJournal
   var JOURNAL_KEY = 'vornglade.boss-loot-journal.v1';
-  var journal = {pending: false, failed: false, retryJob: null};
+  // Writes follow one another without waiting (IndexedDB keeps their order);
+  // `pending` while any is not yet durable, `failed` once one failed and no
+  // later one has made the latest text durable.
+  var journal = {inFlight: 0, settingAside: false, failed: false, retryJob: null, seq: 0, durableSeq: 0};
 
+  // The game's own checks of a journal record: one it would refuse is set
+  // aside here, or no post-boss gold could ever be queued again.
+  function isMap(v) { return !!v && typeof v === 'object' && !Array.isArray(v); }
+  function wholeAtLeastOne(v) { return typeof v === 'number' && Number.isInteger(v) && v >= 1 && v <= 9007199254740991; }
   function validJournalRecord(text) {
     var r;
     try { r = JSON.parse(text); } catch (e) { return false; }
-    return !!r && typeof r === 'object' && !Array.isArray(r) && r.schema_version === 1 &&
-           !!r.outbox && typeof r.outbox === 'object' && !!r.finished && typeof r.finished === 'object';
+    if (!isMap(r) || r.schema_version !== 1 || !isMap(r.outbox) || !isMap(r.finished)) return false;
+    var owners = Object.keys(r.outbox);
+    for (var i = 0; i < owners.length; i++) {
+      var list = r.outbox[owners[i]];
+      if (!Array.isArray(list)) return false;
+      for (var k = 0; k < list.length; k++) {
+        var it = list[k];
+        if (!isMap(it) || it.profile_device_id !== owners[i]) return false;
+        if (typeof it.match_id !== 'string' || it.match_id === '' || typeof it.event_id !== 'string' || it.event_id === '')
+          return false;
+        if (!wholeAtLeastOne(it.amount) || !wholeAtLeastOne(it.collected_at)) return false;
+      }
+    }
+    var marks = Object.keys(r.finished);
+    for (var m = 0; m < marks.length; m++) {
+      var matches = r.finished[marks[m]];
+      if (!isMap(matches)) return false;
+      var ids = Object.keys(matches);
+      for (var n = 0; n < ids.length; n++) if (ids[n] === '' || matches[ids[n]] !== true) return false;
+    }
+    return true;
   }
 
   whenReady(function () {
     var stored = records[JOURNAL_KEY];
     if (stored && typeof stored === 'object' && typeof stored.text === 'string' && stored.text !== '' &&
         !validJournalRecord(stored.text)) {
-      journal.pending = true;
-      setAside(JOURNAL_KEY, stored).then(function () { journal.pending = false; },
-        function () { journal.pending = false; journal.failed = true; });
+      journal.settingAside = true;
+      setAside(JOURNAL_KEY, stored).then(function () { journal.settingAside = false; },
+        function () { journal.settingAside = false; journal.failed = true; });
     }
   });
 
@@ -237,20 +269,21 @@
   }
 
   function runJournalWrite(text) {
-    journal.pending = true;
+    var seq = ++journal.seq;
+    journal.inFlight++;
     var next = {text: text, revision: 0};
-    var before = records[JOURNAL_KEY];
     // Readers see the new text at once; the write counts as durable when it is in IndexedDB.
     records[JOURNAL_KEY] = next;
     put(JOURNAL_KEY, next).then(function () {
-      journal.pending = false;
-      journal.failed = false;
+      journal.inFlight--;
+      journal.durableSeq = Math.max(journal.durableSeq, seq);
+      if (seq === journal.seq) { journal.failed = false; journal.retryJob = null; }
     }, function (e) {
+      journal.inFlight--;
+      if (seq < journal.durableSeq) return;  // a later write already holds the newer text
       console.warn('Vornglade post-boss journal write failed: ' + e);
-      journal.pending = false;
       journal.failed = true;
-      journal.retryJob = text;
-      if (before === undefined) delete records[JOURNAL_KEY]; else records[JOURNAL_KEY] = before;
+      journal.retryJob = journalText();
     });
   }
 
@@ -258,13 +291,14 @@
     read: function () { return ready && !loadFailed ? journalText() : null; },
     write: function (text, expected) {
       if (!ready || loadFailed || typeof text !== 'string' || text.length > (4 << 20)) return false;
-      if (journal.pending || journal.failed) return false;
+      if (journal.settingAside || journal.failed) return false;
       if (journalText() !== (expected || '')) return false;
       runJournalWrite(text);
       return true;
     },
     status: function () {
-      return JSON.stringify({ready: ready && !loadFailed, pending: journal.pending || !ready, failed: journal.failed});
+      var pending = journal.inFlight > 0 || journal.settingAside || !ready;
+      return JSON.stringify({ready: ready && !loadFailed, pending: pending, failed: journal.failed});
     },
     retry: function () {
       if (!journal.failed || journal.retryJob === null) return;
@@ -300,26 +334,55 @@
     canInterrupt: function () { return !!INTERRUPTIBLE[page.gameplayState]; }
   };
 
+  // ------------------------------------------------------------ the game
+  // The game's scripts, in order; loaded once the service worker answers for
+  // the page (or at once where there is none), so the build is downloaded once.
+  function startGame() {
+    if (page.gameLoading) return;
+    page.gameLoading = true;
+    ['vornglade.data.js', 'vornglade.js'].forEach(function (src) {
+      var script = document.createElement('script');
+      script.src = src;
+      script.async = false;
+      document.body.appendChild(script);
+    });
+  }
+
   // ------------------------------------------------------------ service worker
   if ('serviceWorker' in navigator && (location.protocol === 'https:' || location.hostname === 'localhost' ||
                                        /^127\./.test(location.hostname))) {
     var reloading = false;
     navigator.serviceWorker.addEventListener('controllerchange', function () {
+      // A first visit: the new worker holds the build and now answers for the page.
+      if (!page.gameLoading) { startGame(); return; }
       if (reloading || !page.updateAccepted) return;
       reloading = true;
       location.reload();
     });
+    // A first visit waits for the worker's copy of the build (it is the
+    // download); a returning one starts at once from the worker that has it.
+    if (navigator.serviceWorker.controller) startGame();
+    else setTimeout(startGame, 120000);
     navigator.serviceWorker.register('sw.js').then(function (registration) {
       var track = function (worker) {
         if (!worker) return;
         worker.addEventListener('statechange', function () {
           if (worker.state === 'installed' && navigator.serviceWorker.controller) waitingWorker = worker;
+          // An install that failed leaves the page to load the game itself.
+          if (worker.state === 'redundant' && !navigator.serviceWorker.controller) startGame();
         });
       };
       if (registration.waiting && navigator.serviceWorker.controller) waitingWorker = registration.waiting;
       track(registration.installing);
       registration.addEventListener('updatefound', function () { track(registration.installing); });
-    }).catch(function (e) { console.warn('Vornglade offline support is unavailable: ' + e); });
+      // Active without answering for this page (a reload that skipped the worker): load the game.
+      if (!registration.installing && !registration.waiting && !navigator.serviceWorker.controller) startGame();
+    }).catch(function (e) {
+      console.warn('Vornglade offline support is unavailable: ' + e);
+      startGame();
+    });
     window.VorngladePWA.requestUpdateAndReload = function () { page.updateAccepted = true; reloadNow(); };
+  } else {
+    startGame();
   }
 })();

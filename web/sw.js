@@ -1,5 +1,6 @@
 // The page's service worker: the whole build is cached at install, so solo
-// play starts without the network; the service's own requests always go to
+// play starts without the network (each file revalidated with the service,
+// so what the page has just downloaded is not downloaded again); the service's own requests always go to
 // the network. A new build installs beside the old one and takes over when
 // the page asks (after the game has saved).
 'use strict';
@@ -8,7 +9,7 @@ const CACHE = 'vornglade-' + BUILD;
 const FILES = @FILES@;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, {cache: 'reload'})))));
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, {cache: 'no-cache'})))));
 });
 
 self.addEventListener('activate', (event) => {

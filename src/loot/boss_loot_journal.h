@@ -3,12 +3,15 @@
 // the page around the game, written only as a compare-and-swap on the whole
 // record, and the authority over the outbox whenever it exists. Desktop
 // builds have none; tests hand in a storage of their own.
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/core/record.h"
 
 namespace vg {
+
+class PageJournalObject;
 
 // The page object of web builds ("VorngladeBossLootJournal").
 class BossLootJournalStorage {
@@ -30,6 +33,14 @@ class BossLootJournal {
   static constexpr const char* STORAGE_KEY = "vornglade.boss-loot-journal.v1";
 
   explicit BossLootJournal(BossLootJournalStorage* storage = nullptr) : storage_(storage) {}
+  ~BossLootJournal();
+  BossLootJournal(const BossLootJournal&) = delete;
+  BossLootJournal& operator=(const BossLootJournal&) = delete;
+
+  // The journal of a web build: its storage is the page's object, kept by the
+  // journal. A page that offers none gives a journal that cannot be read, so
+  // no post-boss gold of a server-banked reward can be queued.
+  static std::unique_ptr<BossLootJournal> on_page(std::unique_ptr<PageJournalObject> page);
 
   // {ok false} when unreadable or invalid; {ok, found false, record ""} for no
   // record; else {ok, found, record, outbox, finished, committed_events}.
@@ -48,6 +59,7 @@ class BossLootJournal {
 
  private:
   BossLootJournalStorage* storage_;
+  std::unique_ptr<BossLootJournalStorage> owned_storage_;
   std::string expected_record_;
 };
 

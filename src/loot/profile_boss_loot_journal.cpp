@@ -1,13 +1,39 @@
 #include "loot/boss_loot_journal.h"
 
+#include "platform/web/page_journal_object.h"
+
 namespace vg {
 namespace {
+
+// The page's journal object seen as the journal's storage.
+class PageJournalStorage final : public BossLootJournalStorage {
+ public:
+  explicit PageJournalStorage(std::unique_ptr<PageJournalObject> page) : page_(std::move(page)) {}
+  std::optional<std::string> read() override { return page_->read(); }
+  bool write(const std::string& text, const std::string& expected) override { return page_->write(text, expected); }
+  std::string status() override { return page_->status(); }
+  void retry() override { page_->retry(); }
+
+ private:
+  std::unique_ptr<PageJournalObject> page_;
+};
 
 bool whole_at_least_one(const Record& record, const char* key) {
   return get_int(record, key, 1, (std::int64_t{1} << 53) - 1).has_value();
 }
 
 }  // namespace
+
+BossLootJournal::~BossLootJournal() = default;
+
+std::unique_ptr<BossLootJournal> BossLootJournal::on_page(std::unique_ptr<PageJournalObject> page) {
+  auto journal = std::make_unique<BossLootJournal>();
+  if (page) {
+    journal->owned_storage_ = std::make_unique<PageJournalStorage>(std::move(page));
+    journal->storage_ = journal->owned_storage_.get();
+  }
+  return journal;
+}
 
 bool BossLootJournal::_valid_snapshot(const Record& s) {
   const Record* outbox = get_object(s, "outbox");

@@ -387,6 +387,9 @@ class ProfileStore {
   // Web builds: the page's journal becomes the authority over the outbox
   // (desktop builds have none, and the outbox lives in the profile file alone).
   void set_boss_loot_journal(std::unique_ptr<BossLootJournal> journal);
+  // Opens the journal now (at start-up), so the outbox the page kept is the
+  // profile's from the first frame; false when it cannot be read yet.
+  bool open_boss_loot_journal() { return _ensure_boss_loot_journal(); }
   // A journal write is not yet durable (false without a journal).
   bool boss_loot_journal_pending();
 

@@ -143,6 +143,43 @@ TEST(SoundFile, DecodeAndRejectBrokenFiles) {
   EXPECT_FALSE(decode_sound_file(write_ramp(dir, "empty.wav", 0, nullptr)).has_value());
 }
 
+// A build that ships its effects only as Ogg Vorbis keeps their ".wav" names.
+TEST(SoundFile, AWavNameWithoutItsFileReadsTheOggOfTheSameName) {
+  TempDir dir;
+  const std::string wav = write_ramp(dir, "both.wav", 400, nullptr);
+  std::ofstream(dir.file("both.ogg")) << "not read";
+  std::ofstream(dir.file("only.ogg")) << "x";
+  struct Case {
+    std::string asked, read;
+  };
+  const Case cases[] = {
+      {wav, wav},                                        // the WAV is there: it is read
+      {dir.file("only.wav"), dir.file("only.ogg")},      // only the Ogg is there
+      {dir.file("none.wav"), dir.file("none.wav")},      // neither: the name as asked (and it fails)
+      {dir.file("only.ogg"), dir.file("only.ogg")},      // other names are read as they are
+      {dir.file("only.WAV"), dir.file("only.WAV")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(sound_file_to_read(c.asked), c.read);
+  }
+  // Stored as Ogg, asked for as WAV: decoded from the Ogg file.
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = 1;
+  info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  SNDFILE* f = sf_open(dir.file("tone.ogg").c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<float> tone(800);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * float(std::sin(double(i) * 0.2));
+  sf_writef_float(f, tone.data(), sf_count_t(tone.size()));
+  sf_close(f);
+  const auto sound = decode_sound_file(dir.file("tone.wav"));
+  ASSERT_TRUE(sound.has_value());
+  EXPECT_EQ(sound->frames, 800);
+  EXPECT_TRUE(probe_sound_file(dir.file("tone.wav")).has_value());
+}
+
 TEST(SoundFile, StreamWrapsFromLoopEndToLoopStart) {
   TempDir dir;
   SoundStreamReader reader;

@@ -160,6 +160,45 @@ TEST(GeneratedAudio, EveryEffectIsAShortCleanMonoClip) {
   }
 }
 
+// The compressed copy the browser build ships: the same clip, at a fraction of the size.
+TEST(GeneratedAudio, EveryEffectHasAnOggTwinThatSoundsTheSame) {
+  std::uintmax_t wav_bytes = 0, ogg_bytes = 0;
+  for (std::string_view key : AudioDirector::SFX_NAMES) {
+    SCOPED_TRACE(std::string(key));
+    const std::string base = resource("assets/audio/sfx/" + std::string(key));
+    const auto wav = decode_sound_file(base + ".wav");
+    const auto ogg = decode_sound_file(base + ".ogg");
+    ASSERT_TRUE(wav && ogg);
+    EXPECT_EQ(ogg->channels, 1);
+    EXPECT_EQ(ogg->sample_rate, wav->sample_rate);
+    EXPECT_EQ(ogg->frames, wav->frames);
+    const double wav_rms = level_of(*wav).rms, ogg_rms = level_of(*ogg).rms;
+    EXPECT_NEAR(ogg_rms, wav_rms, wav_rms * 0.1);
+    wav_bytes += fs::file_size(base + ".wav");
+    ogg_bytes += fs::file_size(base + ".ogg");
+  }
+  EXPECT_LT(ogg_bytes * 4, wav_bytes);
+}
+
+// The browser build's music: the same loops, at a smaller size.
+TEST(GeneratedAudio, ThePagesMusicIsTheSameLoopInFewerBytes) {
+  const fs::path web = fs::path(VG_RESOURCE_DIR).parent_path() / "web_resources";
+  for (const char* key : {"menu", "battle", "boss"}) {
+    SCOPED_TRACE(key);
+    const std::string relative = "assets/audio/music/" + std::string(key) + ".ogg";
+    const auto desktop = decode_sound_file(resource(relative));
+    const auto page = decode_sound_file((web / relative).string());
+    ASSERT_TRUE(desktop && page);
+    EXPECT_EQ(page->channels, 2);
+    EXPECT_EQ(page->frames, desktop->frames);
+    EXPECT_EQ(page->loop.start, desktop->loop.start);
+    EXPECT_EQ(page->loop.end, desktop->loop.end);
+    const double a = level_of(*desktop).rms, b = level_of(*page).rms;
+    EXPECT_NEAR(b, a, a * 0.1);
+    EXPECT_LT(fs::file_size(web / relative) * 10, fs::file_size(resource(relative)) * 7);
+  }
+}
+
 TEST(GeneratedAudio, GeneratorGivesTheSameBytesEveryRun) {
   const fs::path out = fs::temp_directory_path() / ("vg_audiogen_" + std::to_string(::getpid()));
   fs::remove_all(out);
@@ -178,7 +217,7 @@ TEST(GeneratedAudio, GeneratorGivesTheSameBytesEveryRun) {
     EXPECT_EQ(fresh, bytes(fs::path(VG_RESOURCE_DIR) / relative)) << relative;
     ++compared;
   }
-  EXPECT_EQ(compared, 30);
+  EXPECT_EQ(compared, 3 + 2 * int(AudioDirector::SFX_NAMES.size()));
   fs::remove_all(out);
 }
 

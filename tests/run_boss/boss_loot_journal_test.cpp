@@ -10,6 +10,7 @@
 #include "loot/boss_loot_journal.h"
 #include "loot/profile_store.h"
 #include "platform/core/clock.h"
+#include "platform/web/page_journal_object.h"
 
 namespace vg {
 namespace {
@@ -120,6 +121,47 @@ TEST_F(Journal, UnreadableRecordsRefuseAndUnreadableStatusCountsAsPending) {
   page.status_text = R"({"ready":true,"pending":false,"failed":true})";
   store->pending_postboss_gold();
   EXPECT_GE(page.retries, 1);  // a failed write is retried when the journal is opened
+}
+
+// The web build's journal over the page's own object, and over a page that offers none.
+class PageObject final : public PageJournalObject {
+ public:
+  explicit PageObject(std::string& record) : record_(record) {}
+  std::optional<std::string> read() override { return record_; }
+  bool write(const std::string& text, const std::string& expected) override {
+    if (record_ != expected) return false;
+    record_ = text;
+    return true;
+  }
+  std::string status() override { return R"({"ready":true,"pending":false,"failed":false})"; }
+  void retry() override {}
+
+ private:
+  std::string& record_;
+};
+
+TEST_F(Journal, OnThePageTheOutboxLivesInThePagesObject) {
+  std::string record;
+  store->set_boss_loot_journal(BossLootJournal::on_page(std::make_unique<PageObject>(record)));
+  ASSERT_TRUE(store->enqueue_postboss_gold(intent("e1", 5)));
+  const auto written = parse_object(record);
+  ASSERT_TRUE(written);
+  EXPECT_EQ((*written)["outbox"][DEVICE][0]["event_id"], "e1");
+  // A page reopened later with the record it kept: the game adopts it.
+  auto again = std::make_unique<ProfileStore>(clock, folder.path(), [] { return DEVICE; });
+  again->load();
+  record = dump_record(Record{{"schema_version", 1},
+                              {"outbox", {{DEVICE, Record::array({intent("e1", 5), intent("e2", 7)})}}},
+                              {"finished", Record::object()}});
+  again->set_boss_loot_journal(BossLootJournal::on_page(std::make_unique<PageObject>(record)));
+  EXPECT_EQ(again->pending_postboss_gold().size(), 2u);
+}
+
+TEST_F(Journal, APageWithoutTheObjectQueuesNothing) {
+  store->set_boss_loot_journal(BossLootJournal::on_page(nullptr));
+  EXPECT_FALSE(store->enqueue_postboss_gold(intent("e1", 5)));
+  EXPECT_FALSE(store->mark_boss_loot_finished("m1"));
+  EXPECT_TRUE(store->pending_boss_loot_batches().empty());
 }
 
 TEST(JournalRecord, ValidationTable) {

@@ -150,6 +150,8 @@ test('page_draws_first_frame', async ({browser, service}) => {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  // The sound effects ship as Ogg Vorbis only: every one of them must load.
+  page.on('console', (m) => { if (/could not be loaded|could not open/i.test(m.text())) errors.push(m.text()); });
   await page.goto(service.origin + '/');
   figures.first_frame_ms = await firstFrame(page);
   await framesAfter(page, 10);
@@ -419,10 +421,13 @@ test('page_storage_keeps_damaged_records_and_commits_durably', async ({browser, 
     return out;
   }, [fn, arg]);
   const damaged = '{"schema_version":3,"session":"not a map","account":{},"guest_key":""}';
+  // A journal whose shape looks right but which the game would refuse (a pickup of 0 gold).
+  const damagedJournal = JSON.stringify({schema_version: 1, finished: {}, outbox: {a: [
+    {profile_device_id: 'a', match_id: 'm', event_id: 'e', amount: 0, collected_at: 1}]}});
   await idb(`return new Promise((res) => { const tx = db.transaction('records', 'readwrite');
-    tx.objectStore('records').put({text: a, revision: 4}, 'vornglade.session.v1');
-    tx.objectStore('records').put({text: '[1,2]', revision: 0}, 'vornglade.boss-loot-journal.v1');
-    tx.oncomplete = () => res(true); });`, damaged);
+    tx.objectStore('records').put({text: a[0], revision: 4}, 'vornglade.session.v1');
+    tx.objectStore('records').put({text: a[1], revision: 0}, 'vornglade.boss-loot-journal.v1');
+    tx.oncomplete = () => res(true); });`, [damaged, damagedJournal]);
   await page.reload();
   await page.evaluate(() => window.VorngladePage.storageReady);
   await page.waitForFunction(() => !JSON.parse(window.VorngladeSession.status()).pending, null, {timeout: 10000});
@@ -503,6 +508,79 @@ test('account_session_lives_in_the_page_across_a_reload', async ({browser, servi
   if (guestRequests.length !== before) throw new Error('the game asked for a new guest session after the reload');
   if (await storedToken() !== token) throw new Error('the page holds another session after the reload');
   if (await accountFile()) throw new Error('the session was written to the user folder after the reload');
+  await context.close();
+});
+
+test('loot_journal_lives_in_the_page_across_a_reload', async ({browser, service}) => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const journal = () => page.evaluate(() => window.VorngladeBossLootJournal.read());
+  const profile = () => page.evaluate(async () => {
+    await window.VorngladePage.storageSettled();
+    try { return JSON.parse(window.Module.FS.readFile('/vornglade/vornglade_profile.json', {encoding: 'utf8'})); }
+    catch (e) { return null; }
+  });
+  await page.goto(service.origin + '/');
+  await firstFrame(page);
+  // At start the game writes the profile's (empty) outbox as the page's first record.
+  await page.waitForFunction(() => !!window.VorngladeBossLootJournal.read() &&
+                                   !JSON.parse(window.VorngladeBossLootJournal.status()).pending,
+                             null, {timeout: 30000, polling: 100});
+  const first = JSON.parse(await journal());
+  if (first.schema_version !== 1 || JSON.stringify(first.outbox) !== '{}' || JSON.stringify(first.finished) !== '{}')
+    throw new Error('the first record is not the empty outbox: ' + JSON.stringify(first));
+  // Mid-journal: a gold pickup queued and a finished loot window, written as
+  // the game writes them (a compare-and-swap on the record the page holds).
+  const p = await profile();
+  const owner = String((p && (p.economy_profile_id || p.device_id)) || 'web-owner').trim().toLowerCase();
+  const intent = {profile_device_id: owner, match_id: 'match-web-1', event_id: 'gold-7', amount: 25,
+                  collected_at: 1790000000123};
+  const record = JSON.stringify({schema_version: 1, outbox: {[owner]: [intent]},
+                                 finished: {[owner]: {'match-web-1': true}}});
+  // The pickup, then the end of the loot window at once after it: the second
+  // write does not wait for the first to be durable, and the last one is what IndexedDB keeps.
+  const queued = JSON.stringify({schema_version: 1, outbox: {[owner]: [intent]}, finished: {}});
+  const both = await page.evaluate(([a, b, held]) => {
+    const j = window.VorngladeBossLootJournal;
+    return [j.write(a, held), j.write(b, a), JSON.parse(j.status()).pending];
+  }, [queued, record, await journal()]);
+  if (!both[0] || !both[1]) throw new Error('the page refused a write against the record it holds: ' + both);
+  if (!both[2]) throw new Error('the writes were reported durable before IndexedDB held them');
+  await page.waitForFunction(() => !JSON.parse(window.VorngladeBossLootJournal.status()).pending, null,
+                             {timeout: 10000, polling: 50});
+  const stored = await page.evaluate(() => new Promise((res) => {
+    const r = indexedDB.open('vornglade-page', 1);
+    r.onsuccess = () => {
+      const g = r.result.transaction('records').objectStore('records').get('vornglade.boss-loot-journal.v1');
+      g.onsuccess = () => { res(g.result && g.result.text); r.result.close(); };
+    };
+  }));
+  if (stored !== record) throw new Error('IndexedDB does not hold the last write: ' + stored);
+  if (await page.evaluate(([t, e]) => window.VorngladeBossLootJournal.write(t, e), [record, 'stale']))
+    throw new Error('the page took a write against a stale record');
+  await page.waitForFunction(() => !JSON.parse(window.VorngladeBossLootJournal.status()).pending, null,
+                             {timeout: 10000, polling: 50});
+  await page.reload();
+  await firstFrame(page);
+  if (await journal() !== record) throw new Error('the journal after the reload is not the one written: ' + await journal());
+  // The game adopts the page's outbox; it reaches the profile file with the next save (a run start).
+  await page.goto(service.origin + '/?autoplay');
+  await firstFrame(page);
+  await waitForRun(page);
+  await page.waitForFunction(() => {
+    try {
+      const p = JSON.parse(window.Module.FS.readFile('/vornglade/vornglade_profile.json', {encoding: 'utf8'}));
+      return !!p.postboss_gold_outbox && Object.keys(p.postboss_gold_outbox).length > 0;
+    } catch (e) { return false; }
+  }, null, {timeout: 30000, polling: 200});
+  const after = await profile();
+  const kept = after.postboss_gold_outbox[owner];
+  if (!Array.isArray(kept) || kept.length !== 1 || kept[0].event_id !== 'gold-7' || kept[0].amount !== 25)
+    throw new Error('the profile did not take the journal\'s outbox: ' + JSON.stringify(after.postboss_gold_outbox));
+  if (!after.postboss_loot_finished_outbox || !after.postboss_loot_finished_outbox[owner] ||
+      after.postboss_loot_finished_outbox[owner]['match-web-1'] !== true)
+    throw new Error('the profile did not take the journal\'s finished marks');
+  if (await journal() !== record) throw new Error('the journal changed without a change to the outbox');
   await context.close();
 });
 

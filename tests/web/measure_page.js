@@ -2,12 +2,15 @@
 // Figures of the web build in headless Chromium (software WebGL) on loopback:
 //   node measure_page.js --service PATH --page DIR [--seconds N] [--shots DIR]
 // - the first frame after a page load: a first visit and a second one;
-// - the bytes the first visit downloads, as sent (compressed) and unpacked;
+// - the bytes the first visit downloads, as sent (compressed) and unpacked,
+//   as the page saw them, and all bytes the service sent on the wire (the
+//   page and its service worker, headers included), counted by a relay;
 // - the game's own time per frame (not waiting for the display) during an
 //   autoplayed run, with the performance line (F3) on and a screenshot every
 //   10 s (the line shows the frame rate, the time and the number of mobs).
 'use strict';
 const {spawn} = require('child_process');
+const net = require('net');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -23,7 +26,18 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const svc = spawn(SERVICE, ['--port', '0', '--db', path.join(dir, 'db'), '--web', PAGE, '--quiet'],
                     {env: {...process.env, HOME: dir, XDG_DATA_HOME: dir}, stdio: ['ignore', 'pipe', 'ignore']});
   const port = await new Promise((res) => { let o = ''; svc.stdout.on('data', (d) => { o += d; const m = /:(\d+)/.exec(o); if (m) res(m[1]); }); });
-  const origin = `http://127.0.0.1:${port}`;
+  // The browser talks to the service through a relay that counts what the service sends.
+  let wire = 0;
+  const relay = net.createServer((client) => {
+    const upstream = net.connect(Number(port), '127.0.0.1');
+    upstream.on('data', (d) => { wire += d.length; });
+    client.pipe(upstream);
+    upstream.pipe(client);
+    client.on('error', () => upstream.destroy());
+    upstream.on('error', () => client.destroy());
+  });
+  await new Promise((r) => relay.listen(0, '127.0.0.1', r));
+  const origin = `http://127.0.0.1:${relay.address().port}`;
   const browser = await playwright.chromium.launch({executablePath: '/usr/bin/chromium', args: [
     '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding']});
@@ -44,7 +58,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const cold = await first();
   await page.evaluate(async () => { await navigator.serviceWorker.ready; });
   await sleep(3000);
-  const downloaded = {sent_bytes: sent, unpacked_bytes: unpacked};
+  const downloaded = {sent_bytes: sent, unpacked_bytes: unpacked, wire_bytes: wire};
   await page.goto(origin + '/');
   const warm = await first();
   await page.goto(origin + '/?autoplay');
@@ -68,6 +82,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   console.log(JSON.stringify({first_frame_ms: {first_visit: Math.round(cold), second_visit: Math.round(warm)},
                               downloaded, samples: samples.map((s) => ({work_ms: Math.round(s.work * 100) / 100, fps: s.fps}))}, null, 1));
   await browser.close();
+  relay.close();
   svc.kill('SIGTERM');
   fs.rmSync(dir, {recursive: true, force: true});
 })();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 namespace vg {
 
@@ -56,11 +57,26 @@ std::string format_loop_points(const LoopPoints& loop) {
   return "loop_start=" + std::to_string(loop.start) + " loop_end=" + std::to_string(loop.end);
 }
 
+std::string sound_file_to_read(const std::string& path) {
+  constexpr std::string_view WAV = ".wav";
+  if (path.size() <= WAV.size() || path.compare(path.size() - WAV.size(), WAV.size(), WAV) != 0) return path;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    return path;
+  }
+  std::string ogg = path.substr(0, path.size() - WAV.size()) + ".ogg";
+  if (std::FILE* f = std::fopen(ogg.c_str(), "rb")) {
+    std::fclose(f);
+    return ogg;
+  }
+  return path;
+}
+
 #ifndef __EMSCRIPTEN__
 // The browser build reads sound files with stb_vorbis (src/platform/browser).
 std::optional<DecodedSound> decode_sound_file(const std::string& path) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open(sound_file_to_read(path).c_str(), SFM_READ, &info);
   if (!file) return std::nullopt;
   if (!usable(info) || info.frames > std::int64_t(1) << 28) {
     sf_close(file);
@@ -82,7 +98,7 @@ std::optional<DecodedSound> decode_sound_file(const std::string& path) {
 
 std::optional<SoundFileInfo> probe_sound_file(const std::string& path) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open(sound_file_to_read(path).c_str(), SFM_READ, &info);
   if (!file) return std::nullopt;
   std::optional<SoundFileInfo> out;
   if (usable(info)) out = SoundFileInfo{info.channels, info.samplerate, info.frames, read_loop(file, info.frames)};
@@ -100,7 +116,7 @@ bool SoundStreamReader::open(const std::string& path) {
     file_ = nullptr;
   }
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open(sound_file_to_read(path).c_str(), SFM_READ, &info);
   if (!file) return false;
   if (!usable(info)) {
     sf_close(file);

@@ -21,6 +21,12 @@ LoopPoints parse_loop_points(std::string_view comment, std::int64_t frames);
 // The comment text that parse_loop_points reads back.
 std::string format_loop_points(const LoopPoints& loop);
 
+// The file a sound named by `path` is read from: the path itself, or, for a
+// ".wav" name with no such file, the Ogg Vorbis file of the same name
+// (".ogg"), which is how a build that ships only compressed effects keeps
+// the effects' names.
+std::string sound_file_to_read(const std::string& path);
+
 struct DecodedSound {
   int channels = 0;
   int sample_rate = 0;

@@ -132,7 +132,7 @@ bool decode_ogg(const std::vector<unsigned char>& b, DecodedSound& out) {
 
 std::optional<DecodedSound> decode_sound_file(const std::string& path) {
   std::vector<unsigned char> bytes;
-  if (!read_bytes(path, bytes)) return std::nullopt;
+  if (!read_bytes(sound_file_to_read(path), bytes)) return std::nullopt;
   DecodedSound out;
   if (decode_wav(bytes, out) || decode_ogg(bytes, out)) return out;
   return std::nullopt;

@@ -1,6 +1,10 @@
 // Writes the game's music loops and sound effects into a resource folder:
 //   <out>/assets/audio/music/{menu,battle,boss}.ogg
-//   <out>/assets/audio/sfx/<key>.wav
+//   <out>/assets/audio/sfx/<key>.wav and <key>.ogg (the same effect as Ogg
+//   Vorbis: the browser build ships only these, the desktop build reads the WAV)
+// With a second folder, the music is also written there at the quality the
+// browser build ships (about 64 kb/s, half the download of the desktop's):
+//   <web>/assets/audio/music/{menu,battle,boss}.ogg
 // The output is the same, byte for byte, on every run.
 #include <sndfile.h>
 
@@ -84,29 +88,25 @@ bool fix_ogg_serial(const fs::path& path, std::uint32_t serial) {
   return bool(out);
 }
 
-bool write_ogg(const fs::path& path, const StereoLoop& loop, std::uint32_t serial) {
+// Ogg Vorbis of interleaved samples; `comment` (when given) is the file's comment text.
+bool write_ogg(const fs::path& path, const std::vector<float>& interleaved, int channels, double quality,
+               const std::string& comment, std::uint32_t serial) {
   SF_INFO info{};
   info.samplerate = RATE;
-  info.channels = 2;
+  info.channels = channels;
   info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!file) return false;
-  double quality = 0.45;
   sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
-  const std::int64_t frames = std::int64_t(loop.left.size());
-  sf_set_string(file, SF_STR_COMMENT, vg::format_loop_points(vg::LoopPoints{0, frames}).c_str());
+  const std::int64_t frames = std::int64_t(interleaved.size()) / channels;
+  if (!comment.empty()) sf_set_string(file, SF_STR_COMMENT, comment.c_str());
   sf_set_string(file, SF_STR_SOFTWARE, "vornglade audiogen");
-  std::vector<float> interleaved(loop.left.size() * 2);
-  for (std::size_t i = 0; i < loop.left.size(); ++i) {
-    interleaved[2 * i] = loop.left[i];
-    interleaved[2 * i + 1] = loop.right[i];
-  }
   // In pieces: the Vorbis encoder runs out of stack when handed a long loop at once.
   constexpr sf_count_t CHUNK = 8192;
   sf_count_t wrote = 0;
   while (wrote < frames) {
     const sf_count_t n = std::min<sf_count_t>(CHUNK, frames - wrote);
-    const sf_count_t got = sf_writef_float(file, interleaved.data() + wrote * 2, n);
+    const sf_count_t got = sf_writef_float(file, interleaved.data() + wrote * channels, n);
     if (got != n) break;
     wrote += got;
   }
@@ -114,19 +114,37 @@ bool write_ogg(const fs::path& path, const StereoLoop& loop, std::uint32_t seria
   return wrote == frames && fix_ogg_serial(path, serial);
 }
 
+bool write_music(const fs::path& path, const StereoLoop& loop, std::uint32_t serial, double quality = 0.45) {
+  std::vector<float> interleaved(loop.left.size() * 2);
+  for (std::size_t i = 0; i < loop.left.size(); ++i) {
+    interleaved[2 * i] = loop.left[i];
+    interleaved[2 * i + 1] = loop.right[i];
+  }
+  const std::int64_t frames = std::int64_t(loop.left.size());
+  return write_ogg(path, interleaved, 2, quality, vg::format_loop_points(vg::LoopPoints{0, frames}), serial);
+}
+
+bool write_effect_ogg(const fs::path& path, const Mono& samples, std::uint32_t serial) {
+  std::vector<float> clamped(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) clamped[i] = std::clamp(samples[i], -1.0f, 1.0f);
+  return write_ogg(path, clamped, 1, 0.4, "", serial);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <resource folder>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <resource folder> [<web resource folder>]\n", argv[0]);
     return 2;
   }
   const fs::path root = argv[1];
+  const fs::path web_music = argc == 3 ? fs::path(argv[2]) / "assets" / "audio" / "music" : fs::path();
   const fs::path music = root / "assets" / "audio" / "music";
   const fs::path sfx = root / "assets" / "audio" / "sfx";
   std::error_code ec;
   fs::create_directories(music, ec);
   fs::create_directories(sfx, ec);
+  if (!web_music.empty()) fs::create_directories(web_music, ec);
 
   struct Track {
     const char* name;
@@ -140,12 +158,22 @@ int main(int argc, char** argv) {
   // Each track is made and encoded on its own thread; the work shares nothing.
   std::vector<std::thread> workers;
   for (auto& t : tracks)
-    workers.emplace_back([&t, &music] { t.ok = write_ogg(music / (std::string(t.name) + ".ogg"), t.make(), t.serial); });
+    workers.emplace_back([&t, &music, &web_music] {
+      const StereoLoop loop = t.make();
+      const std::string file = std::string(t.name) + ".ogg";
+      t.ok = write_music(music / file, loop, t.serial) &&
+             (web_music.empty() || write_music(web_music / file, loop, t.serial, 0.0));
+    });
 
   int failures = 0;
+  std::uint32_t effect_serial = 0x56530001u;
   for (const auto& effect : make_effects()) {
     if (!write_wav(sfx / (effect.key + ".wav"), effect.samples)) {
       std::fprintf(stderr, "audiogen: could not write %s.wav\n", effect.key.c_str());
+      ++failures;
+    }
+    if (!write_effect_ogg(sfx / (effect.key + ".ogg"), effect.samples, effect_serial++)) {
+      std::fprintf(stderr, "audiogen: could not write %s.ogg\n", effect.key.c_str());
       ++failures;
     }
   }
