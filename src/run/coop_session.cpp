@@ -54,6 +54,28 @@ std::string CoopSession::_online_device_id_for_hero(const VornHero* hero) const 
   return {};
 }
 
+// ---------------------------------------------------------------- match start
+
+void CoopSession::_place_local_hero_from_match_states() {
+  if (!run_.online_mode || !run_.services().online) return;
+  const Record* states = get_array(run_.services().online->current_match_metadata(), "player_states");
+  const auto it = run_.online_hero_by_device.find(run_.online_local_device_id);
+  if (!states || it == run_.online_hero_by_device.end() || !it->second) return;
+  for (const Record& state : *states) {
+    if (!state.is_object() || string_or(state, "device_id", "") != run_.online_local_device_id) continue;
+    const auto x = get_number(state, "x");
+    const auto y = get_number(state, "y");
+    const Rect2 arena = RunController::ARENA_BOUNDS;
+    if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return;
+    const Vec2 at{static_cast<float>(*x), static_cast<float>(*y)};
+    if (!arena.contains(at)) return;
+    it->second->position = at;
+    it->second->reset_physics_interpolation();
+    run_.camera_snap_pending = true;
+    return;
+  }
+}
+
 // ---------------------------------------------------------------- party special
 
 void CoopSession::_configure_party_special() {

@@ -34,6 +34,9 @@ class CoopSession {
   // ---- the run's hooks ----
   void _set_party_menu_available(bool) {}
   void _configure_party_special();
+  // A match this device comes back into (after a restart): its hero stands
+  // where the service last knew it, not at the seat's spawn.
+  void _place_local_hero_from_match_states();
   void _update_coop_revives(double delta);
   void _update_party_focus(double delta);
   // An ordinary or elite enemy's death (local or shared-world) charges the meter.

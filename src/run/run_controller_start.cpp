@@ -245,6 +245,7 @@ void RunController::_on_online_match_started(const Record& players, std::int64_t
     _register_hero(hero);
     online_hero_by_device[device] = hero;
   }
+  coop_->_place_local_hero_from_match_states();
   coop_->_configure_party_special();
   online_input_timer = 0.0;
   _update_hud();

@@ -239,6 +239,8 @@ TEST(CoopTwoProcesses, PlayTogetherReviveAndResumeAfterAKill) {
   ASSERT_TRUE(back);
   EXPECT_EQ(vg::string_or(*bob.op(2, "coop_wait_run"), "match_id", ""), match);
   EXPECT_GE(vg::int_or(*back, "staged_events", -1), vg::int_or(*before_kill, "staged_events", 0)) << line(*back);
+  // His hero stands where the service last knew it.
+  EXPECT_LT(distance((*back)["own"]["position"], (*before_kill)["own"]["position"]), 2.0) << line(*back);
   // And Ada sees his hero where he says it is.
   const auto ada_final = ada.op(1, "coop_report", 1);
   ASSERT_TRUE(ada_final);

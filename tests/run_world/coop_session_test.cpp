@@ -169,9 +169,11 @@ TEST_F(LocalDuo, OnlineNoticesChangeNothingOutsideAMatch) {
 // One device of a match: a headless game whose online client records what it
 // sends; the test plays the service.
 struct Device {
-  explicit Device(const std::string& id) : id(id), h(1280, 720, options(id)) {
+  explicit Device(const std::string& id, const Record& metadata = Record::object())
+      : id(id), h(1280, 720, options(id)) {
     auto recording = std::make_unique<RecordingOnlineClient>(h.clock);
     client = recording.get();
+    client->match_metadata = metadata;
     h.services.online = std::move(recording);
     h.boot();
     main = h.main;
@@ -351,6 +353,23 @@ TEST_F(OnlinePair, LocalFreshTouchBroadcastsTheBurst) {
   a.hero_of(DEVICE_B)->position = own->position + Vec2{30, 0};
   a.main->coop()._update_party_focus(0.0);
   EXPECT_EQ(a.sends("send_burst"), 1);
+}
+
+TEST(ComingBack, OwnHeroStandsWhereTheServiceLastKnewIt) {
+  struct Case {
+    double x, y;
+    bool placed;
+  } cases[] = {{-233.5, 324.25, true}, {NAN, 0, false}, {1.0e7, 0, false}};
+  for (const Case& c : cases) {
+    Record states = Record::array({Record{{"device_id", DEVICE_B}, {"seq", 40}, {"x", c.x}, {"y", c.y}, {"health", 80}},
+                                   Record{{"device_id", DEVICE_A}, {"seq", 9}, {"x", 1.0}, {"y", 2.0}}});
+    Device b(DEVICE_B, Record{{"type", "resume"}, {"player_states", states}});
+    const Vec2 at = b.hero_of(DEVICE_B)->position;
+    EXPECT_EQ(at == Vec2(static_cast<float>(c.x), static_cast<float>(c.y)), c.placed) << c.x;
+    EXPECT_TRUE(at.is_finite());
+    // The partner's entry is the online client's to hand over, not this one's.
+    EXPECT_NE(b.hero_of(DEVICE_A)->position, Vec2(1, 2));
+  }
 }
 
 }  // namespace
