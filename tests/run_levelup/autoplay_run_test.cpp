@@ -35,6 +35,11 @@ struct Outcome {
   std::int64_t checkpoint = 0;
   float walked = 0.0f;
   int kills = 0;
+  // What the level-up cards did (checked with check_growth only): one run's
+  // cards may all be stats or all abilities, so tests ask these across runs.
+  bool stat_changed = false;
+  bool ability_taken = false;
+  bool abilities_killed = false;
 };
 
 // One autoplayed offline run of chapter 0, until `until` seconds of run
@@ -74,12 +79,12 @@ Outcome autoplay(std::uint64_t seed, test::E2eGame& g, bool check_growth, double
     std::string changed;
     for (const auto& [stat, value] : before)
       if (after.at(stat) != value) changed += stat + " ";
-    EXPECT_FALSE(changed.empty()) << "no stat of the hero changed";
+    out.stat_changed = !changed.empty();
     const AbilityController& abilities = *hero->ability_controller();
     int ability_kills = 0;
     for (const auto& [id, kills] : abilities.kills_by_source) ability_kills += kills;
-    EXPECT_FALSE(abilities.weapon_levels.empty()) << "no ability card taken";
-    EXPECT_GT(ability_kills, 0) << "the abilities killed nothing";
+    out.ability_taken = !abilities.weapon_levels.empty();
+    out.abilities_killed = ability_kills > 0;
     EXPECT_EQ(hero->kills, c.total_enemies_defeated);
   }
   std::printf("[ autoplay ] seed %llu: %.0f s, level %d, checkpoint %lld, kills %d, walked %.0f px\n",
@@ -93,6 +98,7 @@ Outcome autoplay(std::uint64_t seed, test::E2eGame& g, bool check_growth, double
 // stand-in can fall to a bad wave now and then. Two runs of three must make it.
 TEST(AutoplayRun, TheStandInPlayerReachesLevelFiveAndTheFirstCheckpoint) {
   int made_it = 0;
+  bool stat_changed = false, ability_taken = false, abilities_killed = false;
   for (const std::uint64_t seed : {11u, 12u, 13u}) {
     test::E2eGame g;
     ASSERT_TRUE(g.data_problems.empty()) << g.data_problems.front();
@@ -100,7 +106,13 @@ TEST(AutoplayRun, TheStandInPlayerReachesLevelFiveAndTheFirstCheckpoint) {
     EXPECT_GT(run.walked, 5000.0f) << "the hero hardly moved";
     EXPECT_GE(run.level, 2) << "no essence was gathered";
     made_it += run.level >= 5 && run.survived >= RunCheckpointDriver::CHECKPOINT_SECONDS && run.checkpoint >= 1;
+    stat_changed |= run.stat_changed;
+    ability_taken |= run.ability_taken;
+    abilities_killed |= run.abilities_killed;
   }
+  EXPECT_TRUE(stat_changed) << "no stat of the hero changed in any run";
+  EXPECT_TRUE(ability_taken) << "no ability card taken in any run";
+  EXPECT_TRUE(abilities_killed) << "the abilities killed nothing in any run";
   EXPECT_GE(made_it, 2) << "the stand-in player did not reach level five and bank the first checkpoint";
 }
 
