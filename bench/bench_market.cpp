@@ -8,8 +8,9 @@
 // The list builds only the rows in or near its view (rows counter). Both
 // time the next frame apart (next_frame_ms: it frees the last build; the
 // replaced list of 2,000 rows goes to the market's release worker, so that
-// frame frees nothing large); copy_ms is what one copy of the 2,000 rows
-// costs, as each listener of the notification gets one.
+// frame frees nothing large; the worker is drained outside the timing, so
+// one iteration's freeing never lands in the next one's); copy_ms is what
+// one copy of the 2,000 rows costs, as each listener of the notification gets one.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -143,6 +144,8 @@ void BM_MarketOpen(benchmark::State& state) {
     b.screens->armory->_switch_armory_view("loadout");
     b.frame();
     b.frame();
+    // The worker is done with the last list before the next open is timed.
+    b.screens->market->drain_releases();
     state.ResumeTiming();
   }
   state.counters["next_frame_ms"] = next_frame_ms / static_cast<double>(state.iterations());
@@ -177,6 +180,7 @@ void BM_MarketRebuildAfterPurchase(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     b.frame();
     next_frame_ms += Ms(std::chrono::steady_clock::now() - t0).count();
+    b.screens->market->drain_releases();
     state.ResumeTiming();
   }
   const MarketListWindow* list = b.screens->market->auction_list();

@@ -610,6 +610,11 @@ Record trade_record(StorageTransaction& tx, const TradeRow& row) {
   out["from_name"] = from_account ? seller_name(*from_account) : "";
   auto offered = tx.economy().item(row.offered_item_id);
   out["offered_item"] = offered ? offered->body : Record::object();
+  // What the trade asks for in return is shown to both sides.
+  if (!row.requested_item_id.empty()) {
+    auto requested = tx.economy().item(row.requested_item_id);
+    out["requested_item"] = requested ? requested->body : Record::object();
+  }
   return out;
 }
 

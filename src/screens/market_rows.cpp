@@ -55,9 +55,16 @@ std::string MarketRows::portrait_auction_row_text(const Record& listing) {
   return out;
 }
 
+std::string MarketRows::requested_text(const Record& trade) {
+  const Record& wanted = item_of(trade, "requested_item");
+  if (!wanted.empty()) return "  \u2022  ASKS FOR " + text(wanted, "name", "an item");
+  return text(trade, "requested_item_id").empty() ? "" : "  \u2022  ASKS FOR an item";
+}
+
 std::string MarketRows::portrait_trade_row_text(const Record& trade, std::string_view device_id) {
   return std::string(is_incoming(trade, device_id) ? "INCOMING" : "OUTGOING") + "  \u2022  " +
-         upper(text(trade, "from_name", "Wanderer")) + "\n" + text(item_of(trade, "offered_item"), "name", "item");
+         upper(text(trade, "from_name", "Wanderer")) + "\n" + text(item_of(trade, "offered_item"), "name", "item") +
+         requested_text(trade);
 }
 
 bool MarketRows::is_own(const Record& listing) { return listing.is_object() && bool_or(listing, "is_own", false); }
@@ -69,7 +76,7 @@ bool MarketRows::is_incoming(const Record& trade, std::string_view device_id) {
 std::string MarketRows::trade_row_text(const Record& trade, std::string_view device_id) {
   return std::string(INDENT) + (is_incoming(trade, device_id) ? "INCOMING" : "OUTGOING") + "  \u2022  " +
          upper(text(trade, "from_name", "Wanderer")) + "\n" + INDENT +
-         text(item_of(trade, "offered_item"), "name", "item");
+         text(item_of(trade, "offered_item"), "name", "item") + requested_text(trade);
 }
 
 std::int64_t MarketRows::price_of(double value) {

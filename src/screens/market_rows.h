@@ -37,6 +37,8 @@ struct MarketRows {
   static bool is_own(const Record& listing);
   static bool is_incoming(const Record& trade, std::string_view device_id);
   static std::string trade_row_text(const Record& trade, std::string_view device_id);
+  // "  •  ASKS FOR <name>" when the trade wants an item of its addressee in return, else "".
+  static std::string requested_text(const Record& trade);
   // A price field's value as a whole price in range.
   static std::int64_t price_of(double value);
   // Why this item may not be listed (use == "list") or offered ("offer"); "" when it may:

@@ -82,6 +82,8 @@ class MarketScreen {
   void press_listing(int index);
   void press_trade(int index);
 
+  // Waits until the replaced lists handed to the release worker are freed (benchmarks, tests).
+  void drain_releases() { release_.drain(); }
   // Whether a market of the current armory build exists.
   bool built() const;
   MarketListWindow* auction_list() const;

@@ -132,7 +132,11 @@ TEST_P(MarketScreenshot, ListingsTradesAndTheSelection) {
                                 {"is_own", n == 1}});
     }
     g.answer_listings(listings);
-    g.answer_trades(Record::array({g.trade("t1", true), g.trade("t2", false, "Lantern Charm")}));
+    // The incoming one asks for an item in return, which its row names.
+    Record asks = g.trade("t1", true);
+    asks["requested_item_id"] = "it-9";
+    asks["requested_item"] = Record{{"id", "it-9"}, {"name", "Ember Greaves"}};
+    g.answer_trades(Record::array({asks, g.trade("t2", false, "Lantern Charm")}));
     g.frame();
     g.frame();
 

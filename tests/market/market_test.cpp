@@ -28,6 +28,12 @@ TEST(MarketRows, TextsWithTheirDefaults) {
   const Record trade{{"to_device_id", "me"}, {"from_name", "ozel"}, {"offered_item", {{"name", "Boots"}}}};
   EXPECT_EQ(MarketRows::trade_row_text(trade, "me"), in + "INCOMING  \u2022  OZEL\n" + in + "Boots");
   EXPECT_EQ(MarketRows::trade_row_text(Record::object(), "me"), in + "OUTGOING  \u2022  WANDERER\n" + in + "item");
+  // A trade that wants an item back names it.
+  Record asks = trade;
+  asks["requested_item_id"] = "it-9";
+  EXPECT_EQ(MarketRows::trade_row_text(asks, "me"), in + "INCOMING  \u2022  OZEL\n" + in + "Boots  \u2022  ASKS FOR an item");
+  asks["requested_item"] = Record{{"name", "Lantern Charm"}};
+  EXPECT_EQ(MarketRows::portrait_trade_row_text(asks, "me"), "INCOMING  \u2022  OZEL\nBoots  \u2022  ASKS FOR Lantern Charm");
   for (const auto& [value, price] : std::vector<std::pair<double, std::int64_t>>{
            {100, 100}, {0, 1}, {-5, 1}, {2.6, 3}, {5e6, 1000000}, {std::nan(""), 100}})
     EXPECT_EQ(MarketRows::price_of(value), price) << value;

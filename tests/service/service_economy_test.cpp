@@ -386,6 +386,9 @@ TEST_F(Economy, TradeOfferedAcceptedAndCancelled) {
   ASSERT_EQ(listed.status, 200);
   ASSERT_EQ((*listed.json)["trades"].size(), 1u);
   EXPECT_EQ((*listed.json)["trades"][0]["from_name"], a.name);
+  // The item asked for in return comes with the trade, for both sides to see.
+  EXPECT_EQ(trade["requested_item"]["id"], "b-1");
+  EXPECT_EQ((*listed.json)["trades"][0]["requested_item"]["id"], "b-1");
 
   EXPECT_EQ(a.post("/trades/accept", Record{{"trade_id", trade["id"]}}).status, 403) << "only the addressee accepts";
   const HttpAnswer accepted = b.post("/trades/accept", Record{{"trade_id", trade["id"]}});

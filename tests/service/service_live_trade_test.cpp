@@ -262,6 +262,23 @@ TEST_F(LiveTrades, ADeclinedInvitationClosesAndANewOneMayFollow) {
   EXPECT_NE((*again.json)["trade"]["id"], id);
 }
 
+// However many trades closed lately, the open ones are always listed.
+TEST_F(LiveTrades, OpenTradesAreListedBeforeManyClosedOnes) {
+  const Trader ada = account("ada_lo"), bob = account("bob_lo"), cat = account("cat_lo");
+  befriend(ada, bob);
+  befriend(ada, cat);
+  const std::string open = open_trade(ada, bob);
+  for (int i = 0; i < 25; ++i) {
+    const std::string id = open_trade(ada, cat);
+    ASSERT_EQ(ada.post("/friend-trades/cancel", Record{{"trade_id", id}}).status, 200);
+  }
+  const Record trades = (*ada.get("/friend-trades").json)["trades"];
+  EXPECT_EQ(trades.size(), 20u);
+  ASSERT_FALSE(trades.empty());
+  EXPECT_EQ(trades[0]["id"], open);
+  EXPECT_EQ(trades[1]["status"], "cancelled");
+}
+
 // Both players hammer confirm at once, with the offers just set: the items
 // change hands exactly once and each item has one owner at the end.
 TEST_F(LiveTrades, ConfirmingTwiceAndAtOnceExchangesOnce) {
