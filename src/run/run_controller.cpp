@@ -945,7 +945,7 @@ void RunController::_start_game(int player_count, int first_hero_kind, bool sand
     boss_owner_generation = services_.profile->economy_identity_generation();
     boss_owner_id = services_.profile->economy_owner();
   }
-  _reset_run_loot(RunLoot::offline_loot_seed(_device_id()));
+  _reset_run_loot(RunLoot::offline_loot_seed(_device_id(), services_.solo_loot_seed));
   if (sandbox) {
     checkpoint_driver_->clear();  // the sandbox opens no journal
   } else {

@@ -67,8 +67,8 @@ void RunLoot::play_sfx(const char* key) {
 
 // ---------------------------------------------------------------- run start
 
-std::uint64_t RunLoot::offline_loot_seed(const std::string& device_id) {
-  return secure_u64() ^ string_hash(device_id);
+std::uint64_t RunLoot::offline_loot_seed(const std::string& device_id, const std::function<std::uint64_t()>& source) {
+  return (source ? source() : secure_u64()) ^ string_hash(device_id);
 }
 
 void RunLoot::reset(std::uint64_t seed_value) {

@@ -47,9 +47,11 @@ class RunLoot {
 
   // ---- run start ----
   void reset(std::uint64_t seed_value);
-  // An offline run's loot seed: the platform's secure random mixed with the
-  // device id, so two runs started in the same instant still differ.
-  static std::uint64_t offline_loot_seed(const std::string& device_id);
+  // An offline run's loot seed: the platform's secure random (or `source`
+  // when given) mixed with the device id, so two runs started in the same
+  // instant still differ.
+  static std::uint64_t offline_loot_seed(const std::string& device_id,
+                                         const std::function<std::uint64_t()>& source = {});
 
   // ---- drops ----
   std::vector<std::string> generate_enemy_loot(int enemy_kind, Vec2 death_position, int essence, bool was_elite,

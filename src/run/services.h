@@ -38,6 +38,9 @@ struct Services {
   PlatformInfo platform;
   // The process-wide generator (enemy kinds, spawn search, jitter); seeded at start-up.
   Pcg32 random;
+  // Where a solo run's loot seed comes from: the system's secure source when
+  // unset; headless tests give a repeatable one.
+  std::function<std::uint64_t()> solo_loot_seed;
   std::string resource_dir;
   std::string user_dir;
   // Opens a link with the system's link handler (the update link); none in tests.

@@ -48,7 +48,9 @@ TEST_F(LootRun, EveryStartSeedsTheRunLootAndOpensItsJournal) {
 }
 
 TEST_F(LootRun, TwoOfflineRunsStartedInTheSameInstantRollDifferentLoot) {
-  // The scripted clock stands still between the starts.
+  // The scripted clock stands still between the starts; the seeds come from
+  // the game's own secure source, not the tests' repeatable one.
+  h.services.solo_loot_seed = nullptr;
   std::set<std::uint64_t> seeds;
   for (int i = 0; i < 4; ++i) {
     main->_set_game_state(GameState::Menu);
