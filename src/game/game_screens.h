@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/signal.h"
 #include "run/run_screens.h"
 
 namespace vg {
@@ -20,6 +21,7 @@ class SettingsScreenFlow;
 class TutorialFlow;
 class VornAccountSettings;
 class VornSocialHub;
+class VornPersistentPartyPanel;
 
 class GameScreens : public RunScreens {
  public:
@@ -99,6 +101,15 @@ class GameScreens : public RunScreens {
   void open_debug_controls() override;
   void close_debug_controls() override;
 
+  // ---- the persistent party (game_screens_party.cpp) ----
+  void build_persistent_party_panel(UiLayer& layer) override;
+  void on_party_state_changed(const Record& party, const Record& invitations) override;
+  void on_party_action_completed(const std::string& action, const std::string& message, bool success) override;
+  void set_party_menu_available(bool available) override;
+  bool open_party_panel() override;
+  bool dismiss_party_panel() override;
+  VornPersistentPartyPanel* persistent_party_panel = nullptr;
+
   // The screens themselves (tests and the game root look at them).
   CampScreen* camp_screen = nullptr;
   std::unique_ptr<MenuScreens> menus;
@@ -121,6 +132,10 @@ class GameScreens : public RunScreens {
   std::function<void()> party_state_fetch;
 
  private:
+  void _refresh_camp_party_labels();
+  void _sync_party_layer();
+  ConnectionSet party_connections_;
+  int last_unlocked_chapter_ = -1;
   DebugSandbox& sandbox();
   RunController& run_;
 };

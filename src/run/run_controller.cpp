@@ -524,6 +524,7 @@ void RunController::_build_social_panel() {
 }
 void RunController::_build_persistent_party_panel() {
   persistent_party_panel = _add_layer("PersistentPartyPanel", 450);
+  screens_->build_persistent_party_panel(*persistent_party_panel);
 }
 void RunController::_build_party_abandon_dialog() {
   // Over the settings screen, whose LEAVE GAME also asks here.
@@ -636,7 +637,10 @@ void RunController::_connect_online_client() {
   link(o.auth_state_changed, "auth_state_changed", "_on_main_auth_state_changed",
        [this](bool, Record account) { _on_main_auth_state_changed(account); });
   link(o.party_state_changed, "party_state_changed", "_on_party_state_changed",
-       [this](Record party, Record) { coop_->_on_party_state_changed(party); });
+       [this](Record party, Record invitations) {
+         coop_->_on_party_state_changed(party);
+         screens_->on_party_state_changed(party, invitations);
+       });
   link(o.party_action_completed, "party_action_completed", "_on_party_action_completed",
        [this](std::string a, std::string m, bool s) { _on_party_action_completed(a, m, s); });
   link(o.loot_staged, "loot_staged", "checkpoint_on_stage_ack",
@@ -813,6 +817,8 @@ std::string RunController::_runs_refused_reason() const {
 }
 
 void RunController::_on_camp_play_pressed() {
+  // With a persistent party, its dialog, where the leader starts.
+  if (screens_->open_party_panel()) return;
   if (!_runs_allowed()) return;  // no chapter to play, or items nothing can check
   profile_notice_.clear();
   if (screens_->version_gate_open()) screens_->close_version_gate();
@@ -985,6 +991,7 @@ void RunController::_request_leave_game_confirmation() { build_menu_->request_le
 void RunController::_confirm_leave_game() { build_menu_->confirm_leave(); }
 void RunController::_on_party_action_completed(const std::string& action, const std::string& message, bool success) {
   if (action == "abandon") build_menu_->on_abandon_answer(message, success);
+  screens_->on_party_action_completed(action, message, success);
 }
 
 void RunController::_open_settings() { screens_->open_settings(); }
@@ -1005,11 +1012,7 @@ void RunController::_disable_touch_movement() {
   if (touch_movement_controller_) touch_movement_controller_->set_gameplay_active(false);
 }
 
-bool RunController::_persistent_party_dismiss() {
-  if (!layer_shows(persistent_party_panel)) return false;
-  persistent_party_panel->hide();
-  return true;
-}
+bool RunController::_persistent_party_dismiss() { return screens_->dismiss_party_panel(); }
 
 std::vector<Rect2> RunController::_touch_movement_blocked_rects() const {
   std::vector<Rect2> rects;
@@ -1035,6 +1038,7 @@ void RunController::frame_update(double delta) {
   shared_world_->_retry_pending_world_collections();
   trace("party_menu_available");
   coop_->_set_party_menu_available(game_state == GameState::Menu);
+  screens_->set_party_menu_available(game_state == GameState::Menu);
   trace("armory_tooltip");
   screens_->tick_armory_comparison_tooltip(delta);
   trace("boss_network");

@@ -93,6 +93,16 @@ class RunScreens {
   virtual void close_debug_controls() {}
   // Screen controls over the run that the touch stick must leave alone.
   virtual void add_touch_blocked_rects(std::vector<Rect2>&) const {}
+
+  // ---- the persistent party's badge and dialog ----
+  virtual void build_persistent_party_panel(UiLayer&) {}
+  virtual void on_party_state_changed(const Record&, const Record&) {}
+  virtual void on_party_action_completed(const std::string&, const std::string&, bool) {}
+  virtual void set_party_menu_available(bool) {}
+  // Opens the party dialog while the player is in a persistent party.
+  virtual bool open_party_panel() { return false; }
+  // Closes an open party dialog; false when none was open.
+  virtual bool dismiss_party_panel() { return false; }
 };
 
 }  // namespace vg

@@ -223,6 +223,7 @@ void MenuScreens::open_section(const std::string& key) {
   } else if (key == "heroes") {
     show_hero_selection();
   } else if (key == "online") {
+    if (rc_.screens().open_party_panel()) return;  // a persistent party never sees the public lobby
     const Record& status = rc_.services().online ? rc_.services().online->version_status() : Record();
     const bool online_allowed = bool_or(status, "reachable", false) && bool_or(status, "compatible", false);
     if (!online_allowed) {
