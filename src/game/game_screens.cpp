@@ -332,7 +332,8 @@ void GameScreens::show_social_hub() {
     if (!first) first = social_hub->find_control("SocialAccountSettings");
     if (first && first->can_take_keyboard_focus()) ui->set_focus(first);
   }
-  if (party_state_fetch) party_state_fetch();
+  if (OnlineClient* online = run_.services().online.get(); online && online->can_use_online())
+    online->fetch_party_state();
 }
 
 void GameScreens::invite_to_persistent_party(const std::string& target) {
@@ -342,12 +343,8 @@ void GameScreens::invite_to_persistent_party(const std::string& target) {
     return;
   }
   if (!social_hub) return;
-  if (!party_invite) {
-    social_hub->show_party_feedback("Parties are not available in this version yet.", false);
-    return;
-  }
   social_hub->show_party_feedback("Sending party invitation to @" + target + "\u2026", true);
-  party_invite(target);
+  online->invite_to_party(target);
 }
 
 }  // namespace vg

@@ -90,7 +90,7 @@ class GameScreens : public RunScreens {
   void build_social(UiLayer& layer) override;
   void show_social_hub() override;
   // The Friends screen's party invitation: without the online service the
-  // version gate; else the status line says so and `party_invite` sends it.
+  // version gate; else the status line says so and the party channel sends it.
   void invite_to_persistent_party(const std::string& target);
 
   // ---- debug sandbox ----
@@ -126,10 +126,6 @@ class GameScreens : public RunScreens {
   // The account section of Settings and the Friends screen (src/screens).
   VornAccountSettings* account_panel = nullptr;
   VornSocialHub* social_hub = nullptr;
-  // Sends a persistent-party invitation (the party channel connects it).
-  std::function<void(const std::string& target)> party_invite;
-  // Asks for the persistent party's state when the Friends screen opens (the party channel connects it).
-  std::function<void()> party_state_fetch;
 
  private:
   void _refresh_camp_party_labels();

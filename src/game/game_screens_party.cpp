@@ -11,6 +11,7 @@
 #include "run/expedition_chapters.h"
 #include "run/run_controller.h"
 #include "screens/party_panel.h"
+#include "screens/social_hub.h"
 #include "shell/camp_screen.h"
 
 namespace vg {
@@ -90,6 +91,8 @@ void GameScreens::_refresh_camp_party_labels() {
 }
 
 void GameScreens::on_party_action_completed(const std::string& action, const std::string& message, bool success) {
+  // The Friends screen sent the invitation: its status line tells how it went.
+  if (action == "invite" && social_hub && social_hub->visible()) social_hub->show_party_feedback(message, success);
   if (!persistent_party_panel) return;
   persistent_party_panel->show_feedback(message, success);
   // A successful abandon from camp turns "Leave game" back.

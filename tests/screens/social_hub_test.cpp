@@ -5,6 +5,8 @@
 // live service is covered end to end (social_e2e_test.cpp).
 #include <gtest/gtest.h>
 
+#include "online/party_channel.h"
+
 #include "screens/social_game.h"
 
 namespace vg {
@@ -92,12 +94,11 @@ TEST(SocialHub, TheListsTheTwoPressRemovalAndTheInbox) {
   EXPECT_EQ(g.in_hub<Label>("SocialInboxLineIncoming_0")->text(), "WANTS TO BE FRIENDS  @mira");
   EXPECT_EQ(g.in_hub<Label>("SocialInboxLineOutgoing_1")->text(), "REQUEST SENT TO  @tomas");
 
-  // INVITE hands the friend's account id to the party invitation.
-  std::vector<std::string> invited;
-  g.screens->party_invite = [&](const std::string& t) { invited.push_back(t); };
+  // INVITE hands the friend's account id to the party channel, whose answer
+  // (here its refusal: this guest's account is not restored from the service)
+  // reaches the status line.
   g.press(g.in_hub("SocialFriendInvite_0"));
-  EXPECT_EQ(invited, std::vector<std::string>{"a1"});
-  EXPECT_EQ(g.hub_status(), "Sending party invitation to @a1\u2026");
+  EXPECT_EQ(g.hub_status(), PartyChannel::NOT_READY);
 
   // REMOVE arms; a rebuilt list starts over.
   auto* remove = g.in_hub<Button>("SocialFriendRemove_0");
