@@ -177,7 +177,58 @@ CREATE INDEX friend_requests_from ON friend_requests(from_account);
 CREATE INDEX lobby_members_by_account ON lobby_members(account_id);
 CREATE INDEX lobbies_by_host ON lobbies(host_account_id);
 )sql"},
-      // ---- versions 7 and 8 (parties, live trades) go here ----
+      // Persistent parties, their members and invitations.
+      {7, R"sql(
+CREATE TABLE parties (
+  id TEXT PRIMARY KEY,
+  leader_account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  status TEXT NOT NULL CHECK (status IN ('forming', 'ready', 'in_match')),
+  lobby_id TEXT NOT NULL DEFAULT '',
+  match_id TEXT NOT NULL DEFAULT '',
+  dungeon BIGINT NOT NULL DEFAULT 0,
+  created_at_ms BIGINT NOT NULL
+);
+CREATE INDEX parties_by_leader ON parties(leader_account_id);
+CREATE TABLE party_members (
+  account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+  party_id TEXT NOT NULL REFERENCES parties(id) ON DELETE CASCADE,
+  device_id TEXT NOT NULL DEFAULT '',
+  name TEXT NOT NULL DEFAULT '',
+  hero BIGINT NOT NULL DEFAULT 0,
+  state TEXT NOT NULL CHECK (state IN ('camp', 'playing')),
+  joined_at_ms BIGINT NOT NULL
+);
+CREATE INDEX party_members_by_party ON party_members(party_id, joined_at_ms);
+CREATE TABLE party_invites (
+  id TEXT PRIMARY KEY,
+  party_id TEXT NOT NULL REFERENCES parties(id) ON DELETE CASCADE,
+  from_account TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  to_account TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  created_at_ms BIGINT NOT NULL,
+  UNIQUE (party_id, to_account)
+);
+CREATE INDEX party_invites_to ON party_invites(to_account, created_at_ms);
+CREATE INDEX party_invites_from ON party_invites(from_account);
+)sql"},
+      // Live trades between friends; open_pair is set (and unique) while a
+      // trade is open, NULL once it closes.
+      {8, R"sql(
+CREATE TABLE live_trades (
+  id TEXT PRIMARY KEY,
+  invited_by TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  invitee TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  status TEXT NOT NULL CHECK (status IN ('invited', 'active', 'completed', 'cancelled', 'declined')),
+  open_pair TEXT UNIQUE,
+  inviter_offer TEXT NOT NULL DEFAULT '[]',
+  invitee_offer TEXT NOT NULL DEFAULT '[]',
+  inviter_confirmed BIGINT NOT NULL DEFAULT 0,
+  invitee_confirmed BIGINT NOT NULL DEFAULT 0,
+  created_at_ms BIGINT NOT NULL,
+  updated_at_ms BIGINT NOT NULL
+);
+CREATE INDEX live_trades_by_inviter ON live_trades(invited_by, updated_at_ms);
+CREATE INDEX live_trades_by_invitee ON live_trades(invitee, updated_at_ms);
+)sql"},
       {9, R"sql(
 ALTER TABLE lobbies ADD COLUMN node TEXT NOT NULL DEFAULT '';
 CREATE TABLE service_nodes (

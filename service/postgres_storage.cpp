@@ -19,7 +19,9 @@
 
 #include "service/postgres_connection.h"
 #include "service/postgres_economy.h"
+#include "service/postgres_live_trade.h"
 #include "service/postgres_migrations.h"
+#include "service/postgres_party.h"
 #include "service/service_log.h"
 #include "service/storage.h"
 
@@ -389,6 +391,14 @@ class PostgresTransaction final : public StorageTransaction {
     if (!economy_) economy_ = make_postgres_economy_rows(*c_, failed_);
     return *economy_;
   }
+  LiveTradeRows& live_trades() override {
+    if (!live_trades_) live_trades_ = make_postgres_live_trade_rows(*c_, failed_);
+    return *live_trades_;
+  }
+  PartyRows& parties() override {
+    if (!parties_) parties_ = make_postgres_party_rows(*c_, failed_);
+    return *parties_;
+  }
 
   // ---- lobbies ----
   WriteResult insert_lobby(const Lobby& l) override {
@@ -618,6 +628,8 @@ class PostgresTransaction final : public StorageTransaction {
   bool open_ = false;
   bool failed_ = false;
   std::unique_ptr<EconomyRows> economy_;
+  std::unique_ptr<LiveTradeRows> live_trades_;
+  std::unique_ptr<PartyRows> parties_;
 };
 
 std::unique_ptr<StorageTransaction> PostgresStorage::begin(bool write) {
