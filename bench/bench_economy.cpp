@@ -107,7 +107,13 @@ void BM_ClientMergeOf2000ItemSyncAnswer(benchmark::State& state) {
                       {"equipped", {{"0", Record::object()}, {"1", Record::object()}}}, {"equipped_revision", 0}};
   http->answer(200, dump_record(Record{{"session", {{"token", "t"}, {"expires_at", 0}}},
                                        {"account", {{"kind", "guest"}}}, {"profile", server}}));
-  client.update(0);
+  // A large answer is read off the frame: frames until the identity is in.
+  for (int i = 0; i < 20000 && !(client.has_online_identity() && client.canonical_identity_ready()); ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    client.update(0);
+  }
+  if (!client.has_online_identity()) return state.SkipWithError("no identity");
+  profile.wait_for_writes();
   const std::string answer = dump_record(Record{{"profile", server}, {"equipped_applied", true}});
   int synced = 0;
   auto link = client.economy_action_completed.connect([&](std::string, std::string, bool ok) { synced += ok; });
@@ -236,5 +242,36 @@ void BM_ProfileMergeOf2000Items(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProfileMergeOf2000Items)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The merge of a sync answer: its save written in the background (what the
+// landing frame pays), and the parts of it: the profile turned into text for
+// the writer, and the sanitising pass that judges every item.
+void BM_ProfileMergeOf2000ItemsSavedInBackground(benchmark::State& state) {
+  vg::test::TempDir dir{false};
+  vg::ScriptedClock clock;
+  const std::string device = "00112233445566778899aabbccddeeff";
+  vg::ProfileStore profile(clock, dir.path(), [&] { return device; });
+  profile.load();
+  const vg::Record server{{"device_id", device}, {"gold", 5}, {"inventory", items("m-", 2000)}};
+  for (auto _ : state) {
+    if (!profile.merge_online_profile_saving_in_background(server, -1)) return state.SkipWithError("refused");
+    state.PauseTiming();
+    profile.wait_for_writes();
+    state.ResumeTiming();
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) benchmark::DoNotOptimize(vg::dump_record(profile.data()));
+  state.counters["text_of_profile_ms"] = ms_since(t0) / 5;
+  vg::Record copy = profile.data();
+  const auto t1 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) benchmark::DoNotOptimize(vg::Record(copy["inventory"]));
+  state.counters["copy_of_inventory_ms"] = ms_since(t1) / 5;
+  const auto t2 = std::chrono::steady_clock::now();
+  int valid = 0;
+  for (const vg::Record& item : copy["inventory"]) valid += vg::VornItemFactory::validate_item(item);
+  state.counters["judging_items_ms"] = ms_since(t2);
+  benchmark::DoNotOptimize(valid);
+}
+BENCHMARK(BM_ProfileMergeOf2000ItemsSavedInBackground)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -272,12 +272,14 @@ namespace {
 // were earned here); `local_inventory` is read for those and may live outside
 // `data`.
 void take_server_economy(Record& data, const Record& server, const Record* local_inventory,
-                         std::unordered_set<std::string> known) {
+                         std::unordered_set<std::string> known, Record* movable_items = nullptr) {
   for (const char* key : {"gold", "gold_earned_total", "equipped", "equipped_revision", "dungeon_progress"})
     if (const Record* value = find_field(server, key)) data[key] = *value;
   const Record* items = get_array(server, "inventory");
   if (!items) return;
-  Record inventory = *items;
+  // The answer's own list, when the caller gives it up, is moved, not copied.
+  Record inventory = movable_items && movable_items == items ? std::move(*movable_items) : *items;
+  const std::size_t server_count = inventory.size();
   std::unordered_set<std::string> server_ids;
   for (const Record& item : inventory) server_ids.insert(item_id_of(item));
   std::size_t kept = 0;
@@ -293,8 +295,9 @@ void take_server_economy(Record& data, const Record& server, const Record* local
   data["inventory"] = std::move(inventory);
   Record ids = get_array(data, ProfileStore::CANONICAL_ITEMS_KEY) ? data[ProfileStore::CANONICAL_ITEMS_KEY]
                                                                   : Record::array();
-  for (const Record& item : *items)
-    if (const std::string id = item_id_of(item); !id.empty() && known.insert(id).second) ids.push_back(id);
+  const Record& taken = data["inventory"];
+  for (std::size_t i = 0; i < server_count; ++i)
+    if (const std::string id = item_id_of(taken[i]); !id.empty() && known.insert(id).second) ids.push_back(id);
   while (ids.size() > MAX_CANONICAL_ITEMS) ids.erase(ids.begin());
   data[ProfileStore::CANONICAL_ITEMS_KEY] = std::move(ids);
 }
@@ -317,6 +320,27 @@ void ProfileStore::_file_server_boss_receipts(const Record& server) {
 }
 
 bool ProfileStore::merge_online_profile(const Record& server, std::int64_t expected_generation) {
+  return _merge_online_profile(server, expected_generation, true);
+}
+
+bool ProfileStore::merge_online_profile_saving_in_background(const Record& server, std::int64_t expected_generation) {
+  return _merge_online_profile(server, expected_generation, false);
+}
+
+bool ProfileStore::merge_online_profile_saving_in_background(Record&& server, std::int64_t expected_generation) {
+  Record* items = server.is_object() ? &server["inventory"] : nullptr;
+  if (items && !items->is_array()) {
+    if (items->is_null()) server.erase("inventory");
+    items = nullptr;
+  }
+  // A refused merge may have taken the list too: the answer is not used again then.
+  const bool ok = _merge_online_profile(server, expected_generation, false, items);
+  if (items && items->is_null()) server.erase("inventory");
+  return ok;
+}
+
+bool ProfileStore::_merge_online_profile(const Record& server, std::int64_t expected_generation, bool wait_for_disk,
+                                         Record* movable_inventory) {
   if (!_can_apply_online_boss_snapshot(server, expected_generation)) return false;
   // The merge runs on the frame: only the keys it can write are kept to be
   // put back, and a local inventory the service replaces is moved aside
@@ -348,7 +372,7 @@ bool ProfileStore::merge_online_profile(const Record& server, std::int64_t expec
     keep("guest_profile_archives", false);
 
   const Record* local_inventory = replaces_inventory ? get_array(before, "inventory") : get_array(data_, "inventory");
-  take_server_economy(data_, server, local_inventory, id_set(canonical_item_ids()));
+  take_server_economy(data_, server, local_inventory, id_set(canonical_item_ids()), movable_inventory);
   for (const char* key : {"total_runs", "victories", "lifetime_kills", "lifetime_damage", "best_level"})
     if (const auto value = whole(find_field(server, key))) data_[key] = std::max(whole_of(data_, key, 0), *value);
   if (const Record* run = find_field(server, "longest_run"); run && run->is_number()) {
@@ -359,7 +383,8 @@ bool ProfileStore::merge_online_profile(const Record& server, std::int64_t expec
   _file_server_boss_receipts(server);
   sanitise_economy();
   data_["equipped_dirty"] = false;
-  if (!save()) {
+  const bool saved = wait_for_disk ? save() : (profile_install_in_progress_ || (can_write() && submit_save() != 0));
+  if (!saved) {
     for (auto& [key, value] : before.items()) data_[key] = std::move(value);
     for (const std::string& key : absent) data_.erase(key);
     return false;

@@ -260,6 +260,14 @@ class ProfileStore {
   bool install_online_identity(const Record& server_profile, bool replace_profile);
   void leave_online_economy_identity();
   bool merge_online_profile(const Record& server_profile, std::int64_t expected_generation = -1);
+  // The same merge, its save written by the background thread (the frame
+  // does not wait for the disk): refused only when the save cannot even
+  // start; a write that fails later is retried like any failed save, the
+  // merged profile, which holds every local item, staying in memory.
+  bool merge_online_profile_saving_in_background(const Record& server_profile, std::int64_t expected_generation);
+  // The same, taking the answer's own inventory: moved into the profile, not
+  // copied (on success `server_profile` is left without it).
+  bool merge_online_profile_saving_in_background(Record&& server_profile, std::int64_t expected_generation);
   bool replace_with_online_profile(const Record& server_profile, std::int64_t expected_generation = -1);
   bool archive_guest_profile_for_account_switch(const std::string& username);
   bool _can_apply_online_boss_snapshot(const Record& server_profile, std::int64_t expected_generation) const;
@@ -271,6 +279,8 @@ class ProfileStore {
   void _take_server_economy(const Record& server_profile);
   // A replacement whose local inventory the caller already moved aside (to
   // `moved_inventory`), or, with nullptr, one that keeps it itself.
+  bool _merge_online_profile(const Record& server_profile, std::int64_t expected_generation, bool wait_for_disk,
+                             Record* movable_inventory = nullptr);
   bool _replace_with_online_profile(const Record& server_profile, std::int64_t expected_generation,
                                     const Record* moved_inventory);
   void _file_server_boss_receipts(const Record& server_profile);

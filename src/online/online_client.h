@@ -447,6 +447,7 @@ class OnlineClient {
   void _on_economy_identity_installed(const Record& profile);
   void _on_economy_signed_out();
   void _remember_canonical_inventory(const Record& profile);
+  static std::unordered_set<std::string> _canonical_ids_of(const Record& profile);
   bool _economy_identity_confirmed() const;
   bool _is_this_device(const std::string& device_id) const;
 
@@ -462,6 +463,9 @@ class OnlineClient {
   bool economy_confirmed_ = false;
   // The tracking of the answer being handled (its captured generation, fingerprint and barrier epoch).
   Tracking answered_;
+  // The answer being handled, owned by the dispatcher: a handler may move a
+  // large part of it (a whole inventory) instead of copying it.
+  Record* answer_owned_ = nullptr;
   // The boss reward barrier: merges wait while it is open, the sync for
   // its receipt only once the receipt id is known.
   bool reward_barrier_open_ = false;

@@ -306,7 +306,10 @@ void OnlineClient::_on_request_completed(const HttpResponse& response) {
   }
   // 10-11. The family's handling, then the status line.
   answered_ = captured;
-  if (!_handle_family_answer(kind, answer)) return;
+  answer_owned_ = &*body;
+  const bool handled = _handle_family_answer(kind, answer);
+  answer_owned_ = nullptr;
+  if (!handled) return;
   if (kind != "list" && kind != "create" && kind != "join") connection_status_changed.emit(ONLINE, false);
 }
 

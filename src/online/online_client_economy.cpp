@@ -71,13 +71,18 @@ std::string OnlineClient::_profile_fingerprint() const {
   return dump_record(_economy_sync_body(string_or(account_store_->account_metadata(), "username", "")));
 }
 
-void OnlineClient::_remember_canonical_inventory(const Record& profile) {
-  canonical_inventory_.clear();
-  if (const Record* inventory = get_array(profile, "inventory"))
+std::unordered_set<std::string> OnlineClient::_canonical_ids_of(const Record& profile) {
+  std::unordered_set<std::string> ids;
+  if (const Record* inventory = get_array(profile, "inventory")) {
+    ids.reserve(inventory->size());
     for (const Record& item : *inventory)
       if (const Record* id = item.is_object() ? find_field(item, "id") : nullptr; id && id->is_string())
-        canonical_inventory_.insert(id->get<std::string>());
+        ids.insert(id->get<std::string>());
+  }
+  return ids;
 }
+
+void OnlineClient::_remember_canonical_inventory(const Record& profile) { canonical_inventory_ = _canonical_ids_of(profile); }
 
 bool OnlineClient::_economy_identity_confirmed() const {
   if (economy_confirmed_) return true;
@@ -178,7 +183,7 @@ void OnlineClient::fetch_economy_profile() {
 bool OnlineClient::_accept_canonical_profile(const Record& profile, std::int64_t expected_generation) {
   const bool taken = !reward_barrier_open_ && canonical_identity_ready_ && profile_ &&
                      !bool_or(profile_->data(), "equipped_dirty", false) &&
-                     profile_->merge_online_profile(profile, expected_generation);
+                     profile_->merge_online_profile_saving_in_background(profile, expected_generation);
   if (!taken) {
     queue_profile_sync();
     return false;
@@ -225,14 +230,26 @@ bool OnlineClient::_handle_sync_answer(const std::string& kind, const Record& an
     return false;
   }
   // 5. Refused.
-  if (!profile || profile->empty() || !profile_->merge_online_profile(*profile, captured.economy_generation)) {
+  // The frame never waits for the disk: the save is written in the background.
+  // The answer's inventory is moved into the profile, not copied; its ids
+  // are taken first.
+  Record* owned = nullptr;
+  if (profile && answer_owned_ == &answer)
+    if (auto it = answer_owned_->find("profile"); it != answer_owned_->end() && &*it == profile) owned = &*it;
+  std::unordered_set<std::string> ids;
+  if (profile) ids = _canonical_ids_of(*profile);
+  const bool merged = profile && !profile->empty() &&
+                      (owned ? profile_->merge_online_profile_saving_in_background(std::move(*owned),
+                                                                                    captured.economy_generation)
+                             : profile_->merge_online_profile_saving_in_background(*profile, captured.economy_generation));
+  if (!merged) {
     profile_sync_pending_ = true;
     sync_not_before_msec_ = clock_.monotonic_ms() + PROFILE_SYNC_REFUSED_RETRY_MSEC;
     if (barrier) economy_action_completed.emit("economy_sync", REWARD_SAVE_PENDING, false);
     return false;
   }
   // 6-7.
-  _remember_canonical_inventory(*profile);
+  canonical_inventory_ = std::move(ids);
   economy_confirmed_ = true;
   if (reward_barrier_open_) {
     reward_barrier_open_ = false;
@@ -248,6 +265,8 @@ bool OnlineClient::_handle_sync_answer(const std::string& kind, const Record& an
     sync_not_before_msec_ = clock_.monotonic_ms() + PROFILE_SYNC_MIN_INTERVAL_MSEC;
   }
   // 10-11.
+  // Its inventory was moved into the local profile: the listeners (none reads
+  // it) are not handed a second copy of it.
   economy_profile_received.emit(*profile);
   if (conflict) {
     economy_action_completed.emit(kind, EQUIPMENT_CONFLICT, false);

@@ -148,6 +148,33 @@ TEST_F(OnlineIdentity, AFailedSaveOfAnInstallOrAReplacementPutsTheLocalProfileBa
   EXPECT_EQ(store_->gold(), 40);
 }
 
+// A sync answer's merge does not wait for the disk: a write that fails
+// after it keeps the merged profile (every local item in it) in memory and is
+// retried until the file holds it.
+TEST_F(OnlineIdentity, AMergeSavedInTheBackgroundSurvivesAFailedWriteAndIsRetried) {
+  const std::string mine = add_local();
+  Record theirs = item();
+  theirs["id"] = "from-the-service";
+  fail_saves(true);
+  ASSERT_TRUE(store_->merge_online_profile_saving_in_background(server(DEVICE, Record{theirs}), -1));
+  store_->wait_for_writes();
+  EXPECT_TRUE(store_->save_status().failing);
+  EXPECT_EQ(inventory_ids(), (std::vector<std::string>{"from-the-service", mine}));
+  EXPECT_EQ(store_->gold(), 40);
+  fail_saves(false);
+  clock_.advance_ms(10 * 60 * 1000);
+  store_->pump();
+  store_->wait_for_writes();
+  EXPECT_FALSE(store_->save_status().failing);
+  ProfileStore again(clock_, dir_.path(), [] { return DEVICE; });
+  again.load();
+  EXPECT_FALSE(again.find_item("from-the-service").empty());
+  EXPECT_FALSE(again.find_item(mine).empty());
+  EXPECT_EQ(again.gold(), 40);
+  // The gate still refuses before anything changes.
+  EXPECT_FALSE(store_->merge_online_profile_saving_in_background(server(ACCOUNT_OWNER), -1));
+}
+
 TEST_F(OnlineIdentity, AdoptingInstallOfTheSameOwnerAppendsMissingItemsAndKeepsGold) {
   const std::string mine = add_local();
   ASSERT_TRUE(store_->add_gold(25));
