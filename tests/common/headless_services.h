@@ -29,9 +29,10 @@ inline RecordingWebPageBridge* fill_headless_services(Services& services, const 
                                                       const HeadlessServiceOptions& options = {}) {
   services.resource_dir = options.resource_dir;
   services.clock = &clock;
-  // Solo runs' loot follows the scripted clock's generator, so a test's run repeats.
-  services.solo_loot_seed = [&services] {
-    return static_cast<std::uint64_t>(services.random.next_u32()) << 32 | services.random.next_u32();
+  // Solo runs' loot seeds come from a generator of their own, so a test's run
+  // repeats and the world's draws stay where they were.
+  services.solo_loot_seed = [seeds = std::make_shared<Pcg32>(0x534f4c4fULL)] {
+    return static_cast<std::uint64_t>(seeds->next_u32()) << 32 | seeds->next_u32();
   };
   services.display = &display;
   services.input = &input;

@@ -197,7 +197,9 @@ TEST(OfflineRunEnd, AnUnbeatenBossEndsTheRunAsALossNinetySecondsAfterTheChapterT
 
   double result_at = -1.0;
   g.frames_for(2.0);
-  for (int i = 0; i < 60 * 95 && c.game_state == GameState::Playing; ++i) {
+  // A level-up on the way takes its card; the chapter's clock waits meanwhile.
+  for (int i = 0; i < 60 * 120 && (c.game_state == GameState::Playing || c.game_state == GameState::LevelUp); ++i) {
+    if (c.game_state == GameState::LevelUp) c._autoplay_level_up();
     g.frame();
     expect_registry_clean(c);
     if (c.game_state == GameState::Result) result_at = c.elapsed;

@@ -5,18 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "common/service_process.h"
+#include "loot/vorn_item_factory.h"
 #include "service/service_http.h"
 
 namespace vg::test {
 namespace {
 
+// Gear as the game makes it (the service takes in nothing else), told apart by its id.
 Record gear(const std::string& id) {
-  return Record{{"id", id}, {"name", "Blade " + id}, {"rarity", "rare"}, {"item_level", 10}, {"slot", "weapon"}};
+  VornItemFactory factory{static_cast<std::int64_t>(std::hash<std::string>{}(id) & 0xFFFF) + 1};
+  Record made = factory.generate_item_for_source("frostfrog", 3, "normal", "", "revorad", "weapon");
+  made["id"] = id;
+  return made;
 }
 
 struct Trader {
@@ -117,7 +123,7 @@ TEST_F(LiveTrades, BothOfferBothConfirmAndTheItemsMoveOnce) {
   HttpAnswer offered = ada.post("/friend-trades/offer", Record{{"trade_id", id}, {"item_ids", {" ada-1", "ada-2", "ada-1"}}});
   ASSERT_EQ(offered.status, 200) << offered.body;
   EXPECT_EQ((*offered.json)["trade"]["offers"][ada.account_id].size(), 2u);
-  EXPECT_EQ((*offered.json)["trade"]["offers"][ada.account_id][0]["name"], "Blade ada-1");
+  EXPECT_EQ((*offered.json)["trade"]["offers"][ada.account_id][0]["id"], "ada-1");
   ASSERT_EQ(bob.post("/friend-trades/offer", Record{{"trade_id", id}, {"item_ids", {"bob-1"}}}).status, 200);
 
   HttpAnswer first = ada.post("/friend-trades/confirm", Record{{"trade_id", id}});
