@@ -32,9 +32,10 @@ void ScrollArea::set_scroll(float y) {
 }
 
 Vec2 ScrollArea::content_minimum_size() const {
-  // Only the width is needed; the height scrolls.
+  // Only the width is needed; the height scrolls. The bar's gutter is kept
+  // beside the content's width, so the content never runs under the bar.
   Control* c = content();
-  return c ? Vec2(c->minimum_size().x, 0) : Vec2();
+  return c ? Vec2(c->minimum_size().x + kGutter, 0) : Vec2();
 }
 
 void ScrollArea::layout_children() {
