@@ -48,7 +48,8 @@ void ScrollArea::layout_children() {
   const Vec2 m = c->minimum_size();
   // When the content is taller than the view, keep a gutter free for the scroll bar.
   const bool bar = m.y > size().y;
-  const float w = std::max(m.x, size().x - (bar ? kGutter : 0.0f));
+  // With the bar the content is never wider than the room beside its gutter.
+  const float w = bar ? std::max(0.0f, size().x - kGutter) : std::max(m.x, size().x);
   float h = m.y;
   if (c->v_size_flags() & kSizeFill) h = std::max(h, size().y);
   content_height_ = h;
