@@ -114,7 +114,7 @@ std::unique_ptr<UpgradeOfferCard> LevelUpFrame::make_upgrade_card(const Record& 
 
   const Color fill = P::PANEL_MID.lerp(t.accent.with_alpha(P::PANEL_MID.a), 0.07f);
   auto state_box = [&](Color edge, float glow) {
-    StyleBox box = MenuUiKit::_ribbon_style(fill, t.accent, 18, 12);
+    StyleBox box = MenuUiKit::_ribbon_style(fill, t.accent, 18, 16);
     box.set_border_width(kSideTop, 2).set_border_width(kSideRight, 2).set_border_width(kSideBottom, 2);
     box.set_border_color(kSideTop, edge).set_border_color(kSideRight, edge).set_border_color(kSideBottom, edge);
     box.set_shadow(t.accent.with_alpha(glow), 10);

@@ -369,7 +369,7 @@ void RunHud::build_landscape(Control& layer) {
   settings_button = static_cast<Button*>(layer.add_child(std::move(button)));
 
   auto* dock = layer.add_named<PanelBox>("CompactAbilityDock");
-  dock->set_style(MenuUiKit::_panel_style(Color::from_rgba8(0x0b, 0x29, 0x34, 0xc8), Color(1, 1, 1, 0.12f), 14, 1, 7));
+  dock->set_style(dock_style());
   dock->set_anchors_preset(AnchorPreset::TopLeft);
   dock->set_position(Vec2(12, 98));
   dock->set_pointer_filter(PointerFilter::Stop);
@@ -449,7 +449,7 @@ void RunHud::build_portrait(Control& layer) {
   focus_bar->set_modulate(GREYED_BAR);
 
   auto* dock = layer.add_named<PanelBox>("PortraitAbilityDock");
-  dock->set_style(MenuUiKit::_panel_style(Color::from_rgba8(0x0b, 0x29, 0x34, 0xc8), Color(1, 1, 1, 0.12f), 14, 1, 7));
+  dock->set_style(dock_style());
   dock->set_anchors_preset(AnchorPreset::TopWide);
   dock->set_offsets(12, 152, -12, 152 + 60);
   dock->set_pointer_filter(PointerFilter::Ignore);
@@ -500,6 +500,13 @@ void RunHud::update(const RunHudState& state) {
     focus_hint->set_visible(!t.focus_hint.empty());
   }
   refresh_cooldowns();
+}
+
+StyleBox RunHud::dock_style() {
+  // Room at the sides, so that "YOU" never sits on the dock's edge.
+  StyleBox box = MenuUiKit::_panel_style(Color::from_rgba8(0x0b, 0x29, 0x34, 0xc8), Color(1, 1, 1, 0.12f), 14, 1, 7);
+  box.set_content_margin(kSideLeft, 10).set_content_margin(kSideRight, 10);
+  return box;
 }
 
 void RunHud::rebuild_dock(const std::string& signature, const std::vector<RunHudDockRow>& rows) {

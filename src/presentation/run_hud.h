@@ -11,6 +11,7 @@
 #include "platform/core/math.h"
 #include "platform/core/record.h"
 #include "platform/core/signal.h"
+#include "platform/ui/style_box.h"
 
 namespace vg {
 
@@ -124,6 +125,7 @@ class RunHud {
   // True when `signature` differs from the one the dock was last built for.
   bool dock_stale(const std::string& signature) const { return signature != dock_signature_; }
   // Rebuilds the dock's rows for a new build signature.
+  static StyleBox dock_style();
   void rebuild_dock(const std::string& signature, const std::vector<RunHudDockRow>& rows);
   // Forgets the signature, so the next update rebuilds (run reset).
   void reset_dock_signature() { dock_signature_.clear(); }

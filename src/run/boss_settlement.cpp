@@ -385,7 +385,8 @@ void BossSettlement::build_post_boss_panel() {
   if (!c.hud_layer) return;
   const bool portrait = c.is_portrait_phone_layout();
   auto* panel = c.hud_layer->add_named<PanelBox>("PostBossPanel");
-  panel->set_style(MenuUiKit::_panel_style(RunController::PANEL_DARK.with_alpha(0.92f), RunController::MINT));
+  // Compact, so that it ends above the world's "BOSS LOOT SAVED" over the party.
+  panel->set_style(MenuUiKit::_panel_style(RunController::PANEL_DARK.with_alpha(0.92f), RunController::MINT, 18, 2, 14));
   const float width = portrait ? 680.0f : 740.0f;
   const float top = portrait ? 205.0f : 112.0f;
   panel->set_anchors_preset(AnchorPreset::CenterTop);

@@ -531,7 +531,8 @@ void ArmoryScreen::_build_armory_loadout(Control& content) {
   auto* frame = build_paper_area(*paper);
   frame->set_position(Vec2(6, 34));
   auto* ribbon = paper->add_named<PanelBox>("ArmoryEquippedRibbon");
-  ribbon->set_style(MenuUiKit::_ribbon_style(MenuTheme::INK.with_alpha(0.7f), accent, 8, 6));
+  // The words keep clear of the ribbon's accent edge.
+  ribbon->set_style(MenuUiKit::_ribbon_style(MenuTheme::INK.with_alpha(0.7f), accent, 8, 6).set_content_margin(kSideLeft, 12));
   ribbon->set_position(Vec2(6, 0));
   ribbon->set_pointer_filter(PointerFilter::Ignore);
   auto* title = ribbon->add_named<Label>("ArmoryEquippedTitle", upper(name) + " \u2022 EQUIPPED");
@@ -568,7 +569,7 @@ void ArmoryScreen::_build_portrait_armory_loadout(Control& column) {
   const Color accent = armory_hero_kind == 0 ? MINT : GOLD;
   const std::string name = deps_.hero_name ? deps_.hero_name(armory_hero_kind) : "Hero";
   auto* equipped = column.add_named<PanelBox>("PortraitEquippedPanel");
-  equipped->set_style(MenuUiKit::_ribbon_style(MenuTheme::INK.with_alpha(0.8f), accent, 12, 10));
+  equipped->set_style(MenuUiKit::_ribbon_style(MenuTheme::INK.with_alpha(0.8f), accent, 12, 10).set_content_margin(kSideLeft, 16));
   auto* box = equipped->add_named<VBox>("PortraitEquippedColumn");
   box->set_separation(6);
   auto* title = box->add_named<Label>("ArmoryEquippedTitle", upper(name) + " \u2022 EQUIPPED");
@@ -582,7 +583,7 @@ void ArmoryScreen::_build_portrait_armory_loadout(Control& column) {
   frame->set_position(Vec2(140, 36));
 
   auto* bag = column.add_named<PanelBox>("PortraitInventoryPanel");
-  bag->set_style(MenuUiKit::_ribbon_style(MenuTheme::INK.with_alpha(0.8f), VIOLET, 12, 12));
+  bag->set_style(MenuUiKit::_ribbon_style(MenuTheme::INK.with_alpha(0.8f), VIOLET, 12, 12).set_content_margin(kSideLeft, 16));
   auto* inner = bag->add_named<VBox>("PortraitInventoryColumn");
   inner->set_separation(10);
   auto* heading = inner->add_named<Label>("PortraitInventoryHeading", "INVENTORY BAG  \u2022  TAP TO COMPARE");

@@ -46,7 +46,7 @@ Label* add_label(Control& parent, const std::string& name, const std::string& te
 
 // ---------------------------------------------------------------- pure parts
 
-Vec2 ArmoryScreen::place_comparison(Rect2 a, Vec2 size, Vec2 bounds, bool tall) {
+Vec2 ArmoryScreen::place_comparison(Rect2 a, Vec2 size, Vec2 bounds, bool tall, std::optional<Rect2> window) {
   const float w = size.x, h = size.y;
   float x = 0, y = 0;
   if (!tall) {
@@ -63,6 +63,11 @@ Vec2 ArmoryScreen::place_comparison(Rect2 a, Vec2 size, Vec2 bounds, bool tall) 
           y = below;
         } else if (above >= MARGIN) {
           y = above;
+        } else if (window && right + w <= window->end().x - 2 && a.position.y - 12 + h <= window->end().y) {
+          // Beside it still, reaching past the frame into the window's edge.
+          return Vec2(right, std::clamp(a.position.y - 12, window->position.y, window->end().y - h));
+        } else if (window && left >= window->position.x + 2 && a.position.y - 12 + h <= window->end().y) {
+          return Vec2(left, std::clamp(a.position.y - 12, window->position.y, window->end().y - h));
         } else {
           // No room clear of it: flush to the side with more room, over as little of it as can be.
           const bool more_right = bounds.x - MARGIN - right >= a.position.x - GAP - MARGIN;
@@ -373,7 +378,9 @@ void ArmoryScreen::_position_armory_comparison(const std::string& id) {
   const Vec2 size(std::max(form.design_size.x, content.x), std::max(form.design_size.y, content.y));
   panel->set_size(size);
   const Rect2 a(anchor->global_position() - frame->global_position(), anchor->size());
-  const Vec2 at = place_comparison(a, size, frame->size(), portrait());
+  const Vec2 view = ui() ? ui()->viewport_size() : frame->size();
+  const Rect2 window(-frame->global_position(), view);
+  const Vec2 at = place_comparison(a, size, frame->size(), portrait(), window);
   panel->set_position(at + frame->global_position() - parent->global_position());
 }
 

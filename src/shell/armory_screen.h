@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The armory: the loadout of one hero on a paper doll beside the bag, a
 // class filter, a comparison panel that follows mouse, keyboard and touch,
 // equip and unequip through the profile's transactions, and the two-press
@@ -184,7 +185,10 @@ class ArmoryScreen {
   void _position_armory_comparison(const std::string& item_id);
   Control* _armory_item_anchor(const std::string& item_id) const;
   // Where a panel of `size` goes beside `anchor` inside `bounds` (both in the parent's coordinates).
-  static Vec2 place_comparison(Rect2 anchor, Vec2 size, Vec2 bounds, bool portrait);
+  // `window`: the whole window in the same coordinates; where the frame has no
+  // room beside the anchor, the panel may reach past the frame into it.
+  static Vec2 place_comparison(Rect2 anchor, Vec2 size, Vec2 bounds, bool portrait,
+                               std::optional<Rect2> window = std::nullopt);
   // affix id → {name, value, unit}, in the item's order (a repeated id keeps its first place).
   static std::vector<std::pair<std::string, Record>> _armory_affix_map(const Record& item);
   static std::string title_case(std::string_view id);

@@ -127,11 +127,17 @@ void CampScreen::build_adventure(Control& column) {
   banner->set_custom_minimum_size(Vec2(0, portrait ? 286 : 274));
   banner->set_clip_contents(true);
   banner->set_pointer_filter(PointerFilter::Ignore);
+  // The whole picture, never cut: fitted to the banner's height at its right
+  // end, on a ground of the ink the shade fades from.
+  auto* ground = banner->add_named<ColorRect>("CampBannerGround", MenuTheme::INK);
+  ground->set_anchors_preset(AnchorPreset::FullRect);
+  ground->set_pointer_filter(PointerFilter::Ignore);
   auto* picture = banner->add_named<ImageRect>("CampPicture");
   picture->set_anchors_preset(AnchorPreset::FullRect);
   if (auto texture = SpriteTextures::get(AssetManifest::CAMP_PICTURE); texture && texture->valid())
     picture->set_texture(texture.get());
-  picture->set_stretch(ImageStretch::Cover);
+  picture->set_stretch(ImageStretch::Fit);
+  picture->set_h_align(HAlign::Right);
   picture->set_expand(true);
   picture->set_pointer_filter(PointerFilter::Ignore);
   auto* shade = banner->add_named<GradientRect>("CampShade");

@@ -362,6 +362,12 @@ void MenuScreens::focus_primary() {
 }
 
 void MenuScreens::trap_overlay_focus() {
+  // A dialog opened over the screens (the leave confirmation) holds the focus
+  // itself: the screen below never takes it back while the dialog shows.
+  if (UiRoot* ui = rc_.ui_root()) {
+    for (Control* c = ui->focus_owner(); c; c = c->parent_control())
+      if (c->is_window() && c->is_visible_in_tree()) return;
+  }
   if (details && details->is_open()) {
     MenuTheme::trap_focus(details);
   } else if (placeholder && placeholder->is_open()) {

@@ -61,6 +61,12 @@ void draw_and_check(test::SoftwareRenderer& target, Canvas& canvas, ArmoryGame& 
     EXPECT_FALSE(r.intersects(item->global_rect())) << "the comparison covers the item it compares";
 }
 
+// The item in focus and its ring, grown by the ring's width: never under the panel.
+Rect2 with_ring(const Control* c) {
+  const Rect2 r = c->global_rect();
+  return Rect2(r.position - Vec2(5, 5), r.size + Vec2(10, 10));
+}
+
 TEST_P(ArmoryScreenshot, FullLoadoutAndAnOpenComparison) {
   const Shot shot = GetParam();
   test::SoftwareRenderer target(shot.width, shot.height);
@@ -147,6 +153,54 @@ TEST_P(ArmoryScreenshot, ALargeBagScrolledHalfway) {
     EXPECT_TRUE(g.armory().comparison_open());
     EXPECT_EQ(g.armory().armory_selected_item_id, picked->item_id);
     draw_and_check(target, canvas, g, shot, "bag2000_");
+  }
+  SpriteTextures::install(nullptr);
+}
+
+// Every cell of the first two rows compared in turn by keys: the panel opens
+// beside the cell, never over it or its focus ring, whatever its column.
+TEST_P(ArmoryScreenshot, EveryColumnComparedByKeysKeepsItsCellInView) {
+  const Shot shot = GetParam();
+  test::SoftwareRenderer target(shot.width, shot.height);
+  ASSERT_NE(target.renderer, nullptr);
+  FontCache fonts(target.renderer, VG_RESOURCE_DIR);
+  ASSERT_TRUE(fonts.ok());
+  TextureCache textures(target.renderer, VG_RESOURCE_DIR);
+  SpriteTextures::install(&textures);
+  Canvas canvas(target.renderer, &fonts);
+  {
+    ArmoryGame g(shot.width, shot.height);
+    g.main->ui_root()->set_text_metrics(&fonts);
+    for (int i = 0; i < 20; ++i) g.add_item(i % 3 == 2 ? "rivuvovu" : "revorad", i % 2 ? "weapon" : "", 2 + i % 3);
+    g.open();
+    g.frame();
+    std::vector<ArmoryItemButton*> cells;
+    float first_row = -1;
+    for (const std::string& id : g.armory().bag_items) {
+      ArmoryItemButton* b = g.bag(id);
+      if (!b || !b->is_visible_in_tree()) continue;
+      if (first_row < 0) first_row = b->global_rect().top();
+      if (b->global_rect().top() > first_row + 2.5f * b->global_rect().size.y) break;
+      cells.push_back(b);
+    }
+    ASSERT_GE(cells.size(), 4u);
+    int n = 0;
+    for (ArmoryItemButton* cell : cells) {
+      SCOPED_TRACE(cell->name());
+      cell->grab_focus();
+      g.key(key::kReturn);  // pins the comparison
+      g.frames_for(0.3);
+      ASSERT_TRUE(g.armory().comparison_open());
+      ASSERT_EQ(g.main->ui_root()->focus_owner(), cell);
+      const Rect2 panel = g.armory().armory_comparison_panel.get()->global_rect();
+      EXPECT_FALSE(panel.intersects(with_ring(cell)))
+          << "panel at " << panel.position.x << "," << panel.position.y << " " << panel.size.x << "x" << panel.size.y
+          << " over the cell at " << cell->global_rect().position.x << "," << cell->global_rect().position.y;
+      // What the pointer reaches at the cell's middle is the cell itself.
+      const Control* hit = g.main->ui_root()->control_at(cell->global_rect().center());
+      EXPECT_TRUE(hit == cell || (hit && cell->is_ancestor_of(hit))) << (hit ? hit->name() : "nothing");
+      if (n++ == 0) draw_and_check(target, canvas, g, shot, "first_column_");
+    }
   }
   SpriteTextures::install(nullptr);
 }

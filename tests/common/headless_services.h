@@ -49,6 +49,7 @@ inline RecordingWebPageBridge* fill_headless_services(Services& services, const 
   services.profile = std::make_unique<ProfileStore>(clock, user_dir, [device_id] { return device_id; });
   services.profile->load();
   services.online = std::make_unique<OnlineClient>(clock);
+  services.online->set_profile_store(services.profile.get());  // as the game wires them
   if (options.audio) {
     services.audio_backend = std::make_unique<NullAudioBackend>();
     AudioDirector::Config audio;

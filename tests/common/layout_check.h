@@ -6,7 +6,11 @@
 //    under it is simply not on show).
 //  - Every visible text fits its box: a label's text inside the label's
 //    rectangle, a button's caption inside the button, and both inside the
-//    window (a scrolling list may hide what is scrolled away).
+//    window (a scrolling list may hide what is scrolled away); a text keeps
+//    clear of the border of the card it sits on, and nothing that takes the
+//    pointer lies over it.
+//  - The focus is on show: a dialog's backdrop or a screen above hides the
+//    screen below, and the focus (with its ring) never stays behind on it.
 // Returns one line per problem; an empty list is a sound layout.
 #include <algorithm>
 #include <cmath>
@@ -20,8 +24,11 @@
 #include "platform/ui/image_rect.h"
 #include "platform/ui/label.h"
 #include "platform/ui/option_list.h"
+#include "platform/ui/panel.h"
+#include "platform/ui/scroll_area.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text_entry.h"
+#include "platform/ui/ui_text.h"
 #include "platform/ui/ui_root.h"
 
 namespace vg::test {
@@ -69,6 +76,10 @@ inline void collect(Control* c, std::vector<Control*>& out) {
 // the whole window, a little way down its tree.
 inline bool hides_below(const Control* c, Vec2 view, int depth = 0) {
   if (!c->visible()) return false;
+  if (c->is_window()) {
+    const Rect2 r = c->global_rect();
+    if (r.size.x >= view.x - 1.0f && r.size.y >= view.y - 1.0f) return true;
+  }
   if (const auto* dim = dynamic_cast<const ColorRect*>(c)) {
     const Rect2 r = dim->global_rect();
     if (dim->color().a >= 0.5f && r.size.x >= view.x - 1.0f && r.size.y >= view.y - 1.0f) return true;
@@ -98,6 +109,34 @@ inline Reach reach_at(const UiRoot& root, const Control* c, Vec2 p, const Contro
   return Reach::Covered;
 }
 
+// The card a text sits on: its nearest framed ancestor (a panel or a button
+// with a visible border) and that frame's style.
+inline const Control* card_of(const Control* c, const StyleBox** style) {
+  for (const Control* up = c->parent_control(); up; up = up->parent_control()) {
+    if (up->clip_contents()) return nullptr;
+    const StyleBox* box = nullptr;
+    if (dynamic_cast<const PanelBox*>(up)) box = up->get_style("panel");
+    else if (dynamic_cast<const BaseButton*>(up)) box = up->get_style("normal");
+    if (!box) continue;
+    const auto& w = box->border_width;
+    if (w[0] + w[1] + w[2] + w[3] <= 0.0f) continue;
+    *style = box;
+    return up;
+  }
+  return nullptr;
+}
+
+// The open dialog or hiding screen the focus must be in, if any.
+inline const Control* topmost_window(Control* c, Vec2 view, int depth = 0) {
+  if (!c->visible()) return nullptr;
+  if (c->is_window()) return c;
+  if (depth >= 3) return nullptr;
+  const Control* found = nullptr;
+  for (Control* child : c->child_controls(true))
+    if (const Control* w = topmost_window(child, view, depth + 1)) found = w;
+  return found;
+}
+
 }  // namespace layout_detail
 
 inline std::vector<std::string> layout_problems(UiRoot& root) {
@@ -113,6 +152,18 @@ inline std::vector<std::string> layout_problems(UiRoot& root) {
   for (std::size_t i = first; i < tops.size(); ++i) collect(tops[i], all);
   const Rect2 window(Vec2(0, 0), view);
   std::vector<std::string> problems;
+
+  // The focus lies on the screens on show, inside the topmost open dialog.
+  if (Control* f = root.focus_owner(); f && f->is_visible_in_tree()) {
+    bool on_show = false;
+    for (std::size_t i = first; i < tops.size(); ++i) on_show = on_show || tops[i] == f || tops[i]->is_ancestor_of(f);
+    const Control* dialog = nullptr;
+    for (std::size_t i = first; i < tops.size(); ++i)
+      if (const Control* w = topmost_window(tops[i], view)) dialog = w;
+    if (!on_show) problems.push_back("the focus " + describe(f) + " stays on a screen hidden below");
+    else if (dialog && dialog != f && !dialog->is_ancestor_of(f))
+      problems.push_back("the focus " + describe(f) + " stays outside the open dialog " + describe(dialog));
+  }
 
   // Interactive controls on show: reachable at their centre.
   std::vector<Control*> shown;
@@ -172,6 +223,47 @@ inline std::vector<std::string> layout_problems(UiRoot& root) {
         problems.push_back(describe(c) + " spills out of " + describe(box));
     }
     if (!window.encloses(r) && !interactive(c)) problems.push_back(describe(c) + " is cut off by the window edge");
+    // Clear of the scroll bar of the list it scrolls in.
+    for (const Control* up = c->parent_control(); up; up = up->parent_control())
+      if (const auto* area = dynamic_cast<const ScrollArea*>(up); area && area->max_scroll() > 0.0f) {
+        const float bar = area->global_rect().right() - ScrollArea::kGutter;
+        if (r.right() > bar + 0.5f) problems.push_back(describe(c) + " runs under the scroll bar of " + describe(area));
+        break;
+      }
+    if (!label) continue;
+    // Clear of its card's border at the sides: the frame's line plus room to
+    // breathe between it and the words as they are drawn.
+    const StyleBox* style = nullptr;
+    if (const Control* card = card_of(c, &style)) {
+      const Rect2 k = card->global_rect();
+      // A small badge holds its few letters tight; a card keeps them clear.
+      const float ROOM = k.size.y < 40.0f ? 3.0f : 8.0f;
+      float text_w = 0;
+      for (const std::string& line : label->visible_lines())
+        text_w = std::max(text_w, ui_text_width(root.text_metrics(), line, label->font_size()));
+      text_w = std::min(text_w, r.size.x);
+      float left = r.left();
+      if (label->h_align() == HAlign::Center) left = r.center().x - text_w * 0.5f;
+      if (label->h_align() == HAlign::Right) left = r.right() - text_w;
+      const auto& w = style->border_width;
+      const float gaps[2] = {left - (k.left() + w[kSideLeft]), (k.right() - w[kSideRight]) - (left + text_w)};
+      for (float gap : gaps)
+        if (text_w > 0.0f && gap < ROOM - 0.5f) {
+          std::ostringstream out;
+          out << describe(c) << " touches the border of " << describe(card) << " (" << gap << " px clear)";
+          problems.push_back(out.str());
+          break;
+        }
+    }
+    // Nothing that takes the pointer lies over any part of it.
+    const float y = r.center().y;
+    for (const Vec2 p : {r.center(), Vec2(r.left() + 3.0f, y), Vec2(r.right() - 3.0f, y)}) {
+      if (!window.contains(p)) continue;
+      if (reach_at(root, c, p, &by) == Reach::Covered && !by->is_ancestor_of(c)) {
+        problems.push_back(describe(c) + " lies under " + describe(by));
+        break;
+      }
+    }
   }
   return problems;
 }

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "common/layout_check.h"
+#include "platform/ui/box_container.h"
 #include "platform/ui/button.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/panel.h"
+#include "platform/ui/scroll_area.h"
 #include "platform/ui/image_rect.h"
 #include "platform/ui/label.h"
 #include "ui_fixture.h"
@@ -64,6 +68,58 @@ TEST_F(LayoutCheck, WhatLiesUnderAnOpaqueScreenIsNotOnShow) {
   dim->set_anchors_preset(AnchorPreset::FullRect);
   button(*above, "Over", Rect2(20, 20, 200, 40));  // overlaps Under, which is hidden
   EXPECT_EQ(report(), "");
+}
+
+// The focus left on the screen under an open dialog, whose ring the dialog's
+// backdrop must hide.
+TEST_F(LayoutCheck, FocusLeftBelowAnOpenDialogIsFound) {
+  UiLayer* below = layer("Below");
+  Button* under = button(*below, "Under", Rect2(10, 10, 200, 40));
+  UiLayer* above = layer("Above");
+  auto* dialog = above->add_named<Dialog>("Confirm", "LEAVE", "CANCEL");
+  dialog->set_anchors_preset(AnchorPreset::FullRect);
+  dialog->popup("Leave?", "Really?");
+  under->grab_focus();
+  frame();
+  const std::string r = report();
+  EXPECT_NE(r.find("the focus 'Under'"), std::string::npos) << r;
+  dialog->cancel_button()->grab_focus();
+  EXPECT_EQ(report(), "");
+}
+
+// Words on a framed card keep clear of its border; words in a scrolling list
+// keep clear of its bar; words under a control that takes the pointer are hidden.
+TEST_F(LayoutCheck, TextOnABorderUnderABarOrUnderAControlIsFound) {
+  UiLayer* screen = layer("Screen");
+  auto* card = screen->add_named<PanelBox>("Card");
+  StyleBox frame_box(Color(0.1f, 0.2f, 0.3f, 1));
+  frame_box.set_border(3, Color(1, 1, 1, 1)).set_content_margin_all(4);
+  card->set_style(frame_box);
+  card->set_position(Vec2(10, 10));
+  card->set_size(Vec2(300, 80));
+  card->add_named<Label>("Tight", "WORDS RIGHT AT THE EDGE");
+  auto* scroll = screen->add_named<ScrollArea>("List");
+  scroll->set_position(Vec2(400, 10));
+  scroll->set_size(Vec2(200, 100));
+  auto* rows = scroll->add_named<VBox>("Rows");
+  for (int i = 0; i < 6; ++i) {
+    auto* row = rows->add_named<Label>("Row", "A ROW OF WORDS");
+    row->set_font_size(10);
+    row->set_custom_minimum_size(Vec2(200, 30));  // as wide as the whole list
+  }
+  auto* words = screen->add_named<Label>("Hidden", "HALF UNDER A BUTTON");
+  words->set_position(Vec2(700, 200));
+  button(*screen, "Over", Rect2(760, 190, 200, 40));
+  frame();
+  const std::string r = report();
+  EXPECT_NE(r.find("'Tight' \"WORDS RIGHT AT THE EDGE\""), std::string::npos) << r;
+  EXPECT_NE(r.find("touches the border of 'Card'"), std::string::npos) << r;
+  EXPECT_NE(r.find("'Hidden' \"HALF UNDER A BUTTON\""), std::string::npos) << r;
+  EXPECT_NE(r.find("lies under 'Over'"), std::string::npos) << r;
+  // The list's own width leaves the bar its gutter: no row runs under it.
+  EXPECT_EQ(r.find("runs under the scroll bar"), std::string::npos) << r;
+  for (Control* row : rows->child_controls())
+    EXPECT_LE(row->global_rect().right(), scroll->global_rect().right() - ScrollArea::kGutter + 0.5f);
 }
 
 }  // namespace

@@ -153,9 +153,13 @@ TEST(KeyboardWalk, EveryScreenAndOverlayWithKeysAlone) {
   g.key(key::kReturn);
   EXPECT_EQ(sell->text().rfind("CONFIRM SALE", 0), 0u) << sell->text();
   EXPECT_EQ(g.focus(), "ArmorySellButton");
+  const std::int64_t gold_before = g.services.profile->gold();
   g.key(key::kReturn);
   EXPECT_TRUE(armory.armory_sell_armed_item_id.empty()) << "the confirmation was not taken";
   g.frames_for(0.5);
+  // Sold offline: the item left the bag and its value reached the gold.
+  EXPECT_TRUE(g.services.profile->find_item(item).empty()) << "the sale did not take the item";
+  EXPECT_GT(g.services.profile->gold(), gold_before);
   g.key(key::kEscape);
   if (!c.menu_layer->visible()) g.key(key::kEscape);
   ASSERT_TRUE(c.menu_layer->visible());

@@ -7,6 +7,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "platform/ui/image_rect.h"
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -206,6 +210,36 @@ TEST(CampScreenshot, DamagedProfileNoticeIsDrawnOnTheFirstCamp) {
         gold += p.r > 180 && p.g > 140 && p.b < 120;
       }
     EXPECT_GT(gold, 200) << "the notice is drawn, not only set";
+  }
+}
+
+
+// The camp's banner shows its picture whole, in both layouts: never cut at
+// the sides or the top, the words beside it on the shade.
+TEST(CampScreenshot, TheBannerShowsItsWholePicture) {
+  for (const auto& [name, w, h] : {std::tuple{"camp_banner", 1280, 720}, std::tuple{"camp_banner_portrait", 720, 1280}}) {
+    SCOPED_TRACE(name);
+    Drawing d(w, h);
+    ASSERT_TRUE(d.fonts.ok());
+    RunHarness g(w, h);
+    g.boot();
+    g.main->ui_root()->set_text_metrics(&d.fonts);
+    g.frame();
+    g.frame();
+    auto* picture = dynamic_cast<ImageRect*>(g.main->ui_root()->find_child("CampPicture", true));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(picture->image().valid());
+    g.main->ui_root()->layout();
+    const Rect2 box = picture->global_rect();
+    const Rect2 shown = picture->image_dest();
+    const Rect2 room(box.position - Vec2(1, 1), box.size + Vec2(2, 2));
+    EXPECT_TRUE(room.encloses(shown)) << "the picture is cut: " << shown.size.x << "x" << shown.size.y << " in "
+                                      << box.size.x << "x" << box.size.y;
+    EXPECT_GE(shown.size.y, box.size.y - 1.0f) << "the picture fills the banner's height";
+    const Vec2 art = picture->image().source.size;
+    EXPECT_NEAR(shown.size.x / shown.size.y, art.x / art.y, 0.01f);
+    EXPECT_EQ(test::layout_report(*g.main->ui_root()), "");
+    draw_and_save(d, g.tree, w, h, name);
   }
 }
 

@@ -100,7 +100,7 @@ std::size_t SceneRenderer::first_uncovered(std::vector<Item>& items, Rect2 bound
   if (!skip_covered_ || !bounds.has_area()) return 0;
   for (std::size_t i = items.size(); i-- > 0;) {
     const Item& it = items[i];
-    auto* cover = dynamic_cast<CoversOpaquely*>(it.node);
+    auto* cover = it.after_children ? nullptr : dynamic_cast<CoversOpaquely*>(it.node);
     if (!cover || !(it.modulate.a >= 1.0f)) continue;
     const Transform2D& t = it.transform;
     if (t.x.y != 0 || t.y.x != 0) continue;  // only upright rectangles
@@ -199,10 +199,13 @@ void SceneRenderer::collect(std::vector<Item>& out, Node* node, const Transform2
   if (!node->as_canvas_layer()) {
     out.push_back({node, full, modulate, layer, z, order_++, clip});
   }
+  const std::optional<Rect2> own_clip = clip;
   if (auto* clipper = dynamic_cast<ClipsChildren*>(node)) {
     if (auto r = clipper->child_clip_rect()) clip = intersect(clip, full.apply(*r));
   }
   for (const auto& c : node->children()) collect(out, c.get(), node_space, local_xf, modulate, layer, z, clip);
+  if (!node->as_canvas_layer() && node->draws_after_children())
+    out.push_back({node, full, modulate, layer, z, order_++, own_clip, true});
 }
 
 void SceneRenderer::draw_items(std::vector<Item>& items, Canvas& canvas, std::optional<Rect2> bounds, std::size_t first) {
@@ -235,7 +238,8 @@ void SceneRenderer::draw_items(std::vector<Item>& items, Canvas& canvas, std::op
     canvas.push_transform(it.transform);
     const bool tinted = !(it.modulate == Color{1, 1, 1, 1});
     if (tinted) canvas.push_modulate(it.modulate);
-    it.node->draw(canvas);
+    if (it.after_children) it.node->draw_after_children(canvas);
+    else it.node->draw(canvas);
     if (tinted) canvas.pop_modulate();
     canvas.pop_transform();
     if (attribute) {

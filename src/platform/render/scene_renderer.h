@@ -79,6 +79,7 @@ class SceneRenderer {
     int z;
     size_t order;
     std::optional<Rect2> clip;  // target pixels
+    bool after_children = false;  // the node's second drawing, over its children
   };
   void collect(std::vector<Item>& out, Node* node, const Transform2D& space, const Transform2D& parent_xf, Color modulate,
                int layer, int parent_z, std::optional<Rect2> clip);

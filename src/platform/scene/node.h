@@ -134,6 +134,10 @@ class Node {
   virtual void physics_process(double /*delta*/) {}
   // Drawing hook called by the renderer.
   virtual void draw(Canvas& /*canvas*/) {}
+  // A second drawing after the node's children, in the same layer: what must
+  // lie over the node's own content yet under whatever is drawn after it.
+  virtual bool draws_after_children() const { return false; }
+  virtual void draw_after_children(Canvas& /*canvas*/) {}
   // After set_visible/show/hide changed the flag.
   virtual void visibility_changed() {}
   // After a child was added, removed or moved.

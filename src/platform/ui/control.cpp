@@ -313,6 +313,15 @@ std::optional<Rect2> Control::child_clip_rect() const {
 
 void Control::draw_control(Canvas&) {}
 
+void Control::draw_after_children(Canvas& canvas) {
+  if (!has_focus() || !is_visible_in_tree()) return;
+  const Color m = effective_modulate();
+  const bool tinted = !(m == Color(1, 1, 1, 1));
+  if (tinted) canvas.push_modulate(m);
+  draw_focus(canvas);
+  if (tinted) canvas.pop_modulate();
+}
+
 void Control::draw_focus(Canvas& canvas) {
   if (const StyleBox* ring = get_style("focus")) {
     Rect2 r = global_rect();

@@ -236,8 +236,12 @@ class Control : public Node, public ClipsChildren {
   // its children) in canvas coordinates, tinted by the controls' modulate.
   void draw(Canvas& canvas) override;
   virtual void draw_control(Canvas& canvas);
-  // The focus ring, drawn by the UiRoot above every layer while focused.
+  // The focus ring of the focus owner, drawn over its own subtree.
   virtual void draw_focus(Canvas& canvas);
+  // The ring is drawn right over the control's own subtree, in its layer:
+  // a panel, dialog or screen drawn later covers it like anything else.
+  bool draws_after_children() const override { return focus_ring_shown_; }
+  void draw_after_children(Canvas& canvas) override;
   std::optional<Rect2> child_clip_rect() const override;
   // This control's tint times its ancestors'.
   Color effective_modulate() const;
@@ -268,6 +272,7 @@ class Control : public Node, public ClipsChildren {
   double ui_time() const;  // seconds since the root started, for blinking carets
 
  private:
+  bool focus_ring_shown_ = false;  // set by the UiRoot on the focus owner
   friend class UiRoot;
   std::string theme_variation_;
   float anchors_[4] = {0, 0, 0, 0};

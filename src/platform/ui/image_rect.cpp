@@ -13,15 +13,20 @@ Rect2 ImageRect::image_dest() const {
   const Rect2 r = global_rect();
   if (!image_.valid()) return r;
   const Vec2 n = image_.source.size;
+  auto placed = [&](Vec2 size) {
+    Rect2 d(r.center() - size * 0.5f, size);
+    if (stretch_ != ImageStretch::Cover && h_align_ == HAlign::Left) d.position.x = r.position.x;
+    if (stretch_ != ImageStretch::Cover && h_align_ == HAlign::Right) d.position.x = r.end().x - size.x;
+    return d;
+  };
   switch (stretch_) {
     case ImageStretch::Scale: return r;
-    case ImageStretch::Center: return Rect2(r.center() - n * 0.5f, n);
+    case ImageStretch::Center: return placed(n);
     case ImageStretch::Fit:
     case ImageStretch::Cover: {
       const float sx = r.size.x / n.x, sy = r.size.y / n.y;
       const float s = stretch_ == ImageStretch::Fit ? std::min(sx, sy) : std::max(sx, sy);
-      const Vec2 size = n * s;
-      return Rect2(r.center() - size * 0.5f, size);
+      return placed(n * s);
     }
   }
   return r;

@@ -30,6 +30,8 @@ class ImageRect : public Control, public CoversOpaquely {
     queue_layout();
   }
   ImageStretch stretch() const { return stretch_; }
+  // Where a fitted or natural-size image sits across its rect (centred by default).
+  void set_h_align(HAlign a) { h_align_ = a; }
   void set_tint(Color c) { tint_ = c; }
   // The image's natural size counts towards the minimum size unless turned off.
   void set_expand(bool e) {
@@ -47,6 +49,7 @@ class ImageRect : public Control, public CoversOpaquely {
  private:
   AtlasRegion image_;
   ImageStretch stretch_ = ImageStretch::Fit;
+  HAlign h_align_ = HAlign::Center;
   Color tint_{1, 1, 1, 1};
   bool expand_ = true;
 };

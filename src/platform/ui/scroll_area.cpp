@@ -32,9 +32,10 @@ void ScrollArea::set_scroll(float y) {
 }
 
 Vec2 ScrollArea::content_minimum_size() const {
-  // Only the width is needed; the height scrolls.
+  // Only the width is needed; the height scrolls. The bar's gutter is kept
+  // beside the content's width, so the content never runs under the bar.
   Control* c = content();
-  return c ? Vec2(c->minimum_size().x, 0) : Vec2();
+  return c ? Vec2(c->minimum_size().x + kGutter, 0) : Vec2();
 }
 
 void ScrollArea::layout_children() {
@@ -47,7 +48,8 @@ void ScrollArea::layout_children() {
   const Vec2 m = c->minimum_size();
   // When the content is taller than the view, keep a gutter free for the scroll bar.
   const bool bar = m.y > size().y;
-  const float w = std::max(m.x, size().x - (bar ? kGutter : 0.0f));
+  // With the bar the content is never wider than the room beside its gutter.
+  const float w = bar ? std::max(0.0f, size().x - kGutter) : std::max(m.x, size().x);
   float h = m.y;
   if (c->v_size_flags() & kSizeFill) h = std::max(h, size().y);
   content_height_ = h;

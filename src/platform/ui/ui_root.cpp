@@ -172,6 +172,7 @@ void UiRoot::draw_subtree(Canvas& canvas, Control* c) {
     if (auto* k = dynamic_cast<Control*>(n.get())) draw_subtree(canvas, k);
   }
   if (clip) ui_pop_clip(canvas);
+  if (c->draws_after_children()) c->draw_after_children(canvas);
 }
 
 void UiRoot::layout_before_draw() { layout(); }
@@ -189,17 +190,6 @@ void UiRoot::draw_ui(Canvas& canvas) {
 }
 
 void UiRoot::draw_overlay(Canvas& canvas) {
-  if (Control* f = focus_.get(); f && f->is_visible_in_tree()) {
-    // The ring follows the clipping of the scroll areas around the control.
-    std::optional<Rect2> clip;
-    for (Control* c = f->parent_control(); c; c = c->parent_control()) {
-      if (!c->clip_contents()) continue;
-      clip = clip ? clip->intersection(c->global_rect()) : c->global_rect();
-    }
-    if (clip) ui_push_clip(canvas, *clip);
-    f->draw_focus(canvas);
-    if (clip) ui_pop_clip(canvas);
-  }
   if (auto p = popup_.lock()) p->draw_popup(canvas);
   if (tooltip_shown_) {
     const StyleBox* box = theme_ ? theme_->style("Tooltip", "panel") : nullptr;
@@ -486,6 +476,8 @@ void UiRoot::set_focus(Control* c) {
   if (old == c) return;
   if (c && c->focus_mode() == FocusMode::None) return;
   focus_ = ControlRef(c);
+  if (old) old->focus_ring_shown_ = false;
+  if (c) c->focus_ring_shown_ = true;
   ControlRef cref(c);
   if (old) {
     old->on_focus_changed(false);
