@@ -93,9 +93,8 @@ Outcome autoplay(std::uint64_t seed, test::E2eGame& g, bool check_growth, double
   return out;
 }
 
-// Every offline run rolls its loot from a fresh secure seed, so the drops, and
-// with them the pilot's walk, differ from run to run: like a player, the
-// stand-in can fall to a bad wave now and then. Two runs of three must make it.
+// Three runs with their own seeds: like a player, the stand-in may fall to a
+// bad wave now and then, so two runs of three must make it.
 TEST(AutoplayRun, TheStandInPlayerReachesLevelFiveAndTheFirstCheckpoint) {
   int made_it = 0;
   bool stat_changed = false, ability_taken = false, abilities_killed = false;
