@@ -7,7 +7,8 @@
 //  - The first game changes the password from the panel: the second device is
 //    signed out at its next request, and signs in again with the new password.
 //  - The first game adds the second as a friend from the Friends screen, the
-//    second accepts the request from its inbox, and both lists show the friend.
+//    second accepts the request from its inbox, and both lists show the friend;
+//    then the first invites the second to a party from its row.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,6 +48,7 @@ struct OnlineGame : RunHarness {
     links += online().auth_action_completed.connect(record("auth"));
     links += online().friend_action_completed.connect(record("friends"));
     links += online().economy_action_completed.connect(record("economy"));
+    links += online().party_action_completed.connect(record("party"));
   }
   OnlineClient& online() const { return *services.online; }
   ProfileStore& profile() const { return *services.profile; }
@@ -243,6 +245,14 @@ TEST(SocialEndToEnd, AccountFromAGuestOnTwoDevicesPasswordChangeAndAFriend) {
   ASSERT_TRUE(a.frames_until([&] { return a.in_hub("SocialFriendName_0") != nullptr; }, std::chrono::seconds(60)));
   EXPECT_EQ(static_cast<Label*>(a.in_hub("SocialFriendName_0"))->text(), "@bob_vorn");
   EXPECT_NE(a.in_hub("SocialFriendInvite_0"), nullptr);
+
+  // A invites B to a party from B's row; B's party poll brings the invitation.
+  a.click(a.in_hub("SocialFriendInvite_0"));
+  ASSERT_TRUE(a.frames_until([&] { return a.saw_prefix("party invite "); })) << ::testing::PrintToString(a.done);
+  ASSERT_TRUE(a.saw_prefix("party invite ok")) << ::testing::PrintToString(a.done);
+  EXPECT_EQ(a.hub().status_label->text(), "Invitation sent.");
+  ASSERT_TRUE(b.frames_until([&] { return b.online().party_invitations.size() == 1; }))
+      << ::testing::PrintToString(b.done);
 
   // No password reaches the service's log or either game's files.
   const std::string log = service.log_text();
