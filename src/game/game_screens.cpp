@@ -340,6 +340,7 @@ void GameScreens::show_social_hub() {
                          run_.settings_layer})
     if (other) other->hide();
   social_hub->open();
+  if (social_trade) social_trade->sync_dialog_layer();
   // Opens focused: the add-a-friend entry, else the way to the account settings.
   if (UiRoot* ui = run_.ui_root()) {
     ui->layout();

@@ -12,6 +12,8 @@
 
 namespace vg {
 
+static_assert(SocialTradeHost::DIALOG_DEPTH > LiveTradeOverlay::DEPTH, "help dialogs show above the trade overlay");
+
 // The overlay, telling its host when it hides (CLOSE, DONE, the back action
 // or the screen going).
 class SocialTradeHost::Overlay : public LiveTradeOverlay {
@@ -48,6 +50,8 @@ class SocialTradeHost::Watch : public Node {
 SocialTradeHost::SocialTradeHost(Deps deps) : deps_(deps) {
   operations_ = std::make_unique<OnlineLiveTradeOperations>(deps_.online);
   if (!deps_.ui) return;
+  // Each in a drawing layer of its own above the screens: the overlay, and
+  // above it the Friends screen's help dialogs.
   auto* stack = deps_.ui->emplace_child<CanvasLayer>("SocialTradeStack",
                                                      deps_.interface_draw_layer + LiveTradeOverlay::DEPTH);
   stack->set_pause_mode(PauseMode::Always);
@@ -66,12 +70,16 @@ SocialTradeHost::SocialTradeHost(Deps deps) : deps_(deps) {
       stack->add_child(std::make_unique<Overlay>(std::move(trade), [this] { overlay_hidden(); })));
   overlay = hosted;
   overlay_ref_ = hosted;
-  // Empty unless a help dialog shows; it lets every press through.
-  dialog_layer_ = stack->emplace_child<UiLayer>();
+  watch_ref_ = hosted->emplace_child<Watch>([this] { tick(); });
+  auto* dialogs = deps_.ui->emplace_child<CanvasLayer>("SocialDialogStack",
+                                                       deps_.interface_draw_layer + DIALOG_DEPTH);
+  dialogs->set_pause_mode(PauseMode::Always);
+  // Shows with the Friends screen; empty unless a help dialog is open, and it lets every press through.
+  dialog_layer_ = dialogs->emplace_child<UiLayer>();
   dialog_layer_->set_name("SocialDialogLayer");
   dialog_layer_->set_anchors_preset(AnchorPreset::FullRect);
   dialog_layer_->set_pause_mode(PauseMode::Always);
-  watch_ref_ = stack->emplace_child<Watch>([this] { tick(); });
+  dialog_layer_->hide();
 }
 
 SocialTradeHost::~SocialTradeHost() {
@@ -184,7 +192,12 @@ void SocialTradeHost::overlay_hidden() {
   ui->set_focus(opener_control());
 }
 
+void SocialTradeHost::sync_dialog_layer() {
+  if (dialog_layer_) dialog_layer_->set_visible(hub_shown());
+}
+
 void SocialTradeHost::tick() {
+  sync_dialog_layer();
   if (!overlay || !overlay->visible()) return;
   // The screen went (another screen, the camp, a run) without closing it.
   if (!hub_shown()) {

@@ -33,6 +33,9 @@ class SocialTradeHost : public SocialHubDelegate {
     int interface_draw_layer = 0;
   };
 
+  // The help dialogs' layer, just above the overlay.
+  static constexpr int DIALOG_DEPTH = 221;
+
   explicit SocialTradeHost(Deps deps);
   ~SocialTradeHost() override;
 
@@ -41,6 +44,9 @@ class SocialTradeHost : public SocialHubDelegate {
   UiLayer* dialog_layer() const { return dialog_layer_; }
   // The screen it serves; its notifications are connected after the screen's own.
   void attach(VornSocialHub& hub);
+  // The screen opened: its help dialogs' layer shows with it (and is kept in
+  // step every frame after).
+  void sync_dialog_layer();
 
   void invite_to_trade(OnlineClient& online, const std::string& account_id_or_username) override;
   void open_trade(const Record& trade) override;

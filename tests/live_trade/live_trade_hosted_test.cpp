@@ -58,6 +58,11 @@ TEST(LiveTradeHosted, TheInboxOpensTheTradeFocusedAndClosingReturnsToItsRow) {
   EXPECT_EQ(g.overlay().title_label->text(), "LIVE TRADE  \u2022  @tomas");
   ASSERT_TRUE(g.focus_in_overlay()) << g.focus();
   EXPECT_EQ(g.ui()->focus_owner(), g.overlay().first_focus());
+  // Tab goes round inside the overlay and never reaches the screen under it.
+  for (int i = 0; i < 40; ++i) {
+    g.key(key::kTab);
+    ASSERT_TRUE(g.focus_in_overlay()) << "after " << i + 1 << " Tabs: " << g.focus();
+  }
   // The dim backdrop takes the pointer: the Friends screen under it is out of reach.
   EXPECT_TRUE(g.overlay().is_ancestor_of(g.ui()->control_at(open->global_rect().center())));
 
