@@ -32,12 +32,11 @@ class SocialTradeHost::Overlay : public LiveTradeOverlay {
   std::function<void()> hidden_;
 };
 
-// Runs the host's per-frame check, also while the game is paused.
-class SocialTradeHost::Watch : public Node {
+// The help dialogs' layer, which also runs the host's per-frame check (also
+// while hidden, and while the game is paused).
+class SocialTradeHost::DialogLayer : public UiLayer {
  public:
-  explicit Watch(std::function<void()> tick) : Node("SocialTradeWatch"), tick_(std::move(tick)) {
-    set_pause_mode(PauseMode::Always);
-  }
+  explicit DialogLayer(std::function<void()> tick) : tick_(std::move(tick)) { set_pause_mode(PauseMode::Always); }
   void process(double) override {
     if (tick_) tick_();
   }
@@ -70,21 +69,21 @@ SocialTradeHost::SocialTradeHost(Deps deps) : deps_(deps) {
       stack->add_child(std::make_unique<Overlay>(std::move(trade), [this] { overlay_hidden(); })));
   overlay = hosted;
   overlay_ref_ = hosted;
-  watch_ref_ = hosted->emplace_child<Watch>([this] { tick(); });
   auto* dialogs = deps_.ui->emplace_child<CanvasLayer>("SocialDialogStack",
                                                        deps_.interface_draw_layer + DIALOG_DEPTH);
   dialogs->set_pause_mode(PauseMode::Always);
   // Shows with the Friends screen; empty unless a help dialog is open, and it lets every press through.
-  dialog_layer_ = dialogs->emplace_child<UiLayer>();
+  auto* layer = dialogs->emplace_child<DialogLayer>([this] { tick(); });
+  dialog_layer_ = layer;
+  dialog_ref_ = layer;
   dialog_layer_->set_name("SocialDialogLayer");
   dialog_layer_->set_anchors_preset(AnchorPreset::FullRect);
-  dialog_layer_->set_pause_mode(PauseMode::Always);
   dialog_layer_->hide();
 }
 
 SocialTradeHost::~SocialTradeHost() {
   if (Node* node = overlay_ref_.get()) static_cast<Overlay*>(node)->detach();
-  if (Node* node = watch_ref_.get()) static_cast<Watch*>(node)->detach();
+  if (Node* node = dialog_ref_.get()) static_cast<DialogLayer*>(node)->detach();
   if (Node* node = hub_ref_.get()) static_cast<VornSocialHub*>(node)->set_delegate(nullptr);
 }
 

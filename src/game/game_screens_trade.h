@@ -60,7 +60,7 @@ class SocialTradeHost : public SocialHubDelegate {
 
  private:
   class Overlay;
-  class Watch;
+  class DialogLayer;
   // What the overlay was opened from: a friend's TRADE or a trade's row.
   struct Opener {
     std::string friend_target;
@@ -76,7 +76,7 @@ class SocialTradeHost : public SocialHubDelegate {
 
   Deps deps_;
   // The nodes that call back here, let go of when this host goes first.
-  NodeRef<Node> hub_ref_, overlay_ref_, watch_ref_;
+  NodeRef<Node> hub_ref_, overlay_ref_, dialog_ref_;
   UiLayer* dialog_layer_ = nullptr;
   std::unique_ptr<LiveTradeOperations> operations_;
   Opener opener_;
