@@ -1,11 +1,14 @@
 #include "game/game_screens.h"
 
+#include "game/game_screens_trade.h"
+
 #include "loot/profile_store.h"
 #include "online/online_client.h"
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
 #include "presentation/menu_ui_kit.h"
 #include "run/run_controller.h"
+#include "run/run_tuning.h"
 #include "screens/account_panel.h"
 #include "screens/market_screen.h"
 #include "platform/ui/text_entry.h"
@@ -175,7 +178,9 @@ bool GameScreens::close_topmost_overlay() {
   if (menus && menus->close_topmost_overlay()) return true;
   // A help dialog of the account panel or the Friends screen takes the back press.
   if (account_panel && account_panel->dismiss_help()) return true;
-  return social_hub && social_hub->dismiss_help();
+  if (social_hub && social_hub->dismiss_help()) return true;
+  // Then the live trade overlay over the Friends screen.
+  return social_trade && social_trade->close_overlay();
 }
 void GameScreens::trap_overlay_focus() {
   if (menus) menus->trap_overlay_focus();
@@ -300,7 +305,16 @@ void GameScreens::build_social(UiLayer& layer) {
   deps.online = run_.services().online.get();
   deps.portrait = run_.portrait_phone_layout;
   deps.layer = &layer;
-  deps.dialog_host = &layer;
+  SocialTradeHost::Deps trade;
+  trade.ui = run_.ui_root();
+  trade.online = deps.online;
+  trade.profile = run_.services().profile.get();
+  trade.portrait = run_.portrait_phone_layout;
+  trade.interface_draw_layer = RunTuning::INTERFACE_DRAW_LAYER;
+  social_trade = std::make_unique<SocialTradeHost>(trade);
+  // Help dialogs show above the trade overlay, whose item details use them too.
+  deps.dialog_host = social_trade->dialog_layer() ? static_cast<Control*>(social_trade->dialog_layer()) : &layer;
+  deps.delegate = social_trade.get();
   deps.defer = [this](std::function<void()> fn) {
     if (run_.tree()) {
       run_.tree()->call_deferred(std::move(fn));
@@ -309,6 +323,7 @@ void GameScreens::build_social(UiLayer& layer) {
     }
   };
   social_hub = layer.emplace_child<VornSocialHub>(std::move(deps));
+  social_trade->attach(*social_hub);
   MenuUiKit::_make_top_status_bar(context, layer, "Friends", "PRESENCE \u2022 REQUESTS \u2022 SAFE LIVE TRADING");
   MenuUiKit::_make_bottom_nav(context, layer, "social");
   social_hub->settings_requested.connect_forever([this] { run_._open_settings(); });
@@ -325,6 +340,7 @@ void GameScreens::show_social_hub() {
                          run_.settings_layer})
     if (other) other->hide();
   social_hub->open();
+  if (social_trade) social_trade->sync_dialog_layer();
   // Opens focused: the add-a-friend entry, else the way to the account settings.
   if (UiRoot* ui = run_.ui_root()) {
     ui->layout();

@@ -18,6 +18,7 @@ class MarketScreen;
 class MenuScreens;
 class RunController;
 class SettingsScreenFlow;
+class SocialTradeHost;
 class TutorialFlow;
 class VornAccountSettings;
 class VornSocialHub;
@@ -126,6 +127,8 @@ class GameScreens : public RunScreens {
   // The account section of Settings and the Friends screen (src/screens).
   VornAccountSettings* account_panel = nullptr;
   VornSocialHub* social_hub = nullptr;
+  // The live trade overlay over the Friends screen (game_screens_trade.cpp).
+  std::unique_ptr<SocialTradeHost> social_trade;
 
  private:
   void _refresh_camp_party_labels();

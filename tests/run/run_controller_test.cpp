@@ -18,7 +18,8 @@ namespace {
 const std::vector<std::string> kLayerOrder = {
     "MenuLayer",    "HeroSelectLayer", "OnlineLayer",          "HudLayer",
     "LevelLayer",   "BuildLayer",      "ResultLayer",          "PerformanceLabel",
-    "SettingsLayer", "ArmoryLayer",    "SocialLayer",          "PersistentPartyPanel",
+    "SettingsLayer", "ArmoryLayer",    "SocialLayer",          "LiveTradeLayer",
+    "SocialDialogLayer",               "PersistentPartyPanel",
     "PartyAbandonConfirmation",        "VersionGateLayer",     "Tutorial",
     "MenuHelp",     "HeroDetails",     "PlaceholderPanel"};
 
@@ -57,6 +58,7 @@ TEST(RunControllerStartUp, BuildsTheSceneInItsOrder) {
     order.push_back(layer->name());
     const std::map<std::string, int> depths = {{"SettingsLayer", 100}, {"MenuHelp", 200}, {"HeroDetails", 220}, {"PlaceholderPanel", 210},
                                                {"PersistentPartyPanel", 450}, {"PartyAbandonConfirmation", 110},
+                                               {"LiveTradeLayer", 220}, {"SocialDialogLayer", 221},
                                                {"VersionGateLayer", 500},
                                                {"Tutorial", 600}};
     auto it = depths.find(layer->name());
