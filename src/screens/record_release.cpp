@@ -4,7 +4,17 @@
 
 namespace vg {
 
-RecordRelease::RecordRelease() : worker_([this] { run(); }) {}
+// A browser build without threads frees on the spot: a std::thread there
+// would end the program at its construction.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool HAVE_THREADS = false;
+#else
+constexpr bool HAVE_THREADS = true;
+#endif
+
+RecordRelease::RecordRelease() {
+  if (HAVE_THREADS) worker_ = std::thread([this] { run(); });
+}
 
 RecordRelease::~RecordRelease() {
   {
@@ -12,12 +22,13 @@ RecordRelease::~RecordRelease() {
     stopping_ = true;
   }
   work_.notify_all();
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
 }
 
 void RecordRelease::release(Record&& record) {
   Record taken = std::move(record);
   record = Record();
+  if (!worker_.joinable()) return;  // `taken` is freed here
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(taken));

@@ -77,7 +77,7 @@ TEST(BackgroundParseTransport, SmallAnswersFailuresAndBrokenBodiesAsBefore) {
     const char* name;
     bool fail;
     std::string body;
-    bool at_once;       // delivered on the frame it arrived
+    bool at_once;       // always delivered on the frame it arrived
     bool parsed_here;   // carried a body parsed off the frame
     bool parsed_ok;
   };
@@ -96,8 +96,10 @@ TEST(BackgroundParseTransport, SmallAnswersFailuresAndBrokenBodiesAsBefore) {
       f.inner->answer(200, c.body);
     }
     f.t->poll();
-    EXPECT_EQ(f.delivered.size() == 1, c.at_once) << c.name;
-    if (!c.at_once) {
+    if (c.at_once) {
+      EXPECT_EQ(f.delivered.size(), 1u) << c.name;
+    } else if (f.delivered.empty()) {
+      // The worker may already be done by the frame's poll; else a later one delivers.
       ASSERT_TRUE(f.poll_until_delivered()) << c.name;
     }
     ASSERT_EQ(f.delivered.size(), 1u) << c.name;

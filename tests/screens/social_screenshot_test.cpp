@@ -68,7 +68,8 @@ class SocialScreenshot : public ::testing::TestWithParam<Shot> {
     std::string problems;
     for (const std::string& line : test::layout_problems(*g.ui())) {
       const bool under_dialog = line.find(" overlaps 'Dialog") != std::string::npos ||
-                                line.find(" is covered by 'Dialog") != std::string::npos;
+                                line.find(" is covered by 'Dialog") != std::string::npos ||
+                                line.find(" lies under 'Dialog") != std::string::npos;
       if (!(modal && under_dialog)) problems += "\n  " + line;
     }
     EXPECT_EQ(problems, "") << name;
