@@ -1,7 +1,6 @@
 #include "screens/lobby_screen.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "online/online_client.h"
 #include "platform/ui/box_container.h"
@@ -12,7 +11,6 @@
 #include "platform/ui/scroll_area.h"
 #include "platform/ui/text_entry.h"
 #include "platform/ui/ui_root.h"
-#include "platform/ui/utf8.h"
 #include "presentation/menu_theme.h"
 #include "presentation/menu_ui_kit.h"
 
@@ -24,50 +22,6 @@ constexpr Color PANEL_FILL = Color::from_rgba8(0x10, 0x2c, 0x45, 0xf0);
 constexpr Color PANEL_EDGE = Color::from_rgba8(0x66, 0x9a, 0xbe);
 constexpr const char* DEFAULT_NAME_PREFIX = "Wanderer-";
 constexpr const char* FINDING_TEXT = "FINDING PUBLIC LOBBIES\u2026";
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-// The first `limit` characters of a text (whole characters, never half of one).
-std::string first_chars(const std::string& text, std::size_t limit) {
-  if (utf8_length(text) <= limit) return text;
-  return text.substr(0, utf8_offset(text, limit));
-}
-
-std::string shown_name(const std::string& name) {
-  if (utf8_length(name) <= VornLobbyScreen::SHOWN_NAME_LIMIT) return name;
-  return first_chars(name, VornLobbyScreen::SHOWN_NAME_LIMIT - 1) + "\u2026";
-}
-
-std::string format(const char* pattern, auto... args) {
-  const int n = std::snprintf(nullptr, 0, pattern, args...);
-  std::string out(static_cast<std::size_t>(std::max(0, n)) + 1, '\0');
-  std::snprintf(out.data(), out.size(), pattern, args...);
-  out.resize(static_cast<std::size_t>(std::max(0, n)));
-  return out;
-}
-
-struct OpenParty {
-  std::string id, code, host;
-  std::int64_t players = 1, capacity = 2;
-  int chapter = 0;
-  bool full() const { return players >= capacity; }
-};
-
-OpenParty read_open_party(const Record& row, std::size_t chapter_count) {
-  OpenParty p;
-  p.id = string_or(row, "id", "");
-  p.code = string_or(row, "code", "------");
-  p.host = string_or(row, "host_name", "Wanderer");
-  p.players = std::max<std::int64_t>(0, get_int(row, "players", -1'000'000, 1'000'000).value_or(1));
-  p.capacity = std::max<std::int64_t>(1, get_int(row, "capacity", -1'000'000, 1'000'000).value_or(2));
-  const std::int64_t last = chapter_count == 0 ? 0 : static_cast<std::int64_t>(chapter_count) - 1;
-  p.chapter = static_cast<int>(std::clamp<std::int64_t>(get_int(row, "host_dungeon", -1'000'000, 1'000'000).value_or(0), 0, last));
-  return p;
-}
 
 }  // namespace
 
@@ -148,7 +102,7 @@ Control* VornLobbyScreen::build_party_card(Control& parent) {
   entry->set_custom_minimum_size(Vec2(0, portrait ? 56 : 40));
   entry->set_focus_mode(FocusMode::All);
   online_name_edit = static_cast<TextEntry*>(column->add_child(std::move(entry)));
-  online_name_edit->set_text_no_signal(first_chars(DEFAULT_NAME_PREFIX + deps_.short_device_id, NAME_LIMIT));
+  online_name_edit->set_text_no_signal(LobbyRows::first_chars(DEFAULT_NAME_PREFIX + deps_.short_device_id, NAME_LIMIT));
 
   // The hero the player brings, as chosen in Heroes.
   auto* summary = column->add_named<PanelBox>("OnlineHeroSummary");
@@ -247,7 +201,7 @@ void VornLobbyScreen::open() {
   if (online && online->is_signed_in() && online_name_edit &&
       online_name_edit->text().rfind(DEFAULT_NAME_PREFIX, 0) == 0) {
     const std::string username = string_or(online->account_metadata(), "username", "");
-    if (!username.empty()) online_name_edit->set_text_no_signal(first_chars(username, NAME_LIMIT));
+    if (!username.empty()) online_name_edit->set_text_no_signal(LobbyRows::first_chars(username, NAME_LIMIT));
   }
   _on_online_status_changed(FINDING_TEXT, false);
   if (online) online->refresh_lobbies();
@@ -313,20 +267,7 @@ void VornLobbyScreen::clear_list() {
 }
 
 std::string VornLobbyScreen::row_text(const Record& row, const std::vector<Chapter>& chapters, bool portrait) {
-  const OpenParty p = read_open_party(row, chapters.size());
-  const Chapter chapter = chapters.empty() ? Chapter{} : chapters[static_cast<std::size_t>(p.chapter)];
-  const std::string host = upper(shown_name(p.host));
-  const std::string code = shown_name(p.code);
-  const std::string name = upper(chapter.name);
-  const auto players = static_cast<long long>(p.players);
-  const auto capacity = static_cast<long long>(p.capacity);
-  if (portrait) {
-    return format("ROOM %s  \u2022  %s  \u2022  %lld/%lld\nCHAPTER %s  \u2014  %s\n%s", code.c_str(), host.c_str(),
-                  players, capacity, chapter.chapter.c_str(), name.c_str(), p.full() ? "PARTY FULL" : "TAP TO JOIN  >");
-  }
-  return format("ROOM %s  \u2022  %s  \u2022  %lld / %lld WANDERERS\nCHAPTER %s  \u2014  %s    %s", code.c_str(),
-                host.c_str(), players, capacity, chapter.chapter.c_str(), name.c_str(),
-                p.full() ? "PARTY FULL" : "JOIN  >");
+  return LobbyRows::row_text(LobbyRows::open_party(row, chapters.size()), chapters, portrait);
 }
 
 void VornLobbyScreen::_on_lobby_list_received(const Record& rows) {
@@ -340,8 +281,8 @@ void VornLobbyScreen::_on_lobby_list_received(const Record& rows) {
   if (rows.is_array()) {
     for (const Record& row : rows) {
       if (!row.is_object()) continue;
-      const OpenParty p = read_open_party(row, deps_.chapters.size());
-      auto button = std::make_unique<Button>(row_text(row, deps_.chapters, portrait));
+      const LobbyRows::OpenParty p = LobbyRows::open_party(row, deps_.chapters.size());
+      auto button = std::make_unique<Button>(LobbyRows::row_text(p, deps_.chapters, portrait));
       button->set_name("Lobby_" + p.id);
       button->set_focus_mode(FocusMode::All);
       button->set_font_size(17);
@@ -351,8 +292,7 @@ void VornLobbyScreen::_on_lobby_list_received(const Record& rows) {
       MenuTheme::button(*button, false, MINT);
       button->set_style_override("normal", MenuUiKit::_panel_style(MenuTheme::CARD, Color(MINT.r, MINT.g, MINT.b, 0.7f), 14, 1, 14));
       button->set_style_override("hover", MenuUiKit::_panel_style(MenuTheme::CARD, GOLD, 14, 1, 14));
-      button->set_tooltip_text(format("%lld of %lld places filled.", static_cast<long long>(p.players),
-                                      static_cast<long long>(p.capacity)));
+      button->set_tooltip_text(LobbyRows::row_tooltip(p));
       button->set_disabled(p.full());
       auto* added = static_cast<Button*>(online_lobby_list->add_child(std::move(button)));
       const std::string id = p.id;
@@ -374,49 +314,34 @@ void VornLobbyScreen::_on_lobby_list_received(const Record& rows) {
 void VornLobbyScreen::_on_online_lobby_changed(const Record& lobby, const Record& players) {
   if (!lobby.is_object() || lobby.empty()) return;
   const std::string code = string_or(lobby, "code", "");
-  const std::int64_t capacity = std::max<std::int64_t>(1, get_int(lobby, "capacity", -1'000'000, 1'000'000).value_or(2));
-  std::vector<Record> members;
-  if (players.is_array())
-    for (const Record& p : players)
-      if (p.is_object()) members.push_back(p);
+  const std::int64_t capacity = LobbyRows::capacity(lobby);
+  const std::vector<LobbyRows::Member> members = LobbyRows::members(players);
   const auto count = static_cast<std::int64_t>(members.size());
-  _on_online_status_changed(format("ROOM %s  \u2022  %lld/%lld WANDERERS", code.c_str(), static_cast<long long>(count),
-                                   static_cast<long long>(capacity)),
-                            false);
+  _on_online_status_changed(LobbyRows::room_status(code, count, capacity), false);
   if (online_browser_title) online_browser_title->set_text("Your party");
   if (online_browser_note) online_browser_note->set_text("Party members and connection status.");
   const bool had_focus = ui_root() && online_lobby_list && online_lobby_list->is_ancestor_of(ui_root()->focus_owner());
   clear_list();
   if (!online_lobby_list) return;
-  std::stable_sort(members.begin(), members.end(), [](const Record& a, const Record& b) {
-    return get_int(a, "seat", -1'000'000, 1'000'000).value_or(0) < get_int(b, "seat", -1'000'000, 1'000'000).value_or(0);
-  });
-  for (const Record& player : members) {
-    const auto seat = get_int(player, "seat", -1'000'000, 1'000'000);
-    const std::string suffix = std::to_string(seat ? *seat : static_cast<std::int64_t>(online_lobby_list->child_count()));
-    const int kind = static_cast<int>(get_int(player, "hero", 0, 1'000).value_or(0));
-    const std::string name = shown_name(string_or(player, "name", "Wanderer"));
-    const bool host = bool_or(player, "is_host", false);
-    const bool connected = bool_or(player, "connected", true);
-    const std::string class_label = deps_.hero_class_label ? deps_.hero_class_label(kind) : std::string();
-
+  for (const LobbyRows::Member& member : members) {
+    // A player without a seat takes the number of rows already listed.
+    const std::int64_t seat = member.seat ? *member.seat : static_cast<std::int64_t>(online_lobby_list->child_count());
+    const std::string suffix = std::to_string(seat);
+    const std::string class_label = deps_.hero_class_label ? deps_.hero_class_label(member.hero) : std::string();
     auto* row = online_lobby_list->add_named<PanelBox>("PartyMember_" + suffix);
     row->set_style(MenuUiKit::_panel_style(MenuTheme::CARD, Color(MINT.r, MINT.g, MINT.b, 0.5f), 14, 1, 8));
     row->set_custom_minimum_size(Vec2(0, MEMBER_ROW_HEIGHT));
     row->set_pointer_filter(PointerFilter::Ignore);
     auto* line = row->add_named<HBox>("PartyMemberRow");
     line->set_separation(12);
-    line->add_child(MenuUiKit::_make_hero_portrait(kind, Vec2(60, 60)));
-    auto* label = static_cast<Label*>(line->add_child(make_text(
-        format("%s%s\n%s \u00b7 %s", name.c_str(), host ? " \u00b7 Host" : "", class_label.c_str(),
-               connected ? "Connected" : "Reconnecting"),
-        deps_.portrait ? 22 : 20, CREAM, "PartyMemberLabel")));
+    line->add_child(MenuUiKit::_make_hero_portrait(member.hero, Vec2(60, 60)));
+    auto* label = static_cast<Label*>(line->add_child(
+        make_text(LobbyRows::member_text(member, class_label), deps_.portrait ? 22 : 20, CREAM, "PartyMemberLabel")));
     label->set_h_size_flags(kSizeExpandFill);
     label->set_v_size_flags(kSizeShrinkCenter);
   }
-  const std::int64_t open = std::max<std::int64_t>(0, capacity - count);
-  auto* places = static_cast<Label*>(online_lobby_list->add_child(
-      make_text(format("%lld open places", static_cast<long long>(open)), 17, MINT, "PartyOpenPlaces")));
+  auto* places = static_cast<Label*>(
+      online_lobby_list->add_child(make_text(LobbyRows::open_places(count, capacity), 17, MINT, "PartyOpenPlaces")));
   places->set_align(HAlign::Center, VAlign::Center);
   if (had_focus && online_party_scroll) ui_root()->set_focus(online_party_scroll);
 }

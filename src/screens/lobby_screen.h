@@ -13,6 +13,7 @@
 #include "platform/core/record.h"
 #include "platform/core/signal.h"
 #include "platform/ui/control.h"
+#include "screens/lobby_rows.h"
 
 namespace vg {
 
@@ -30,9 +31,6 @@ class VornLobbyScreen : public Control {
   static constexpr float ROW_HEIGHT_LANDSCAPE = 76;
   static constexpr float ROW_HEIGHT_PORTRAIT = 104;
   static constexpr float MEMBER_ROW_HEIGHT = 78;
-  // Host and member names longer than this are cut with an ellipsis, so a
-  // row's caption always fits its button.
-  static constexpr std::size_t SHOWN_NAME_LIMIT = 24;
   static constexpr Color MINT = Color::from_rgba8(0x8f, 0xe1, 0xcf);
   static constexpr Color PINK = Color::from_rgba8(0xff, 0x91, 0xa5);
   static constexpr Color GOLD = Color::from_rgba8(0xff, 0xce, 0x63);
@@ -41,10 +39,7 @@ class VornLobbyScreen : public Control {
   static constexpr const char* HOSTING_GROUP = "menu_hosting_chapter";
   static constexpr const char* EMPTY_LIST_TEXT = "No open expedition yet. Create a party and invite your friends.";
 
-  struct Chapter {
-    std::string chapter;  // the chapter's label ("I", "II", ...)
-    std::string name;
-  };
+  using Chapter = LobbyRows::Chapter;
 
   struct Deps {
     OnlineClient* online = nullptr;
@@ -81,7 +76,7 @@ class VornLobbyScreen : public Control {
   // The hero summary and the hosting chapter, from the current selection.
   void refresh_summary();
 
-  // The first open-party row's text, as it is shown (for a row record).
+  // An open-party row's text, as it is shown (for a row record).
   static std::string row_text(const Record& row, const std::vector<Chapter>& chapters, bool portrait);
 
   // Widgets, as the game keeps them.
