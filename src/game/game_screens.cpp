@@ -7,9 +7,11 @@
 #include "platform/scene/scene_tree.h"
 #include "platform/ui/ui_root.h"
 #include "presentation/menu_ui_kit.h"
+#include "run/expedition_chapters.h"
 #include "run/run_controller.h"
 #include "run/run_tuning.h"
 #include "screens/account_panel.h"
+#include "screens/lobby_screen.h"
 #include "screens/market_screen.h"
 #include "platform/ui/text_entry.h"
 #include "screens/social_hub.h"
@@ -148,7 +150,16 @@ UiLayer* GameScreens::build_details() {
 // ---------------------------------------------------------------- camp and heroes
 
 void GameScreens::show_menu() {
-  if (menus) menus->show_menu();
+  if (!menus) return;
+  const bool refused = run_.party_match_active && run_.game_state != GameState::Menu && run_.game_state != GameState::Result;
+  const bool from_party_match = run_.game_state == GameState::Result && run_.party_match_active;
+  menus->show_menu();
+  if (refused || from_party_match) return;
+  // Back in camp without a persistent party: any public lobby is left.
+  OnlineClient* online = run_.services().online.get();
+  if (online && online->persistent_party().empty() && online->current_lobby().is_object() &&
+      !online->current_lobby().empty())
+    online->leave_lobby();
 }
 void GameScreens::select_dungeon(int chapter) {
   if (menus) menus->select_dungeon(chapter);
@@ -294,6 +305,64 @@ void GameScreens::close_debug_controls() {
 void GameScreens::add_touch_blocked_rects(std::vector<Rect2>& rects) const {
   if (Control* debug = debug_sandbox ? debug_sandbox->controls_button : nullptr; debug && debug->is_visible_in_tree())
     rects.push_back(debug->global_rect());
+}
+
+// ---------------------------------------------------------------- co-op lobby
+
+void GameScreens::build_online_lobby(UiLayer& layer) {
+  MenuUiKit::MenuContext context = menus ? menus->context() : MenuUiKit::MenuContext{};
+  const bool portrait = run_.portrait_phone_layout;
+  MenuUiKit::_screen_backdrop(layer);
+  VornLobbyScreen::Deps deps;
+  deps.online = run_.services().online.get();
+  deps.portrait = portrait;
+  deps.layer = &layer;
+  if (const ProfileStore* profile = run_.services().profile.get()) deps.short_device_id = profile->short_device_id();
+  for (const Record& row : ExpeditionChapters::rows())
+    deps.chapters.push_back({CampScreen::chapter_label(row), string_or(row, "name", "")});
+  deps.selected_hero_kind = [this] { return run_.selected_hero_kind; };
+  deps.selected_chapter = [this] { return run_.selected_dungeon; };
+  deps.hero_name = [](int kind) {
+    const auto& heroes = RunController::HERO_DATA();
+    if (kind >= 0 && static_cast<std::size_t>(kind) < heroes.size()) return string_or(heroes[kind], "name", "Hero");
+    return std::string("Hero");
+  };
+  deps.hero_class_label = [this](int kind) { return menus ? menus->hero_class_label(kind) : std::string(); };
+  lobby_screen = layer.emplace_child<VornLobbyScreen>(std::move(deps));
+  MenuUiKit::_make_top_status_bar(context, layer, portrait ? "Co-op" : "Co-op Expeditions", "CREATE OR JOIN A PARTY");
+  MenuUiKit::_make_bottom_nav(context, layer, "online");
+  layer.hide();
+}
+
+void GameScreens::show_online_lobbies() {
+  // A player in a persistent party never sees the public lobby.
+  if (open_party_panel()) return;
+  close_details_and_help();
+  OnlineClient* online = run_.services().online.get();
+  if (!online || !online->can_use_online()) {
+    show_version_gate_for_online();
+    return;
+  }
+  if (!lobby_screen) return;
+  MenuUiKit::_refresh_status_bars(run_.tree(), run_.services().profile.get());
+  for (UiLayer* other : {run_.menu_layer, run_.hero_select_layer, run_.armory_layer, run_.settings_layer})
+    if (other) other->hide();
+  if (social_hub) social_hub->close();
+  lobby_screen->open();
+  run_._notify_pwa_gameplay_state();
+}
+
+void GameScreens::on_lobby_list_received(const Record& rows) {
+  if (lobby_screen) lobby_screen->_on_lobby_list_received(rows);
+}
+void GameScreens::on_online_lobby_changed(const Record& lobby, const Record& players) {
+  if (lobby_screen) lobby_screen->_on_online_lobby_changed(lobby, players);
+}
+void GameScreens::on_online_status_changed(const std::string& message, bool is_error) {
+  if (lobby_screen) lobby_screen->_on_online_status_changed(message, is_error);
+}
+void GameScreens::refresh_lobby_summary() {
+  if (lobby_screen) lobby_screen->refresh_summary();
 }
 
 // ---------------------------------------------------------------- friends screen

@@ -21,6 +21,7 @@ class SettingsScreenFlow;
 class SocialTradeHost;
 class TutorialFlow;
 class VornAccountSettings;
+class VornLobbyScreen;
 class VornSocialHub;
 class VornPersistentPartyPanel;
 
@@ -86,6 +87,17 @@ class GameScreens : public RunScreens {
   void on_tutorial_dismissed(bool completed) override;
   bool on_auth_state_changed() override;
   void close_tutorial(bool completed) override;
+
+  // ---- co-op lobby ----
+  void build_online_lobby(UiLayer& layer) override;
+  // The Co-op entry: the party panel for a persistent party, the version gate
+  // without the service, else the lobby screen.
+  void show_online_lobbies() override;
+  void on_lobby_list_received(const Record& rows) override;
+  void on_online_lobby_changed(const Record& lobby, const Record& players) override;
+  void on_online_status_changed(const std::string& message, bool is_error) override;
+  void refresh_lobby_summary() override;
+  VornLobbyScreen* lobby_screen = nullptr;
 
   // ---- friends screen ----
   void build_social(UiLayer& layer) override;

@@ -2,7 +2,7 @@
 // Playing together: downed heroes and their revives, the party special with
 // its focus meter and the bloom burst, and the partner's burst. Owned by the
 // run controller, which connects the online client's notifications here.
-// The lobby, party and market notifications stay with their screens.
+// The lobby, party and market notifications go to their screens.
 #include <string>
 #include <vector>
 
@@ -25,8 +25,6 @@ class CoopSession {
   explicit CoopSession(RunController& run);
 
   // ---- notifications ----
-  void _on_lobby_list_received(const Record&) {}
-  void _on_online_lobby_changed(const Record&, const Record&) {}
   void _on_revive_approved(const std::string& source_device_id, const std::string& target_device_id);
   void _on_remote_burst_received(const std::string& device_id);
   void _on_party_state_changed(const Record&) {}

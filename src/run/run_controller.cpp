@@ -391,7 +391,10 @@ void RunController::_build_hero_selection() {
   hero_select_layer = _add_layer("HeroSelectLayer");
   screens_->build_hero_collection(*hero_select_layer);
 }
-void RunController::_build_online_lobby() { online_layer = _add_layer("OnlineLayer"); }
+void RunController::_build_online_lobby() {
+  online_layer = _add_layer("OnlineLayer");
+  screens_->build_online_lobby(*online_layer);
+}
 void RunController::_build_hud() {
   hud_layer = _add_layer("HudLayer");
   hud_layer->set_pointer_filter(PointerFilter::Ignore);
@@ -582,9 +585,9 @@ void RunController::_connect_online_client() {
   if (!services_.online) return;
   OnlineClient& o = *services_.online;
   link(o.lobby_list_received, "lobby_list_received", "_on_lobby_list_received",
-       [this](Record r) { coop_->_on_lobby_list_received(r); });
+       [this](Record r) { screens_->on_lobby_list_received(r); });
   link(o.lobby_changed, "lobby_changed", "_on_online_lobby_changed",
-       [this](Record l, Record p) { coop_->_on_online_lobby_changed(l, p); });
+       [this](Record l, Record p) { screens_->on_online_lobby_changed(l, p); });
   link(o.connection_status_changed, "connection_status_changed", "_on_online_status_changed",
        [this](std::string m, bool e) { _on_online_status_changed(m, e); });
   link(o.match_started, "match_started", "_on_online_match_started",
@@ -671,8 +674,9 @@ void RunController::_connect_online_client() {
        [this](Record r) { shared_world_->_on_world_enemy_effect_received(r); });
 }
 
-void RunController::_on_online_status_changed(const std::string& message, bool) {
+void RunController::_on_online_status_changed(const std::string& message, bool is_error) {
   online_status_message_ = message;
+  screens_->on_online_status_changed(message, is_error);
 }
 
 void RunController::_on_version_status_changed(const Record& status) {

@@ -81,6 +81,15 @@ class RunScreens {
   virtual bool on_auth_state_changed() { return false; }
   virtual void close_tutorial(bool) {}
 
+  // ---- co-op lobby ----
+  virtual void build_online_lobby(UiLayer&) {}
+  virtual void show_online_lobbies() {}
+  virtual void on_lobby_list_received(const Record&) {}
+  virtual void on_online_lobby_changed(const Record&, const Record&) {}
+  virtual void on_online_status_changed(const std::string&, bool) {}
+  // The lobby's hero summary and hosting chapter follow the camp's selection.
+  virtual void refresh_lobby_summary() {}
+
   // ---- friends screen ----
   virtual void build_social(UiLayer&) {}
   virtual void show_social_hub() {}

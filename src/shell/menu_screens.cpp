@@ -40,11 +40,9 @@ constexpr PlaceholderText PLACEHOLDERS[] = {
     {"armory", "Armory",
      "Equip and compare the gear your heroes bring home. The armory opens in a coming update; your gear is kept safe "
      "until then."},
-    {"online", "Co-op", "Create or join a party and head out together. Co-op lobbies open in a coming update."},
     {"social", "Friends",
      "Add friends, see who is online and trade equipment. The friends screen opens in a coming update."},
     {"party", "Party", "Keep a party between expeditions. The party panel opens in a coming update."},
-    {"lobby", "Co-op lobby", "Public lobbies open in a coming update."},
     {"account", "Profile & account",
      "Sign in to keep your progress across devices. Accounts open in a coming update; your local profile keeps "
      "everything you earn."},
@@ -151,6 +149,7 @@ void MenuScreens::refresh_menu_summary() {
   const int unlocked = static_cast<int>(
       std::clamp<std::int64_t>(profile ? profile->unlocked_dungeon() : 0, 0, std::max(0, count - 1)));
   rc_.selected_dungeon = std::clamp(rc_.selected_dungeon, 0, unlocked);
+  rc_.screens().refresh_lobby_summary();
   if (!camp) return;
   CampScreen::View view;
   const auto& hero_rows = RunController::HERO_DATA();
@@ -223,14 +222,7 @@ void MenuScreens::open_section(const std::string& key) {
   } else if (key == "heroes") {
     show_hero_selection();
   } else if (key == "online") {
-    if (rc_.screens().open_party_panel()) return;  // a persistent party never sees the public lobby
-    const Record& status = rc_.services().online ? rc_.services().online->version_status() : Record();
-    const bool online_allowed = bool_or(status, "reachable", false) && bool_or(status, "compatible", false);
-    if (!online_allowed) {
-      show_version_gate_for_online();
-    } else {
-      open_placeholder(key, nullptr);
-    }
+    rc_.screens().show_online_lobbies();
   } else if (key == "armory") {
     rc_._show_armory();
   } else if (key == "social") {

@@ -61,9 +61,10 @@ TEST(MenuUiKitHeader, ChipsRefreshOnlyLiveLabels) {
     ShellGame g(portrait ? 720 : 1280, portrait ? 1280 : 720);
     ASSERT_EQ(g.main->is_portrait_phone_layout(), portrait);
     const std::size_t gold_labels = g.tree.group_size(MenuUiKit::GOLD_GROUP);
-    // The camp, the heroes and the Friends screen each have a header; only landscape headers carry the gear chip.
-    EXPECT_EQ(gold_labels, 3u);
-    EXPECT_EQ(g.tree.group_size(MenuUiKit::GEAR_GROUP), portrait ? 0u : 3u);
+    // The camp, the heroes, the co-op lobby and the Friends screen each have a header; only landscape headers
+    // carry the gear chip.
+    EXPECT_EQ(gold_labels, 4u);
+    EXPECT_EQ(g.tree.group_size(MenuUiKit::GEAR_GROUP), portrait ? 0u : 4u);
     g.services.profile->add_gold(1500);
     // A screen that was rebuilt: its old chip is gone and must be skipped.
     g.main->hero_select_layer->find<Control>(portrait ? "PortraitTopStatusBar" : "MenuTopStatusBar")->queue_free();
