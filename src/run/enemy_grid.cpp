@@ -472,8 +472,10 @@ Vec2 EnemyGrid::enemy_separation_vector(VornEnemy* subject, float radius) const 
   const std::uint32_t samples = static_cast<std::uint32_t>(std::max(2.0, std::floor(8.0 / cells)));
   const float r2 = radius * radius;
   const float inv_radius = 1.0f / radius;
+  // The spread follows the enemy's own slot, not its node id: how many other
+  // nodes (the interface's among them) came before must not move the horde.
   const std::uint64_t rotation =
-      static_cast<std::uint64_t>(subject->object_id()) + static_cast<std::uint64_t>(subject->_separation_sample);
+      static_cast<std::uint64_t>(subject->hot_slot()) + static_cast<std::uint64_t>(subject->_separation_sample);
   Vec2 sum;
   int count = 0;
   for_each_cell(range, [&](Span s) {
@@ -490,7 +492,7 @@ Vec2 EnemyGrid::enemy_separation_vector(VornEnemy* subject, float radius) const 
       if (other.enemy == subject || !other.live()) continue;
       float len;
       if (d2 < 0.01f) {
-        const float angle = static_cast<float>(subject->object_id() % 628) / 100.0f;
+        const float angle = static_cast<float>(subject->hot_slot() % 628) / 100.0f;
         d = Vec2::from_angle(angle);
         len = 1.0f;
       } else {
