@@ -124,6 +124,12 @@ inline constexpr const char* kLobbyHero = "The hero or chapter is invalid.";
 
 // The body of an error answer: {"error": text}.
 ApiResponse error_answer(int status, std::string_view text);
+// A 200 answer with `body`.
+ApiResponse ok_answer(Record body);
+// 503: the database failed or could not be reached.
+ApiResponse storage_failure();
+// The token of an "Authorization: Bearer ..." header, when it has a token's shape.
+std::optional<std::string> bearer_token(const ApiRequest& request);
 // 429 "slow down" with a Retry-After of `seconds` (at least 1).
 ApiResponse busy_answer(std::string_view text, int seconds);
 
@@ -198,6 +204,12 @@ class Api {
   void run(const Route& route, ApiRequest& request, Reply& reply);
   // Bearer check inside a transaction; nullopt and `denied` filled on failure.
   std::optional<Auth> authenticate(StorageTransaction& tx, const ApiRequest& request, ApiResponse& denied);
+  // The same, answering the refusal itself: nullopt once `reply` has been called.
+  std::optional<Auth> authenticate(StorageTransaction& tx, const ApiRequest& request, Reply& reply);
+  // The token checked in a read transaction of its own before the body is
+  // looked at, so an unsigned request learns nothing; false once `reply`
+  // has been given the refusal.
+  bool signed_in(const ApiRequest& request, Reply& reply);
   // Runs `job` on the hash pool, or answers 429 when too many wait (in all,
   // or from the request's address).
   bool hash_later(const ApiRequest& request, Reply& reply, std::function<void()> job);

@@ -60,13 +60,6 @@ constexpr const char* kRequestedGone = "The requested item is no longer availabl
 constexpr const char* kSyncBody = "The profile sync is invalid.";
 }  // namespace text
 
-ApiResponse ok(Record body) {
-  ApiResponse out;
-  out.body = std::move(body);
-  return out;
-}
-ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
-
 // Ids of items, listings and trades: 1 to 96 of A-Z a-z 0-9 _ . : -
 bool plain_id(std::string_view id) {
   if (id.empty() || id.size() > 96) return false;
@@ -374,9 +367,8 @@ void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& rep
 
   const std::int64_t now = unix_ms();
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto row = economy_row(*tx, auth->account, true, now);
   if (!row) return reply(storage_failure());
   EconomyRows& rows = tx->economy();
@@ -463,19 +455,18 @@ void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& rep
   answer["gear_sales"] = std::move(acknowledgements);
   if (!refused_items.empty()) answer["refused_items"] = std::move(refused_items);
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::profile_fetch(const ApiRequest& request, const Record&, Reply& reply) {
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto row = economy_row(*tx, auth->account, false, unix_ms());
   if (!row) return reply(storage_failure());
   Record answer{{"profile", profile_record(*tx, *row, auth->account)}};
   if (tx->failed()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 // ---- auction house ----------------------------------------------------------------
@@ -488,14 +479,13 @@ void Api::auction_list(const ApiRequest& request, const Record&, Reply& reply) {
     if (end && *end == '\0' && !asked->empty()) limit = static_cast<int>(std::clamp<long>(n, 1, kAuctionLimit));
   }
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   Record listings = Record::array();
   for (const ListingRow& row : tx->economy().newest_listings(limit))
     listings.push_back(listing_record(row, auth->account.id));
   if (tx->failed()) return reply(storage_failure());
-  reply(ok(Record{{"listings", std::move(listings)}}));
+  reply(ok_answer(Record{{"listings", std::move(listings)}}));
 }
 
 void Api::auction_create(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -508,9 +498,8 @@ void Api::auction_create(const ApiRequest& request, const Record& body, Reply& r
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto row = economy_row(*tx, auth->account, true, now);
   if (!row) return reply(storage_failure());
   EconomyRows& rows = tx->economy();
@@ -529,7 +518,7 @@ void Api::auction_create(const ApiRequest& request, const Record& body, Reply& r
   Record answer{{"listing", listing_record(listing, auth->account.id)},
                 {"profile", profile_record(*tx, *row, auth->account)}};
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::auction_buy(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -538,9 +527,8 @@ void Api::auction_buy(const ApiRequest& request, const Record& body, Reply& repl
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   EconomyRows& rows = tx->economy();
   auto listing = rows.listing(*listing_id);
   if (tx->failed()) return reply(storage_failure());
@@ -574,23 +562,22 @@ void Api::auction_buy(const ApiRequest& request, const Record& body, Reply& repl
                 {"price", listing->price},
                 {"buyer_profile", profile_record(*tx, *buyer, auth->account)}};
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::auction_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
   const auto listing_id = id_field(body, "listing_id");
   if (!listing_id) return reply(error_answer(400, text::kListingId));
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   EconomyRows& rows = tx->economy();
   auto listing = rows.listing(*listing_id);
   if (tx->failed()) return reply(storage_failure());
   if (!listing) return reply(error_answer(409, text::kListingGone));
   if (listing->seller_id != auth->account.id) return reply(error_answer(403, text::kNotSeller));
   if (!rows.delete_listing(listing->id) || !tx->commit()) return reply(storage_failure());
-  reply(ok(Record{{"ok", true}, {"listing_id", listing->id}, {"item_id", listing->item_id}}));
+  reply(ok_answer(Record{{"ok", true}, {"listing_id", listing->id}, {"item_id", listing->item_id}}));
 }
 
 // ---- direct trades -----------------------------------------------------------------
@@ -622,15 +609,14 @@ Record trade_record(StorageTransaction& tx, const TradeRow& row) {
 
 void Api::trade_list(const ApiRequest& request, const Record&, Reply& reply) {
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   Record trades = Record::array();
   for (const TradeRow& row : tx->economy().trades_of(auth->account.id)) trades.push_back(trade_record(*tx, row));
   Record answer{{"trades", std::move(trades)}};
   if (auto row = tx->economy().profile(auth->account.id)) answer["profile"] = profile_record(*tx, *row, auth->account);
   if (tx->failed()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::trade_create(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -651,9 +637,8 @@ void Api::trade_create(const ApiRequest& request, const Record& body, Reply& rep
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   EconomyRows& rows = tx->economy();
   auto row = economy_row(*tx, auth->account, true, now);
   if (!row) return reply(storage_failure());
@@ -678,7 +663,7 @@ void Api::trade_create(const ApiRequest& request, const Record& body, Reply& rep
   if (written != WriteResult::ok) return reply(storage_failure());
   Record answer{{"trade", trade_record(*tx, trade)}};
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::trade_accept(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -686,9 +671,8 @@ void Api::trade_accept(const ApiRequest& request, const Record& body, Reply& rep
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const std::int64_t now = unix_ms();
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   EconomyRows& rows = tx->economy();
   auto trade = rows.trade(*trade_id);
   if (tx->failed()) return reply(storage_failure());
@@ -730,23 +714,22 @@ void Api::trade_accept(const ApiRequest& request, const Record& body, Reply& rep
   profiles[taker->device_id.empty() ? auth->account.id : taker->device_id] = profile_record(*tx, *taker, auth->account);
   Record answer{{"ok", true}, {"trade_id", trade->id}, {"profiles", std::move(profiles)}};
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::trade_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
   const auto trade_id = id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto trade = tx->economy().trade(*trade_id);
   if (tx->failed()) return reply(storage_failure());
   if (!trade) return reply(error_answer(409, text::kTradeGone));
   if (trade->from_id != auth->account.id && trade->to_id != auth->account.id)
     return reply(error_answer(403, text::kNotParty));
   if (!tx->economy().delete_trade(trade->id) || !tx->commit()) return reply(storage_failure());
-  reply(ok(Record{{"ok", true}, {"trade_id", trade->id}}));
+  reply(ok_answer(Record{{"ok", true}, {"trade_id", trade->id}}));
 }
 
 // ---- gear sale ---------------------------------------------------------------------
@@ -755,16 +738,15 @@ void Api::gear_sale_preview(const ApiRequest& request, const Record& body, Reply
   const auto item_id = id_field(body, "item_id");
   if (!item_id) return reply(error_answer(400, text::kItemId));
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto row = economy_row(*tx, auth->account, false, unix_ms());
   if (!row) return reply(storage_failure());
   EconomyRows& rows = tx->economy();
   auto item = rows.item(*item_id);
   if (tx->failed()) return reply(storage_failure());
   if (!item || item->owner_id != auth->account.id) {
-    return reply(ok(Record{{"ok", false}, {"can_sell", false}, {"item_id", *item_id}, {"reason", text::kNotFound}}));
+    return reply(ok_answer(Record{{"ok", false}, {"can_sell", false}, {"item_id", *item_id}, {"reason", text::kNotFound}}));
   }
   const std::string blocked = block_reason(rows, *row, *item_id, Use::sell);
   if (tx->failed()) return reply(storage_failure());
@@ -773,7 +755,7 @@ void Api::gear_sale_preview(const ApiRequest& request, const Record& body, Reply
   answer["can_sell"] = blocked.empty();
   answer["reason"] = blocked;
   answer["item_id"] = *item_id;
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::gear_sale(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -783,9 +765,8 @@ void Api::gear_sale(const ApiRequest& request, const Record& body, Reply& reply)
   if (!sale_request_id(request_id)) return reply(error_answer(400, text::kRequestId));
   const std::int64_t now = unix_ms();
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto row = economy_row(*tx, auth->account, true, now);
   if (!row) return reply(storage_failure());
   const SaleOutcome outcome = sell_item(*tx, *row, *item_id, request_id, now);
@@ -799,7 +780,7 @@ void Api::gear_sale(const ApiRequest& request, const Record& body, Reply& reply)
                 {"formula_version", VornGearSaleValue::FORMULA_VERSION},
                 {"profile", profile_record(*tx, *row, auth->account)}};
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 }  // namespace vg::service

@@ -43,13 +43,6 @@ constexpr const char* kOtherTrade = "This item is already offered in another liv
 constexpr const char* kItemGone = "An offered item is no longer available. Review both offers again.";
 }  // namespace text
 
-ApiResponse ok_trade(Record body) {
-  ApiResponse out;
-  out.body = std::move(body);
-  return out;
-}
-ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
-
 std::optional<std::string> id_field(const Record& body, std::string_view key) {
   auto value = get_string(body, key);
   if (!value) return std::nullopt;
@@ -116,9 +109,8 @@ std::string Api::live_trade_item_block(StorageTransaction& tx, const EconomyProf
 
 void Api::live_trade_list(const ApiRequest& request, const Record&, Reply& reply) {
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::int64_t now = unix_ms();
   Record trades = Record::array();
   for (const LiveTradeRow& row : tx->live_trades().trades_of(auth->account.id, now - kClosedShownMs, kListLimit))
@@ -126,16 +118,11 @@ void Api::live_trade_list(const ApiRequest& request, const Record&, Reply& reply
   Record answer{{"trades", std::move(trades)}};
   if (auto profile = economy_profile_answer(*tx, auth->account)) answer["profile"] = std::move(*profile);
   if (tx->failed()) return reply(storage_failure());
-  reply(ok_trade(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
+  if (!signed_in(request, reply)) return;
   const auto target = get_string(body, "target");
   const std::string wanted = target ? fields::trim(*target) : "";
   if (wanted.empty() || wanted.size() > 128) return reply(error_answer(400, text::kTarget));
@@ -144,9 +131,8 @@ void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
   // The target is an account id, else a username.
   std::optional<Account> other = tx->account_by_id(wanted);
@@ -160,7 +146,7 @@ void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply
 
   // Asking again while a trade between the two is open gives that trade.
   for (const LiveTradeRow& row : tx->live_trades().trades_of(me, now, kListLimit)) {
-    if (row.open() && partner_of(row, me) == other->id) return reply(ok_trade(Record{{"trade", trade_record(*tx, row)}}));
+    if (row.open() && partner_of(row, me) == other->id) return reply(ok_answer(Record{{"trade", trade_record(*tx, row)}}));
   }
   for (const std::string& side : {me, other->id}) {
     const int open = tx->live_trades().count_open(side);
@@ -179,16 +165,11 @@ void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply
   if (written != WriteResult::ok) return reply(storage_failure());
   Record answer{{"trade", trade_record(*tx, row)}};
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_trade(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::live_trade_respond(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
+  if (!signed_in(request, reply)) return;
   const auto trade_id = id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const auto accept = get_bool(body, "accept");
@@ -196,9 +177,8 @@ void Api::live_trade_respond(const ApiRequest& request, const Record& body, Repl
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
   auto row = tx->live_trades().trade(*trade_id);
   if (tx->failed()) return reply(storage_failure());
@@ -206,7 +186,7 @@ void Api::live_trade_respond(const ApiRequest& request, const Record& body, Repl
   if (row->invitee != me) return reply(error_answer(403, text::kNotInvitee));
   // The same answer given twice is the same answer.
   if ((*accept && row->status == "active") || (!*accept && row->status == "declined"))
-    return reply(ok_trade(Record{{"trade", trade_record(*tx, *row)}}));
+    return reply(ok_answer(Record{{"trade", trade_record(*tx, *row)}}));
   if (row->status != "invited") return reply(error_answer(409, text::kClosed));
   if (*accept) {
     const bool friends = tx->are_friends(me, row->invited_by);
@@ -218,16 +198,11 @@ void Api::live_trade_respond(const ApiRequest& request, const Record& body, Repl
   if (!tx->live_trades().update(*row)) return reply(storage_failure());
   Record answer{{"trade", trade_record(*tx, *row)}};
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_trade(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
+  if (!signed_in(request, reply)) return;
   const auto trade_id = id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const auto ids = live_trade_offer_ids(body);
@@ -235,9 +210,8 @@ void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply&
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
   auto row = tx->live_trades().trade(*trade_id);
   if (tx->failed()) return reply(storage_failure());
@@ -271,24 +245,18 @@ void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply&
   if (!tx->live_trades().update(*row)) return reply(storage_failure());
   Record answer{{"trade", trade_record(*tx, *row)}};
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_trade(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
+  if (!signed_in(request, reply)) return;
   const auto trade_id = id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
   auto row = tx->live_trades().trade(*trade_id);
   if (tx->failed()) return reply(storage_failure());
@@ -308,7 +276,7 @@ void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Repl
   if (row->status == "completed") {
     auto answer = answer_with_profile(*row);
     if (!answer) return reply(storage_failure());
-    return reply(ok_trade(std::move(*answer)));
+    return reply(ok_answer(std::move(*answer)));
   }
   if (row->status == "invited") return reply(error_answer(409, text::kNotActive));
   if (row->status != "active") return reply(error_answer(409, text::kClosed));
@@ -362,30 +330,24 @@ void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Repl
   if (!tx->live_trades().update(*row)) return reply(storage_failure());
   auto answer = answer_with_profile(*row);
   if (!answer || !tx->commit()) return reply(storage_failure());
-  reply(ok_trade(std::move(*answer)));
+  reply(ok_answer(std::move(*answer)));
 }
 
 void Api::live_trade_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
+  if (!signed_in(request, reply)) return;
   const auto trade_id = id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
   auto row = tx->live_trades().trade(*trade_id);
   if (tx->failed()) return reply(storage_failure());
   if (!row || !takes_part(*row, me)) return reply(error_answer(404, text::kNoTrade));
   if (row->status == "cancelled" || row->status == "declined")
-    return reply(ok_trade(Record{{"trade", trade_record(*tx, *row)}}));
+    return reply(ok_answer(Record{{"trade", trade_record(*tx, *row)}}));
   if (!row->open()) return reply(error_answer(409, text::kClosed));
   row->status = "cancelled";
   row->inviter_confirmed = false;
@@ -394,7 +356,7 @@ void Api::live_trade_cancel(const ApiRequest& request, const Record& body, Reply
   if (!tx->live_trades().update(*row)) return reply(storage_failure());
   Record answer{{"trade", trade_record(*tx, *row)}};
   if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_trade(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 }  // namespace vg::service

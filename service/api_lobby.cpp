@@ -21,14 +21,7 @@ constexpr std::size_t kCodeLength = 6;
 // No 0/O or 1/I: codes are read aloud and typed.
 constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
-ApiResponse ok_answer(Record body) {
-  ApiResponse out;
-  out.status = 200;
-  out.body = std::move(body);
-  return out;
-}
 
-ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
 
 std::string new_code() {
   const Bytes bytes = random_bytes(kCodeLength);
@@ -176,8 +169,7 @@ bool leave_open_lobbies(StorageTransaction& tx, const std::string& device, const
 
 void Api::lobby_list(const ApiRequest& request, const Record&, Reply& reply) {
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  if (!authenticate(*tx, request, denied)) return reply(std::move(denied));
+  if (!authenticate(*tx, request, reply)) return;
   const auto rows = tx->open_lobbies(kListLimit);
   if (tx->failed()) return reply(storage_failure());
   Record lobbies = Record::array();
@@ -208,9 +200,8 @@ void Api::lobby_create(const ApiRequest& request, const Record& body, Reply& rep
   Lobby lobby;
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     std::string error;
     const auto device = seat_device(auth->session, body, error);
     if (!device) return reply(error_answer(400, error));
@@ -269,9 +260,8 @@ void Api::lobby_join(const ApiRequest& request, const Record& body, Reply& reply
   Lobby lobby;
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     std::string error;
     const auto device = seat_device(auth->session, body, error);
     if (!device) return reply(error_answer(400, error));
@@ -334,9 +324,8 @@ void Api::lobby_leave(const ApiRequest& request, const Record& body, Reply& repl
   if (!by_id) return reply(error_answer(400, errors::kLobbyWhich));
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     std::string error;
     const auto device = seat_device(auth->session, body, error);
     if (!device) return reply(error_answer(400, error));
