@@ -60,21 +60,6 @@ constexpr const char* kRequestedGone = "The requested item is no longer availabl
 constexpr const char* kSyncBody = "The profile sync is invalid.";
 }  // namespace text
 
-// Ids of items, listings and trades: 1 to 96 of A-Z a-z 0-9 _ . : -
-bool plain_id(std::string_view id) {
-  if (id.empty() || id.size() > 96) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == ':' || c == '-';
-  });
-}
-std::optional<std::string> id_field(const Record& body, std::string_view key) {
-  auto value = get_string(body, key);
-  if (!value) return std::nullopt;
-  std::string id = fields::trim(*value);
-  if (!plain_id(id)) return std::nullopt;
-  return id;
-}
 // 16 to 80 of A-Z a-z 0-9 - _
 bool sale_request_id(std::string_view id) {
   if (id.size() < 16 || id.size() > 80) return false;
@@ -93,7 +78,7 @@ std::string new_row_id(const char* prefix) {
 std::optional<Record> clean_item(const Record& item) {
   if (!item.is_object()) return std::nullopt;
   auto id = get_string(item, "id");
-  if (!id || !plain_id(*id)) return std::nullopt;
+  if (!id || !fields::plain_id(*id)) return std::nullopt;
   if (dump_record(item).size() > kMaxItemBytes) return std::nullopt;
   return item;
 }
@@ -159,7 +144,7 @@ Record clean_loadouts(EconomyRows& rows, const std::string& account_id, const Re
     for (const auto& [slot, id] : slots->items()) {
       if (kept >= 32 || slot.empty() || slot.size() > 32 || !id.is_string()) continue;
       const std::string& item_id = id.get_ref<const std::string&>();
-      if (!plain_id(item_id)) continue;
+      if (!fields::plain_id(item_id)) continue;
       auto item = rows.item(item_id);
       if (!item || item->owner_id != account_id) continue;
       if (rows.listing_for_item(item_id) || rows.trade_offering(item_id)) continue;
@@ -387,7 +372,7 @@ void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& rep
     const std::string request_id = fields::trim(string_or(sale, "request_id", ""));
     const std::string item_id = fields::trim(string_or(sale, "item_id", ""));
     Record ack{{"request_id", request_id}, {"item_id", item_id}};
-    if (!sale_request_id(request_id) || !plain_id(item_id)) {
+    if (!sale_request_id(request_id) || !fields::plain_id(item_id)) {
       ack["ok"] = false;
       ack["status"] = "rejected";
       ack["reason"] = text::kRequestId;
@@ -489,7 +474,7 @@ void Api::auction_list(const ApiRequest& request, const Record&, Reply& reply) {
 }
 
 void Api::auction_create(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto item_id = id_field(body, "item_id");
+  const auto item_id = fields::plain_id_field(body, "item_id");
   if (!item_id) return reply(error_answer(400, text::kItemId));
   const auto price = get_int(body, "price", INT64_MIN / 2, INT64_MAX / 2);
   if (!price || *price < kMinPrice || *price > kMaxPrice) return reply(error_answer(400, text::kPrice));
@@ -522,7 +507,7 @@ void Api::auction_create(const ApiRequest& request, const Record& body, Reply& r
 }
 
 void Api::auction_buy(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto listing_id = id_field(body, "listing_id");
+  const auto listing_id = fields::plain_id_field(body, "listing_id");
   if (!listing_id) return reply(error_answer(400, text::kListingId));
   const std::int64_t now = unix_ms();
 
@@ -566,7 +551,7 @@ void Api::auction_buy(const ApiRequest& request, const Record& body, Reply& repl
 }
 
 void Api::auction_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto listing_id = id_field(body, "listing_id");
+  const auto listing_id = fields::plain_id_field(body, "listing_id");
   if (!listing_id) return reply(error_answer(400, text::kListingId));
   auto tx = storage_.begin(true);
   const auto auth = authenticate(*tx, request, reply);
@@ -620,14 +605,14 @@ void Api::trade_list(const ApiRequest& request, const Record&, Reply& reply) {
 }
 
 void Api::trade_create(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto item_id = id_field(body, "item_id");
+  const auto item_id = fields::plain_id_field(body, "item_id");
   if (!item_id) return reply(error_answer(400, text::kItemId));
   const auto target = get_string(body, "target_device_id");
   const std::string target_device = target ? fields::lower_ascii(fields::trim(*target)) : "";
   if (target_device.empty() || target_device.size() > 128) return reply(error_answer(400, errors::kDeviceId));
   std::string requested;
   if (const Record* field = find_field(body, "requested_item_id"); field && !field->is_null()) {
-    const auto asked = id_field(body, "requested_item_id");
+    const auto asked = fields::plain_id_field(body, "requested_item_id");
     const bool blank = field->is_string() && fields::trim(field->get<std::string>()).empty();
     if (!asked && !blank) return reply(error_answer(400, text::kItemId));
     if (asked) requested = *asked;
@@ -667,7 +652,7 @@ void Api::trade_create(const ApiRequest& request, const Record& body, Reply& rep
 }
 
 void Api::trade_accept(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto trade_id = id_field(body, "trade_id");
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const std::int64_t now = unix_ms();
   auto tx = storage_.begin(true);
@@ -718,7 +703,7 @@ void Api::trade_accept(const ApiRequest& request, const Record& body, Reply& rep
 }
 
 void Api::trade_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto trade_id = id_field(body, "trade_id");
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   auto tx = storage_.begin(true);
   const auto auth = authenticate(*tx, request, reply);
@@ -735,7 +720,7 @@ void Api::trade_cancel(const ApiRequest& request, const Record& body, Reply& rep
 // ---- gear sale ---------------------------------------------------------------------
 
 void Api::gear_sale_preview(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto item_id = id_field(body, "item_id");
+  const auto item_id = fields::plain_id_field(body, "item_id");
   if (!item_id) return reply(error_answer(400, text::kItemId));
   auto tx = storage_.begin(false);
   const auto auth = authenticate(*tx, request, reply);
@@ -759,7 +744,7 @@ void Api::gear_sale_preview(const ApiRequest& request, const Record& body, Reply
 }
 
 void Api::gear_sale(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto item_id = id_field(body, "item_id");
+  const auto item_id = fields::plain_id_field(body, "item_id");
   if (!item_id) return reply(error_answer(400, text::kItemId));
   const std::string request_id = fields::trim(string_or(body, "request_id", ""));
   if (!sale_request_id(request_id)) return reply(error_answer(400, text::kRequestId));

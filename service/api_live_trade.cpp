@@ -43,14 +43,6 @@ constexpr const char* kOtherTrade = "This item is already offered in another liv
 constexpr const char* kItemGone = "An offered item is no longer available. Review both offers again.";
 }  // namespace text
 
-std::optional<std::string> id_field(const Record& body, std::string_view key) {
-  auto value = get_string(body, key);
-  if (!value) return std::nullopt;
-  std::string id = fields::trim(*value);
-  if (!live_trade_plain_id(id)) return std::nullopt;
-  return id;
-}
-
 std::string shown_name(const Account& account) {
   return account.username.empty() ? account.display_name : account.username;
 }
@@ -170,7 +162,7 @@ void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply
 
 void Api::live_trade_respond(const ApiRequest& request, const Record& body, Reply& reply) {
   if (!signed_in(request, reply)) return;
-  const auto trade_id = id_field(body, "trade_id");
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const auto accept = get_bool(body, "accept");
   if (!accept) return reply(error_answer(400, text::kAnswer));
@@ -203,7 +195,7 @@ void Api::live_trade_respond(const ApiRequest& request, const Record& body, Repl
 
 void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply& reply) {
   if (!signed_in(request, reply)) return;
-  const auto trade_id = id_field(body, "trade_id");
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const auto ids = live_trade_offer_ids(body);
   if (!ids) return reply(error_answer(400, text::kItems));
@@ -250,7 +242,7 @@ void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply&
 
 void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Reply& reply) {
   if (!signed_in(request, reply)) return;
-  const auto trade_id = id_field(body, "trade_id");
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const std::int64_t now = unix_ms();
 
@@ -335,7 +327,7 @@ void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Repl
 
 void Api::live_trade_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
   if (!signed_in(request, reply)) return;
-  const auto trade_id = id_field(body, "trade_id");
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const std::int64_t now = unix_ms();
 

@@ -31,7 +31,6 @@ constexpr int kLastChapter = 4;
 constexpr int kMatchRules = 1;
 constexpr int kMaxInvitesListed = 20;
 constexpr int kMaxInvitesPerParty = 20;
-constexpr std::size_t kMaxIdLength = 128;
 constexpr std::size_t kCodeLength = 6;
 constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr const char* kEndpoint = "/match";
@@ -85,17 +84,6 @@ std::string new_code() {
   return code;
 }
 
-// Printable ASCII without blanks, 1 to kMaxIdLength characters after trimming.
-std::optional<std::string> id_text(const Record& body, const char* key) {
-  const auto value = get_string(body, key);
-  if (!value) return std::nullopt;
-  std::string text = fields::trim(*value);
-  if (text.empty() || text.size() > kMaxIdLength) return std::nullopt;
-  for (unsigned char c : text)
-    if (c <= 0x20 || c >= 0x7f) return std::nullopt;
-  return text;
-}
-
 // A match id: absent or empty is "none"; anything else must be a plain id.
 bool read_match_id(const Record& body, std::string& out) {
   const Record* field = find_field(body, "match_id");
@@ -103,7 +91,7 @@ bool read_match_id(const Record& body, std::string& out) {
     out.clear();
     return true;
   }
-  const auto id = id_text(body, "match_id");
+  const auto id = fields::printable_id(body, "match_id");
   if (!id) return false;
   out = *id;
   return true;
@@ -324,7 +312,7 @@ void Api::party_status(const ApiRequest& request, const Record&, Reply& reply) {
 
 void Api::party_invite(const ApiRequest& request, const Record& body, Reply& reply) {
   if (!signed_in(request, reply)) return;
-  const auto target_text = id_text(body, "target");
+  const auto target_text = fields::printable_id(body, "target");
   if (!target_text || target_text->size() > 64) return reply(error_answer(400, texts::kTarget));
   const auto bearer = bearer_token(request);
   const std::int64_t now = unix_ms();
@@ -400,7 +388,7 @@ void Api::party_invite(const ApiRequest& request, const Record& body, Reply& rep
 
 void Api::party_respond(const ApiRequest& request, const Record& body, Reply& reply) {
   if (!signed_in(request, reply)) return;
-  const auto invite_id = id_text(body, "invite_id");
+  const auto invite_id = fields::printable_id(body, "invite_id");
   if (!invite_id) return reply(error_answer(400, texts::kInviteId));
   const std::string action = string_or(body, "action", "");
   if (action != "accept" && action != "decline") return reply(error_answer(400, texts::kAnswer));

@@ -13,7 +13,6 @@ namespace {
 constexpr int kMaxFriends = 200;
 constexpr int kMaxOutgoingRequests = 50;
 constexpr int kMaxIncomingListed = 100;
-constexpr std::size_t kMaxIdLength = 128;
 
 Record updated(std::string_view status) {
   Record out = Record::object();
@@ -21,17 +20,6 @@ Record updated(std::string_view status) {
   out["status"] = std::string(status);
   out["message"] = "Friend request updated.";
   return out;
-}
-
-// Printable ASCII without blanks, 1 to kMaxIdLength characters after trimming.
-std::optional<std::string> id_text(const Record& body, const char* key) {
-  const auto value = get_string(body, key);
-  if (!value) return std::nullopt;
-  std::string text = fields::trim(*value);
-  if (text.empty() || text.size() > kMaxIdLength) return std::nullopt;
-  for (unsigned char c : text)
-    if (c < 0x21 || c > 0x7e) return std::nullopt;
-  return text;
 }
 
 Record person(const std::string& account_id, const std::string& username, const std::string& display_name) {
@@ -141,7 +129,7 @@ void Api::friends_request(const ApiRequest& request, const Record& body, Reply& 
 
 void Api::friends_respond(const ApiRequest& request, const Record& body, Reply& reply) {
   if (!signed_in(request, reply)) return;
-  const auto id = id_text(body, "request_id");
+  const auto id = fields::printable_id(body, "request_id");
   if (!id) return reply(error_answer(400, errors::kRequestId));
   const auto action = get_string(body, "action");
   if (!action || (*action != "accept" && *action != "decline")) return reply(error_answer(400, errors::kRequestAction));
@@ -173,7 +161,7 @@ void Api::friends_respond(const ApiRequest& request, const Record& body, Reply& 
 
 void Api::friends_remove(const ApiRequest& request, const Record& body, Reply& reply) {
   if (!signed_in(request, reply)) return;
-  const auto target = id_text(body, "target");
+  const auto target = fields::printable_id(body, "target");
   if (!target) return reply(error_answer(400, errors::kTarget));
 
   auto tx = storage_.begin(true);
