@@ -210,6 +210,8 @@ class Api {
   // looked at, so an unsigned request learns nothing; false once `reply`
   // has been given the refusal.
   bool signed_in(const ApiRequest& request, Reply& reply);
+  // Tells the match hub (when there is one) that these lobbies' rosters changed.
+  void rosters_changed(const std::vector<std::string>& lobby_ids);
   // Runs `job` on the hash pool, or answers 429 when too many wait (in all,
   // or from the request's address).
   bool hash_later(const ApiRequest& request, Reply& reply, std::function<void()> job);
@@ -238,6 +240,9 @@ class Api {
   void party_return(const ApiRequest&, const Record&, Reply&);
   void party_abandon(const ApiRequest&, const Record&, Reply&);
   void party_leave(const ApiRequest&, const Record&, Reply&);
+  // The party answer taken in `tx` and then `tx` committed; false when
+  // either failed.
+  bool commit_party_answer(StorageTransaction& tx, const Auth& auth, const std::string& bearer, Record& answer);
   // The party answer for the bearer: its party, its invitations and, while
   // its expedition runs, its seat. With `write` the seat's socket token is
   // brought up to date; without, `needs_write` says that it must be.

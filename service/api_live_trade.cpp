@@ -89,6 +89,41 @@ Record trade_record(StorageTransaction& tx, const LiveTradeRow& row) {
   return out;
 }
 
+// The trade `id` when `me` takes part in it; nothing once the refusal is
+// given.
+std::optional<LiveTradeRow> trade_of(StorageTransaction& tx, const std::string& id, const std::string& me,
+                                     Reply& reply) {
+  auto row = tx.live_trades().trade(id);
+  if (tx.failed()) {
+    reply(storage_failure());
+    return std::nullopt;
+  }
+  if (!row || !takes_part(*row, me)) {
+    reply(error_answer(404, text::kNoTrade));
+    return std::nullopt;
+  }
+  return row;
+}
+
+// Whether the two are still friends; false once the refusal is given.
+bool friends_still(StorageTransaction& tx, const std::string& me, const std::string& other, Reply& reply) {
+  const bool friends = tx.are_friends(me, other);
+  if (tx.failed()) {
+    reply(storage_failure());
+    return false;
+  }
+  if (!friends) reply(error_answer(403, text::kNotFriends));
+  return friends;
+}
+
+// Writes the changed trade, commits and answers with it.
+void save_and_answer(StorageTransaction& tx, const LiveTradeRow& row, Reply& reply) {
+  if (!tx.live_trades().update(row)) return reply(storage_failure());
+  Record answer{{"trade", trade_record(tx, row)}};
+  if (tx.failed() || !tx.commit()) return reply(storage_failure());
+  reply(ok_answer(std::move(answer)));
+}
+
 }  // namespace
 
 // Why this account may not put the item into a live trade ("" when it may).
@@ -131,9 +166,7 @@ void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply
   if (!other && !tx->failed()) other = tx->account_by_username(fields::lower_ascii(wanted));
   if (tx->failed()) return reply(storage_failure());
   if (!other || other->id == me) return reply(error_answer(404, text::kNotFriends));
-  const bool friends = tx->are_friends(me, other->id);
-  if (tx->failed()) return reply(storage_failure());
-  if (!friends) return reply(error_answer(403, text::kNotFriends));
+  if (!friends_still(*tx, me, other->id, reply)) return;
   if (!presence_.online(other->id, other->last_seen_s, now / 1000)) return reply(error_answer(409, text::kOffline));
 
   // Asking again while a trade between the two is open gives that trade.
@@ -172,25 +205,17 @@ void Api::live_trade_respond(const ApiRequest& request, const Record& body, Repl
   const auto auth = authenticate(*tx, request, reply);
   if (!auth) return;
   const std::string& me = auth->account.id;
-  auto row = tx->live_trades().trade(*trade_id);
-  if (tx->failed()) return reply(storage_failure());
-  if (!row || !takes_part(*row, me)) return reply(error_answer(404, text::kNoTrade));
+  auto row = trade_of(*tx, *trade_id, me, reply);
+  if (!row) return;
   if (row->invitee != me) return reply(error_answer(403, text::kNotInvitee));
   // The same answer given twice is the same answer.
   if ((*accept && row->status == "active") || (!*accept && row->status == "declined"))
     return reply(ok_answer(Record{{"trade", trade_record(*tx, *row)}}));
   if (row->status != "invited") return reply(error_answer(409, text::kClosed));
-  if (*accept) {
-    const bool friends = tx->are_friends(me, row->invited_by);
-    if (tx->failed()) return reply(storage_failure());
-    if (!friends) return reply(error_answer(403, text::kNotFriends));
-  }
+  if (*accept && !friends_still(*tx, me, row->invited_by, reply)) return;
   row->status = *accept ? "active" : "declined";
   row->updated_at_ms = now;
-  if (!tx->live_trades().update(*row)) return reply(storage_failure());
-  Record answer{{"trade", trade_record(*tx, *row)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  save_and_answer(*tx, *row, reply);
 }
 
 void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -205,14 +230,11 @@ void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply&
   const auto auth = authenticate(*tx, request, reply);
   if (!auth) return;
   const std::string& me = auth->account.id;
-  auto row = tx->live_trades().trade(*trade_id);
-  if (tx->failed()) return reply(storage_failure());
-  if (!row || !takes_part(*row, me)) return reply(error_answer(404, text::kNoTrade));
+  auto row = trade_of(*tx, *trade_id, me, reply);
+  if (!row) return;
   if (row->status == "invited") return reply(error_answer(409, text::kNotActive));
   if (row->status != "active") return reply(error_answer(409, text::kClosed));
-  const bool friends = tx->are_friends(me, partner_of(*row, me));
-  if (tx->failed()) return reply(storage_failure());
-  if (!friends) return reply(error_answer(403, text::kNotFriends));
+  if (!friends_still(*tx, me, partner_of(*row, me), reply)) return;
 
   if (!ids->empty()) {
     auto owner = economy_row_for(*tx, auth->account, now);
@@ -234,10 +256,7 @@ void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply&
   row->inviter_confirmed = false;
   row->invitee_confirmed = false;
   row->updated_at_ms = now;
-  if (!tx->live_trades().update(*row)) return reply(storage_failure());
-  Record answer{{"trade", trade_record(*tx, *row)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  save_and_answer(*tx, *row, reply);
 }
 
 void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -250,9 +269,8 @@ void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Repl
   const auto auth = authenticate(*tx, request, reply);
   if (!auth) return;
   const std::string& me = auth->account.id;
-  auto row = tx->live_trades().trade(*trade_id);
-  if (tx->failed()) return reply(storage_failure());
-  if (!row || !takes_part(*row, me)) return reply(error_answer(404, text::kNoTrade));
+  auto row = trade_of(*tx, *trade_id, me, reply);
+  if (!row) return;
 
   auto answer_with_profile = [&](const LiveTradeRow& trade) -> std::optional<Record> {
     Record answer{{"trade", trade_record(*tx, trade)}};
@@ -272,9 +290,7 @@ void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Repl
   }
   if (row->status == "invited") return reply(error_answer(409, text::kNotActive));
   if (row->status != "active") return reply(error_answer(409, text::kClosed));
-  const bool friends = tx->are_friends(me, row->invited_by == me ? row->invitee : row->invited_by);
-  if (tx->failed()) return reply(storage_failure());
-  if (!friends) return reply(error_answer(403, text::kNotFriends));
+  if (!friends_still(*tx, me, partner_of(*row, me), reply)) return;
   if (row->inviter_offer.empty() && row->invitee_offer.empty())
     return reply(error_answer(409, text::kNothingOffered));
 
@@ -335,9 +351,8 @@ void Api::live_trade_cancel(const ApiRequest& request, const Record& body, Reply
   const auto auth = authenticate(*tx, request, reply);
   if (!auth) return;
   const std::string& me = auth->account.id;
-  auto row = tx->live_trades().trade(*trade_id);
-  if (tx->failed()) return reply(storage_failure());
-  if (!row || !takes_part(*row, me)) return reply(error_answer(404, text::kNoTrade));
+  auto row = trade_of(*tx, *trade_id, me, reply);
+  if (!row) return;
   if (row->status == "cancelled" || row->status == "declined")
     return reply(ok_answer(Record{{"trade", trade_record(*tx, *row)}}));
   if (!row->open()) return reply(error_answer(409, text::kClosed));
@@ -345,10 +360,7 @@ void Api::live_trade_cancel(const ApiRequest& request, const Record& body, Reply
   row->inviter_confirmed = false;
   row->invitee_confirmed = false;
   row->updated_at_ms = now;
-  if (!tx->live_trades().update(*row)) return reply(storage_failure());
-  Record answer{{"trade", trade_record(*tx, *row)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  save_and_answer(*tx, *row, reply);
 }
 
 }  // namespace vg::service

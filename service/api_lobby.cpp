@@ -237,8 +237,7 @@ void Api::lobby_create(const ApiRequest& request, const Record& body, Reply& rep
     member.joined_at_ms = lobby.created_at_ms;
     if (tx->insert_lobby_member(member) != WriteResult::ok || !tx->commit()) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
+  rosters_changed(changed);
   Record out = Record::object();
   out["lobby"] = lobby_record(lobby);
   out["ws_token"] = token;
@@ -309,8 +308,7 @@ void Api::lobby_join(const ApiRequest& request, const Record& body, Reply& reply
     if (!tx->commit()) return reply(storage_failure());
     changed.push_back(lobby.id);
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
+  rosters_changed(changed);
   Record out = Record::object();
   out["lobby"] = lobby_record(lobby);
   out["ws_token"] = token;

@@ -253,6 +253,12 @@ Record Api::party_snapshot(StorageTransaction& tx, const Auth& auth, const std::
   return out;
 }
 
+bool Api::commit_party_answer(StorageTransaction& tx, const Auth& auth, const std::string& bearer, Record& answer) {
+  bool unused = false;
+  answer = party_snapshot(tx, auth, bearer, true, unused);
+  return !tx.failed() && tx.commit();
+}
+
 // ---------------------------------------------------------------- status
 
 void Api::party_status(const ApiRequest& request, const Record&, Reply& reply) {
@@ -301,9 +307,7 @@ void Api::party_status(const ApiRequest& request, const Record&, Reply& reply) {
         !tx->parties().update_member(next))
       return reply(storage_failure());
   }
-  bool unused = false;
-  answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
+  if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   if (beat_behind) presence_.persisted(auth->account.id, now_s);
   reply(ok_answer(std::move(answer)));
 }
@@ -378,9 +382,8 @@ void Api::party_invite(const ApiRequest& request, const Record& body, Reply& rep
   // Inviting again is no error: the first invitation stands.
   const WriteResult written = rows.insert_invite(invite);
   if (written == WriteResult::failed) return reply(storage_failure());
-  bool unused = false;
-  Record answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
+  Record answer;
+  if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   reply(ok_answer(std::move(answer)));
 }
 
@@ -434,12 +437,9 @@ void Api::party_respond(const ApiRequest& request, const Record& body, Reply& re
       }
     }
     if (!rows.delete_invite(invite->id)) return reply(storage_failure());
-    bool unused = false;
-    answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-    if (tx->failed() || !tx->commit()) return reply(storage_failure());
+    if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
+  rosters_changed(changed);
   reply(ok_answer(std::move(answer)));
 }
 
@@ -534,12 +534,9 @@ void Api::party_start(const ApiRequest& request, const Record& body, Reply& repl
     party->match_id = lobby.match_id;
     party->dungeon = dungeon;
     if (!rows.update_party(*party)) return reply(storage_failure());
-    bool unused = false;
-    answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-    if (tx->failed() || !tx->commit()) return reply(storage_failure());
+    if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
+  rosters_changed(changed);
   reply(ok_answer(std::move(answer)));
 }
 
@@ -567,12 +564,9 @@ void Api::party_return(const ApiRequest& request, const Record& body, Reply& rep
       mine->state = "camp";
       if (!rows.update_member(*mine) || !finish_if_all_back(*tx, *party, changed)) return reply(storage_failure());
     }
-    bool unused = false;
-    answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-    if (tx->failed() || !tx->commit()) return reply(storage_failure());
+    if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
+  rosters_changed(changed);
   reply(ok_answer(std::move(answer)));
 }
 
@@ -597,12 +591,9 @@ void Api::party_abandon(const ApiRequest& request, const Record& body, Reply& re
       // Any member may end it: it ends for everyone, and the party stays.
       if (!finish_expedition(*tx, *party, changed)) return reply(storage_failure());
     }
-    bool unused = false;
-    answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-    if (tx->failed() || !tx->commit()) return reply(storage_failure());
+    if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
+  rosters_changed(changed);
   reply(ok_answer(std::move(answer)));
 }
 
@@ -639,12 +630,9 @@ void Api::party_leave(const ApiRequest& request, const Record& body, Reply& repl
         if (!rows.update_party(*party) || !finish_if_all_back(*tx, *party, changed)) return reply(storage_failure());
       }
     }
-    bool unused = false;
-    answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-    if (tx->failed() || !tx->commit()) return reply(storage_failure());
+    if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
+  rosters_changed(changed);
   reply(ok_answer(std::move(answer)));
 }
 

@@ -40,4 +40,9 @@ bool Api::signed_in(const ApiRequest& request, Reply& reply) {
   return authenticate(*check, request, reply).has_value();
 }
 
+void Api::rosters_changed(const std::vector<std::string>& lobby_ids) {
+  if (!lobby_events_) return;
+  for (const std::string& id : lobby_ids) lobby_events_->roster_changed(id);
+}
+
 }  // namespace vg::service
