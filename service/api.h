@@ -128,8 +128,16 @@ ApiResponse error_answer(int status, std::string_view text);
 ApiResponse ok_answer(Record body);
 // 503: the database failed or could not be reached.
 ApiResponse storage_failure();
+// Commits `tx` and answers 200 with `answer`; 503 when the transaction has
+// failed or will not commit.
+void commit_and_answer(StorageTransaction& tx, Record answer, Reply& reply);
 // The token of an "Authorization: Bearer ..." header, when it has a token's shape.
 std::optional<std::string> bearer_token(const ApiRequest& request);
+// Gives up the device's seats in lobbies that have not started, all but
+// `except`'s; the host passes to the next seat, and an empty lobby goes.
+// The lobbies left are added to `changed`.
+bool leave_open_lobbies(StorageTransaction& tx, const std::string& device, const std::string& except,
+                        std::vector<std::string>& changed);
 // 429 "slow down" with a Retry-After of `seconds` (at least 1).
 ApiResponse busy_answer(std::string_view text, int seconds);
 

@@ -439,8 +439,7 @@ void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& rep
   answer["equipped_applied"] = equipped_applied;
   answer["gear_sales"] = std::move(acknowledgements);
   if (!refused_items.empty()) answer["refused_items"] = std::move(refused_items);
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::profile_fetch(const ApiRequest& request, const Record&, Reply& reply) {
@@ -502,8 +501,7 @@ void Api::auction_create(const ApiRequest& request, const Record& body, Reply& r
   if (written != WriteResult::ok) return reply(storage_failure());
   Record answer{{"listing", listing_record(listing, auth->account.id)},
                 {"profile", profile_record(*tx, *row, auth->account)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::auction_buy(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -546,8 +544,7 @@ void Api::auction_buy(const ApiRequest& request, const Record& body, Reply& repl
                 {"item_id", listing->item_id},
                 {"price", listing->price},
                 {"buyer_profile", profile_record(*tx, *buyer, auth->account)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::auction_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -647,8 +644,7 @@ void Api::trade_create(const ApiRequest& request, const Record& body, Reply& rep
   if (written == WriteResult::duplicate) return reply(error_answer(409, text::kOfferTraded));
   if (written != WriteResult::ok) return reply(storage_failure());
   Record answer{{"trade", trade_record(*tx, trade)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::trade_accept(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -698,8 +694,7 @@ void Api::trade_accept(const ApiRequest& request, const Record& body, Reply& rep
   Record profiles = Record::object();
   profiles[taker->device_id.empty() ? auth->account.id : taker->device_id] = profile_record(*tx, *taker, auth->account);
   Record answer{{"ok", true}, {"trade_id", trade->id}, {"profiles", std::move(profiles)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::trade_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
@@ -764,8 +759,7 @@ void Api::gear_sale(const ApiRequest& request, const Record& body, Reply& reply)
                 {"idempotent", outcome.idempotent},
                 {"formula_version", VornGearSaleValue::FORMULA_VERSION},
                 {"profile", profile_record(*tx, *row, auth->account)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 }  // namespace vg::service

@@ -119,9 +119,7 @@ bool friends_still(StorageTransaction& tx, const std::string& me, const std::str
 // Writes the changed trade, commits and answers with it.
 void save_and_answer(StorageTransaction& tx, const LiveTradeRow& row, Reply& reply) {
   if (!tx.live_trades().update(row)) return reply(storage_failure());
-  Record answer{{"trade", trade_record(tx, row)}};
-  if (tx.failed() || !tx.commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  commit_and_answer(tx, Record{{"trade", trade_record(tx, row)}}, reply);
 }
 
 }  // namespace
@@ -189,8 +187,7 @@ void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply
   if (written == WriteResult::duplicate) return reply(error_answer(409, text::kAlreadyOpen));
   if (written != WriteResult::ok) return reply(storage_failure());
   Record answer{{"trade", trade_record(*tx, row)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_answer(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::live_trade_respond(const ApiRequest& request, const Record& body, Reply& reply) {

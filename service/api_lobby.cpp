@@ -141,8 +141,8 @@ std::optional<std::string> seat_device(const Session& session, const Record& bod
   return own;
 }
 
-// Gives up the device's seats in lobbies that have not started; the host
-// passes to the next seat, and an empty lobby goes.
+}  // namespace
+
 bool leave_open_lobbies(StorageTransaction& tx, const std::string& device, const std::string& except,
                         std::vector<std::string>& changed) {
   for (const std::string& lobby_id : tx.open_lobbies_of_device(device)) {
@@ -164,8 +164,6 @@ bool leave_open_lobbies(StorageTransaction& tx, const std::string& device, const
   }
   return !tx.failed();
 }
-
-}  // namespace
 
 void Api::lobby_list(const ApiRequest& request, const Record&, Reply& reply) {
   auto tx = storage_.begin(false);

@@ -152,27 +152,6 @@ bool finish_if_all_back(StorageTransaction& tx, Party& party, std::vector<std::s
   return !all_back || finish_expedition(tx, party, changed_lobbies);
 }
 
-// Gives up the device's seats in public lobbies that have not started.
-bool leave_open_lobbies(StorageTransaction& tx, const std::string& device, std::vector<std::string>& changed) {
-  for (const std::string& lobby_id : tx.open_lobbies_of_device(device)) {
-    if (!tx.delete_lobby_member(lobby_id, device)) return false;
-    const auto rest = tx.lobby_members(lobby_id);
-    auto lobby = tx.lobby_by_id(lobby_id);
-    if (tx.failed()) return false;
-    if (!lobby) continue;
-    if (rest.empty()) {
-      if (!tx.delete_lobby(lobby_id)) return false;
-    } else if (lobby->host_device_id == device) {
-      lobby->host_device_id = rest.front().device_id;
-      lobby->host_account_id = rest.front().account_id;
-      lobby->host_name = rest.front().name;
-      if (!tx.update_lobby(*lobby)) return false;
-    }
-    changed.push_back(lobby_id);
-  }
-  return !tx.failed();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the answer
@@ -420,7 +399,7 @@ void Api::party_respond(const ApiRequest& request, const Record& body, Reply& re
         if (party->status == "in_match") return reply(error_answer(409, texts::kAway));
         if (static_cast<int>(members.size()) >= kPartyCapacity) return reply(error_answer(409, texts::kFull));
         const std::string device = session_device(auth->session, body);
-        if (!leave_open_lobbies(*tx, device, changed)) return reply(storage_failure());
+        if (!leave_open_lobbies(*tx, device, "", changed)) return reply(storage_failure());
         PartyMember member;
         member.party_id = party->id;
         member.account_id = me;
@@ -488,7 +467,7 @@ void Api::party_start(const ApiRequest& request, const Record& body, Reply& repl
     // The leader takes seat 0 and hosts; the others follow in join order.
     std::stable_partition(members.begin(), members.end(), [&](const PartyMember& m) { return m.account_id == me; });
     for (const PartyMember& m : members)
-      if (!leave_open_lobbies(*tx, m.device_id, changed)) return reply(storage_failure());
+      if (!leave_open_lobbies(*tx, m.device_id, "", changed)) return reply(storage_failure());
 
     Lobby lobby;
     lobby.capacity = static_cast<int>(members.size());

@@ -16,6 +16,11 @@ ApiResponse ok_answer(Record body) {
 
 ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
 
+void commit_and_answer(StorageTransaction& tx, Record answer, Reply& reply) {
+  if (tx.failed() || !tx.commit()) return reply(storage_failure());
+  reply(ok_answer(std::move(answer)));
+}
+
 std::optional<std::string> bearer_token(const ApiRequest& request) {
   if (!request.authorization) return std::nullopt;
   std::string_view value = *request.authorization;
