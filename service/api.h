@@ -133,6 +133,8 @@ ApiResponse storage_failure();
 void commit_and_answer(StorageTransaction& tx, Record answer, Reply& reply);
 // The token of an "Authorization: Bearer ..." header, when it has a token's shape.
 std::optional<std::string> bearer_token(const ApiRequest& request);
+// A fresh code to join a lobby by (six characters); "" when no randomness.
+std::string new_lobby_code();
 // Gives up the device's seats in lobbies that have not started, all but
 // `except`'s; the host passes to the next seat, and an empty lobby goes.
 // The lobbies left are added to `changed`.

@@ -21,16 +21,6 @@ constexpr std::size_t kCodeLength = 6;
 // No 0/O or 1/I: codes are read aloud and typed.
 constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
-
-
-std::string new_code() {
-  const Bytes bytes = random_bytes(kCodeLength);
-  if (bytes.size() != kCodeLength) return {};
-  std::string code;
-  for (unsigned char b : bytes) code.push_back(kCodeAlphabet[b % kCodeAlphabet.size()]);
-  return code;
-}
-
 std::string new_lobby_id() {
   const Bytes bytes = random_bytes(16);
   return bytes.size() == 16 ? "lob-" + hex(bytes) : std::string();
@@ -143,6 +133,14 @@ std::optional<std::string> seat_device(const Session& session, const Record& bod
 
 }  // namespace
 
+std::string new_lobby_code() {
+  const Bytes bytes = random_bytes(kCodeLength);
+  if (bytes.size() != kCodeLength) return {};
+  std::string code;
+  for (unsigned char b : bytes) code.push_back(kCodeAlphabet[b % kCodeAlphabet.size()]);
+  return code;
+}
+
 bool leave_open_lobbies(StorageTransaction& tx, const std::string& device, const std::string& except,
                         std::vector<std::string>& changed) {
   for (const std::string& lobby_id : tx.open_lobbies_of_device(device)) {
@@ -218,7 +216,7 @@ void Api::lobby_create(const ApiRequest& request, const Record& body, Reply& rep
     // A code already in use is drawn again.
     for (int attempt = 0; attempt < 8 && written == WriteResult::duplicate; ++attempt) {
       lobby.id = new_lobby_id();
-      lobby.code = new_code();
+      lobby.code = new_lobby_code();
       if (lobby.id.empty() || lobby.code.empty()) return reply(error_answer(503, errors::kUnavailable));
       written = tx->insert_lobby(lobby);
     }

@@ -31,8 +31,6 @@ constexpr int kLastChapter = 4;
 constexpr int kMatchRules = 1;
 constexpr int kMaxInvitesListed = 20;
 constexpr int kMaxInvitesPerParty = 20;
-constexpr std::size_t kCodeLength = 6;
-constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr const char* kEndpoint = "/match";
 
 namespace texts {
@@ -74,14 +72,6 @@ std::string seat_token(const std::string& bearer, const std::string& lobby_id, c
 std::string random_id(const char* prefix) {
   const Bytes bytes = random_bytes(16);
   return bytes.size() == 16 ? prefix + hex(bytes) : std::string();
-}
-
-std::string new_code() {
-  const Bytes bytes = random_bytes(kCodeLength);
-  if (bytes.size() != kCodeLength) return {};
-  std::string code;
-  for (unsigned char b : bytes) code.push_back(kCodeAlphabet[b % kCodeAlphabet.size()]);
-  return code;
 }
 
 // A match id: absent or empty is "none"; anything else must be a plain id.
@@ -485,7 +475,7 @@ void Api::party_start(const ApiRequest& request, const Record& body, Reply& repl
     WriteResult written = WriteResult::duplicate;
     for (int attempt = 0; attempt < 8 && written == WriteResult::duplicate; ++attempt) {
       lobby.id = random_id("lob-");
-      lobby.code = new_code();
+      lobby.code = new_lobby_code();
       if (lobby.id.empty() || lobby.code.empty()) return reply(error_answer(503, errors::kUnavailable));
       written = tx->insert_lobby(lobby);
     }
