@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz_common.h"
+#include "service/api_fields.h"
 #include "service/live_trade_fields.h"
 
 using namespace vg;
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // At most 12, each a plain id, none twice.
     if (ids->size() > kLiveTradeMaxItems) std::abort();
     for (std::size_t i = 0; i < ids->size(); ++i) {
-      if (!live_trade_plain_id((*ids)[i])) std::abort();
+      if (!fields::plain_id((*ids)[i])) std::abort();
       if (std::find(ids->begin() + static_cast<std::ptrdiff_t>(i) + 1, ids->end(), (*ids)[i]) != ids->end())
         std::abort();
     }

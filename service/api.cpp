@@ -35,30 +35,6 @@ class PendingSlot {
   std::atomic<int>* counter_;
 };
 
-std::optional<std::string> bearer_token(const ApiRequest& request) {
-  if (!request.authorization) return std::nullopt;
-  std::string_view value = *request.authorization;
-  constexpr std::string_view prefix = "Bearer ";
-  if (value.size() <= prefix.size()) return std::nullopt;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char a = value[i];
-    const char b = prefix[i];
-    if ((a | 0x20) != (b | 0x20)) return std::nullopt;
-  }
-  std::string token = fields::trim(value.substr(prefix.size()));
-  if (!is_token_shape(token)) return std::nullopt;
-  return token;
-}
-
-ApiResponse ok_answer(Record body) {
-  ApiResponse out;
-  out.status = 200;
-  out.body = std::move(body);
-  return out;
-}
-
-ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
-
 // The answer leaves only once every copy of the reply is gone, that is when
 // the handler and any work it handed on (a hash job) have returned: by then
 // each of their transactions has ended, so no answer goes out while its
@@ -531,9 +507,8 @@ void Api::account_promote(const ApiRequest& request, const Record& body, Reply& 
   std::string guest_token_hash;
   {
     auto tx = storage_.begin(false);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     if (auth->account.kind != "guest") return reply(error_answer(409, errors::kAlreadyAccount));
     if (!device) return reply(error_answer(400, errors::kDeviceId));
     if (!username) return reply(error_answer(400, errors::kUsername));
@@ -679,9 +654,8 @@ void Api::account_password(const ApiRequest& request, const Record& body, Reply&
   Auth auth;
   {
     auto tx = storage_.begin(false);
-    ApiResponse denied;
-    auto found = authenticate(*tx, request, denied);
-    if (!found) return reply(std::move(denied));
+    auto found = authenticate(*tx, request, reply);
+    if (!found) return;
     auth = std::move(*found);
   }
   if (auth.account.kind != "account" || auth.account.password_hash.empty()) {
@@ -734,9 +708,8 @@ void Api::account_logout(const ApiRequest& request, const Record&, Reply& reply)
   std::string account_id;
   {
     auto read = storage_.begin(false);
-    ApiResponse denied;
-    const auto auth = authenticate(*read, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*read, request, reply);
+    if (!auth) return;
     token_hash = auth->session.token_hash;
     account_id = auth->account.id;
   }
@@ -756,9 +729,8 @@ void Api::account_session(const ApiRequest& request, const Record&, Reply& reply
   const std::int64_t now = unix_ms();
   {
     auto read = storage_.begin(false);
-    ApiResponse denied;
-    auth = authenticate(*read, request, denied);
-    if (!auth) return reply(std::move(denied));
+    auth = authenticate(*read, request, reply);
+    if (!auth) return;
     profile = profile_for(*read, auth->account, now);
     if (read->failed()) return reply(storage_failure());
   }
@@ -780,9 +752,8 @@ void Api::account_heartbeat(const ApiRequest& request, const Record&, Reply& rep
   std::string account_id;
   {
     auto tx = storage_.begin(false);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     account_id = auth->account.id;
   }
   const std::int64_t now_s = unix_ms() / 1000;

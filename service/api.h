@@ -124,6 +124,22 @@ inline constexpr const char* kLobbyHero = "The hero or chapter is invalid.";
 
 // The body of an error answer: {"error": text}.
 ApiResponse error_answer(int status, std::string_view text);
+// A 200 answer with `body`.
+ApiResponse ok_answer(Record body);
+// 503: the database failed or could not be reached.
+ApiResponse storage_failure();
+// Commits `tx` and answers 200 with `answer`; 503 when the transaction has
+// failed or will not commit.
+void commit_and_answer(StorageTransaction& tx, Record answer, Reply& reply);
+// The token of an "Authorization: Bearer ..." header, when it has a token's shape.
+std::optional<std::string> bearer_token(const ApiRequest& request);
+// A fresh code to join a lobby by (six characters); "" when no randomness.
+std::string new_lobby_code();
+// Gives up the device's seats in lobbies that have not started, all but
+// `except`'s; the host passes to the next seat, and an empty lobby goes.
+// The lobbies left are added to `changed`.
+bool leave_open_lobbies(StorageTransaction& tx, const std::string& device, const std::string& except,
+                        std::vector<std::string>& changed);
 // 429 "slow down" with a Retry-After of `seconds` (at least 1).
 ApiResponse busy_answer(std::string_view text, int seconds);
 
@@ -198,6 +214,14 @@ class Api {
   void run(const Route& route, ApiRequest& request, Reply& reply);
   // Bearer check inside a transaction; nullopt and `denied` filled on failure.
   std::optional<Auth> authenticate(StorageTransaction& tx, const ApiRequest& request, ApiResponse& denied);
+  // The same, answering the refusal itself: nullopt once `reply` has been called.
+  std::optional<Auth> authenticate(StorageTransaction& tx, const ApiRequest& request, Reply& reply);
+  // The token checked in a read transaction of its own before the body is
+  // looked at, so an unsigned request learns nothing; false once `reply`
+  // has been given the refusal.
+  bool signed_in(const ApiRequest& request, Reply& reply);
+  // Tells the match hub (when there is one) that these lobbies' rosters changed.
+  void rosters_changed(const std::vector<std::string>& lobby_ids);
   // Runs `job` on the hash pool, or answers 429 when too many wait (in all,
   // or from the request's address).
   bool hash_later(const ApiRequest& request, Reply& reply, std::function<void()> job);
@@ -226,6 +250,9 @@ class Api {
   void party_return(const ApiRequest&, const Record&, Reply&);
   void party_abandon(const ApiRequest&, const Record&, Reply&);
   void party_leave(const ApiRequest&, const Record&, Reply&);
+  // The party answer taken in `tx` and then `tx` committed; false when
+  // either failed.
+  bool commit_party_answer(StorageTransaction& tx, const Auth& auth, const std::string& bearer, Record& answer);
   // The party answer for the bearer: its party, its invitations and, while
   // its expedition runs, its seat. With `write` the seat's socket token is
   // brought up to date; without, `needs_write` says that it must be.

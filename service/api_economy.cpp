@@ -60,28 +60,6 @@ constexpr const char* kRequestedGone = "The requested item is no longer availabl
 constexpr const char* kSyncBody = "The profile sync is invalid.";
 }  // namespace text
 
-ApiResponse ok(Record body) {
-  ApiResponse out;
-  out.body = std::move(body);
-  return out;
-}
-ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
-
-// Ids of items, listings and trades: 1 to 96 of A-Z a-z 0-9 _ . : -
-bool plain_id(std::string_view id) {
-  if (id.empty() || id.size() > 96) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == ':' || c == '-';
-  });
-}
-std::optional<std::string> id_field(const Record& body, std::string_view key) {
-  auto value = get_string(body, key);
-  if (!value) return std::nullopt;
-  std::string id = fields::trim(*value);
-  if (!plain_id(id)) return std::nullopt;
-  return id;
-}
 // 16 to 80 of A-Z a-z 0-9 - _
 bool sale_request_id(std::string_view id) {
   if (id.size() < 16 || id.size() > 80) return false;
@@ -100,7 +78,7 @@ std::string new_row_id(const char* prefix) {
 std::optional<Record> clean_item(const Record& item) {
   if (!item.is_object()) return std::nullopt;
   auto id = get_string(item, "id");
-  if (!id || !plain_id(*id)) return std::nullopt;
+  if (!id || !fields::plain_id(*id)) return std::nullopt;
   if (dump_record(item).size() > kMaxItemBytes) return std::nullopt;
   return item;
 }
@@ -166,7 +144,7 @@ Record clean_loadouts(EconomyRows& rows, const std::string& account_id, const Re
     for (const auto& [slot, id] : slots->items()) {
       if (kept >= 32 || slot.empty() || slot.size() > 32 || !id.is_string()) continue;
       const std::string& item_id = id.get_ref<const std::string&>();
-      if (!plain_id(item_id)) continue;
+      if (!fields::plain_id(item_id)) continue;
       auto item = rows.item(item_id);
       if (!item || item->owner_id != account_id) continue;
       if (rows.listing_for_item(item_id) || rows.trade_offering(item_id)) continue;
@@ -374,9 +352,8 @@ void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& rep
 
   const std::int64_t now = unix_ms();
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto row = economy_row(*tx, auth->account, true, now);
   if (!row) return reply(storage_failure());
   EconomyRows& rows = tx->economy();
@@ -395,7 +372,7 @@ void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& rep
     const std::string request_id = fields::trim(string_or(sale, "request_id", ""));
     const std::string item_id = fields::trim(string_or(sale, "item_id", ""));
     Record ack{{"request_id", request_id}, {"item_id", item_id}};
-    if (!sale_request_id(request_id) || !plain_id(item_id)) {
+    if (!sale_request_id(request_id) || !fields::plain_id(item_id)) {
       ack["ok"] = false;
       ack["status"] = "rejected";
       ack["reason"] = text::kRequestId;
@@ -462,20 +439,18 @@ void Api::profile_sync(const ApiRequest& request, const Record& body, Reply& rep
   answer["equipped_applied"] = equipped_applied;
   answer["gear_sales"] = std::move(acknowledgements);
   if (!refused_items.empty()) answer["refused_items"] = std::move(refused_items);
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::profile_fetch(const ApiRequest& request, const Record&, Reply& reply) {
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto row = economy_row(*tx, auth->account, false, unix_ms());
   if (!row) return reply(storage_failure());
   Record answer{{"profile", profile_record(*tx, *row, auth->account)}};
   if (tx->failed()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 // ---- auction house ----------------------------------------------------------------
@@ -488,18 +463,17 @@ void Api::auction_list(const ApiRequest& request, const Record&, Reply& reply) {
     if (end && *end == '\0' && !asked->empty()) limit = static_cast<int>(std::clamp<long>(n, 1, kAuctionLimit));
   }
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   Record listings = Record::array();
   for (const ListingRow& row : tx->economy().newest_listings(limit))
     listings.push_back(listing_record(row, auth->account.id));
   if (tx->failed()) return reply(storage_failure());
-  reply(ok(Record{{"listings", std::move(listings)}}));
+  reply(ok_answer(Record{{"listings", std::move(listings)}}));
 }
 
 void Api::auction_create(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto item_id = id_field(body, "item_id");
+  const auto item_id = fields::plain_id_field(body, "item_id");
   if (!item_id) return reply(error_answer(400, text::kItemId));
   const auto price = get_int(body, "price", INT64_MIN / 2, INT64_MAX / 2);
   if (!price || *price < kMinPrice || *price > kMaxPrice) return reply(error_answer(400, text::kPrice));
@@ -508,9 +482,8 @@ void Api::auction_create(const ApiRequest& request, const Record& body, Reply& r
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto row = economy_row(*tx, auth->account, true, now);
   if (!row) return reply(storage_failure());
   EconomyRows& rows = tx->economy();
@@ -528,19 +501,17 @@ void Api::auction_create(const ApiRequest& request, const Record& body, Reply& r
   if (written != WriteResult::ok) return reply(storage_failure());
   Record answer{{"listing", listing_record(listing, auth->account.id)},
                 {"profile", profile_record(*tx, *row, auth->account)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::auction_buy(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto listing_id = id_field(body, "listing_id");
+  const auto listing_id = fields::plain_id_field(body, "listing_id");
   if (!listing_id) return reply(error_answer(400, text::kListingId));
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   EconomyRows& rows = tx->economy();
   auto listing = rows.listing(*listing_id);
   if (tx->failed()) return reply(storage_failure());
@@ -573,24 +544,22 @@ void Api::auction_buy(const ApiRequest& request, const Record& body, Reply& repl
                 {"item_id", listing->item_id},
                 {"price", listing->price},
                 {"buyer_profile", profile_record(*tx, *buyer, auth->account)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::auction_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto listing_id = id_field(body, "listing_id");
+  const auto listing_id = fields::plain_id_field(body, "listing_id");
   if (!listing_id) return reply(error_answer(400, text::kListingId));
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   EconomyRows& rows = tx->economy();
   auto listing = rows.listing(*listing_id);
   if (tx->failed()) return reply(storage_failure());
   if (!listing) return reply(error_answer(409, text::kListingGone));
   if (listing->seller_id != auth->account.id) return reply(error_answer(403, text::kNotSeller));
   if (!rows.delete_listing(listing->id) || !tx->commit()) return reply(storage_failure());
-  reply(ok(Record{{"ok", true}, {"listing_id", listing->id}, {"item_id", listing->item_id}}));
+  reply(ok_answer(Record{{"ok", true}, {"listing_id", listing->id}, {"item_id", listing->item_id}}));
 }
 
 // ---- direct trades -----------------------------------------------------------------
@@ -622,26 +591,25 @@ Record trade_record(StorageTransaction& tx, const TradeRow& row) {
 
 void Api::trade_list(const ApiRequest& request, const Record&, Reply& reply) {
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   Record trades = Record::array();
   for (const TradeRow& row : tx->economy().trades_of(auth->account.id)) trades.push_back(trade_record(*tx, row));
   Record answer{{"trades", std::move(trades)}};
   if (auto row = tx->economy().profile(auth->account.id)) answer["profile"] = profile_record(*tx, *row, auth->account);
   if (tx->failed()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::trade_create(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto item_id = id_field(body, "item_id");
+  const auto item_id = fields::plain_id_field(body, "item_id");
   if (!item_id) return reply(error_answer(400, text::kItemId));
   const auto target = get_string(body, "target_device_id");
   const std::string target_device = target ? fields::lower_ascii(fields::trim(*target)) : "";
   if (target_device.empty() || target_device.size() > 128) return reply(error_answer(400, errors::kDeviceId));
   std::string requested;
   if (const Record* field = find_field(body, "requested_item_id"); field && !field->is_null()) {
-    const auto asked = id_field(body, "requested_item_id");
+    const auto asked = fields::plain_id_field(body, "requested_item_id");
     const bool blank = field->is_string() && fields::trim(field->get<std::string>()).empty();
     if (!asked && !blank) return reply(error_answer(400, text::kItemId));
     if (asked) requested = *asked;
@@ -651,9 +619,8 @@ void Api::trade_create(const ApiRequest& request, const Record& body, Reply& rep
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   EconomyRows& rows = tx->economy();
   auto row = economy_row(*tx, auth->account, true, now);
   if (!row) return reply(storage_failure());
@@ -677,18 +644,16 @@ void Api::trade_create(const ApiRequest& request, const Record& body, Reply& rep
   if (written == WriteResult::duplicate) return reply(error_answer(409, text::kOfferTraded));
   if (written != WriteResult::ok) return reply(storage_failure());
   Record answer{{"trade", trade_record(*tx, trade)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::trade_accept(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto trade_id = id_field(body, "trade_id");
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const std::int64_t now = unix_ms();
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   EconomyRows& rows = tx->economy();
   auto trade = rows.trade(*trade_id);
   if (tx->failed()) return reply(storage_failure());
@@ -729,42 +694,39 @@ void Api::trade_accept(const ApiRequest& request, const Record& body, Reply& rep
   Record profiles = Record::object();
   profiles[taker->device_id.empty() ? auth->account.id : taker->device_id] = profile_record(*tx, *taker, auth->account);
   Record answer{{"ok", true}, {"trade_id", trade->id}, {"profiles", std::move(profiles)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::trade_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto trade_id = id_field(body, "trade_id");
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto trade = tx->economy().trade(*trade_id);
   if (tx->failed()) return reply(storage_failure());
   if (!trade) return reply(error_answer(409, text::kTradeGone));
   if (trade->from_id != auth->account.id && trade->to_id != auth->account.id)
     return reply(error_answer(403, text::kNotParty));
   if (!tx->economy().delete_trade(trade->id) || !tx->commit()) return reply(storage_failure());
-  reply(ok(Record{{"ok", true}, {"trade_id", trade->id}}));
+  reply(ok_answer(Record{{"ok", true}, {"trade_id", trade->id}}));
 }
 
 // ---- gear sale ---------------------------------------------------------------------
 
 void Api::gear_sale_preview(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto item_id = id_field(body, "item_id");
+  const auto item_id = fields::plain_id_field(body, "item_id");
   if (!item_id) return reply(error_answer(400, text::kItemId));
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto row = economy_row(*tx, auth->account, false, unix_ms());
   if (!row) return reply(storage_failure());
   EconomyRows& rows = tx->economy();
   auto item = rows.item(*item_id);
   if (tx->failed()) return reply(storage_failure());
   if (!item || item->owner_id != auth->account.id) {
-    return reply(ok(Record{{"ok", false}, {"can_sell", false}, {"item_id", *item_id}, {"reason", text::kNotFound}}));
+    return reply(ok_answer(Record{{"ok", false}, {"can_sell", false}, {"item_id", *item_id}, {"reason", text::kNotFound}}));
   }
   const std::string blocked = block_reason(rows, *row, *item_id, Use::sell);
   if (tx->failed()) return reply(storage_failure());
@@ -773,19 +735,18 @@ void Api::gear_sale_preview(const ApiRequest& request, const Record& body, Reply
   answer["can_sell"] = blocked.empty();
   answer["reason"] = blocked;
   answer["item_id"] = *item_id;
-  reply(ok(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::gear_sale(const ApiRequest& request, const Record& body, Reply& reply) {
-  const auto item_id = id_field(body, "item_id");
+  const auto item_id = fields::plain_id_field(body, "item_id");
   if (!item_id) return reply(error_answer(400, text::kItemId));
   const std::string request_id = fields::trim(string_or(body, "request_id", ""));
   if (!sale_request_id(request_id)) return reply(error_answer(400, text::kRequestId));
   const std::int64_t now = unix_ms();
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   auto row = economy_row(*tx, auth->account, true, now);
   if (!row) return reply(storage_failure());
   const SaleOutcome outcome = sell_item(*tx, *row, *item_id, request_id, now);
@@ -798,8 +759,7 @@ void Api::gear_sale(const ApiRequest& request, const Record& body, Reply& reply)
                 {"idempotent", outcome.idempotent},
                 {"formula_version", VornGearSaleValue::FORMULA_VERSION},
                 {"profile", profile_record(*tx, *row, auth->account)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 }  // namespace vg::service

@@ -5,6 +5,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vg::service::fields {
@@ -191,6 +192,32 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
     return out;
   }
   return std::nullopt;
+}
+
+bool plain_id(std::string_view id) {
+  if (id.empty() || id.size() > 96) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == ':' || c == '-';
+  });
+}
+
+std::optional<std::string> plain_id_field(const Record& body, std::string_view key) {
+  auto value = get_string(body, key);
+  if (!value) return std::nullopt;
+  std::string id = trim(*value);
+  if (!plain_id(id)) return std::nullopt;
+  return id;
+}
+
+std::optional<std::string> printable_id(const Record& body, std::string_view key) {
+  const auto value = get_string(body, key);
+  if (!value) return std::nullopt;
+  std::string text = trim(*value);
+  if (text.empty() || text.size() > 128) return std::nullopt;
+  for (unsigned char c : text)
+    if (c <= 0x20 || c >= 0x7f) return std::nullopt;
+  return text;
 }
 
 }  // namespace vg::service::fields

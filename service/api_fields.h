@@ -32,6 +32,14 @@ std::optional<std::string> username(const Record& body);
 // 8 to 128 characters, taken as they stand.
 std::optional<std::string> password(const Record& body, std::string_view key);
 
+// 1 to 96 of A-Z a-z 0-9 _ . : - (the ids of items, listings and trades).
+bool plain_id(std::string_view id);
+// The text field `key`, trimmed, when it is a plain id.
+std::optional<std::string> plain_id_field(const Record& body, std::string_view key);
+// The text field `key`, trimmed, when it is 1 to 128 printable ASCII
+// characters without blanks.
+std::optional<std::string> printable_id(const Record& body, std::string_view key);
+
 // Value of `key` in a query string ("a=1&b=2"), percent-decoded; nullopt when
 // absent or badly encoded.
 std::optional<std::string> query_value(std::string_view query, std::string_view key);

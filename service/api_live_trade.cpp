@@ -43,21 +43,6 @@ constexpr const char* kOtherTrade = "This item is already offered in another liv
 constexpr const char* kItemGone = "An offered item is no longer available. Review both offers again.";
 }  // namespace text
 
-ApiResponse ok_trade(Record body) {
-  ApiResponse out;
-  out.body = std::move(body);
-  return out;
-}
-ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
-
-std::optional<std::string> id_field(const Record& body, std::string_view key) {
-  auto value = get_string(body, key);
-  if (!value) return std::nullopt;
-  std::string id = fields::trim(*value);
-  if (!live_trade_plain_id(id)) return std::nullopt;
-  return id;
-}
-
 std::string shown_name(const Account& account) {
   return account.username.empty() ? account.display_name : account.username;
 }
@@ -104,6 +89,39 @@ Record trade_record(StorageTransaction& tx, const LiveTradeRow& row) {
   return out;
 }
 
+// The trade `id` when `me` takes part in it; nothing once the refusal is
+// given.
+std::optional<LiveTradeRow> trade_of(StorageTransaction& tx, const std::string& id, const std::string& me,
+                                     Reply& reply) {
+  auto row = tx.live_trades().trade(id);
+  if (tx.failed()) {
+    reply(storage_failure());
+    return std::nullopt;
+  }
+  if (!row || !takes_part(*row, me)) {
+    reply(error_answer(404, text::kNoTrade));
+    return std::nullopt;
+  }
+  return row;
+}
+
+// Whether the two are still friends; false once the refusal is given.
+bool friends_still(StorageTransaction& tx, const std::string& me, const std::string& other, Reply& reply) {
+  const bool friends = tx.are_friends(me, other);
+  if (tx.failed()) {
+    reply(storage_failure());
+    return false;
+  }
+  if (!friends) reply(error_answer(403, text::kNotFriends));
+  return friends;
+}
+
+// Writes the changed trade, commits and answers with it.
+void save_and_answer(StorageTransaction& tx, const LiveTradeRow& row, Reply& reply) {
+  if (!tx.live_trades().update(row)) return reply(storage_failure());
+  commit_and_answer(tx, Record{{"trade", trade_record(tx, row)}}, reply);
+}
+
 }  // namespace
 
 // Why this account may not put the item into a live trade ("" when it may).
@@ -116,9 +134,8 @@ std::string Api::live_trade_item_block(StorageTransaction& tx, const EconomyProf
 
 void Api::live_trade_list(const ApiRequest& request, const Record&, Reply& reply) {
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::int64_t now = unix_ms();
   Record trades = Record::array();
   for (const LiveTradeRow& row : tx->live_trades().trades_of(auth->account.id, now - kClosedShownMs, kListLimit))
@@ -126,16 +143,11 @@ void Api::live_trade_list(const ApiRequest& request, const Record&, Reply& reply
   Record answer{{"trades", std::move(trades)}};
   if (auto profile = economy_profile_answer(*tx, auth->account)) answer["profile"] = std::move(*profile);
   if (tx->failed()) return reply(storage_failure());
-  reply(ok_trade(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
+  if (!signed_in(request, reply)) return;
   const auto target = get_string(body, "target");
   const std::string wanted = target ? fields::trim(*target) : "";
   if (wanted.empty() || wanted.size() > 128) return reply(error_answer(400, text::kTarget));
@@ -144,23 +156,20 @@ void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
   // The target is an account id, else a username.
   std::optional<Account> other = tx->account_by_id(wanted);
   if (!other && !tx->failed()) other = tx->account_by_username(fields::lower_ascii(wanted));
   if (tx->failed()) return reply(storage_failure());
   if (!other || other->id == me) return reply(error_answer(404, text::kNotFriends));
-  const bool friends = tx->are_friends(me, other->id);
-  if (tx->failed()) return reply(storage_failure());
-  if (!friends) return reply(error_answer(403, text::kNotFriends));
+  if (!friends_still(*tx, me, other->id, reply)) return;
   if (!presence_.online(other->id, other->last_seen_s, now / 1000)) return reply(error_answer(409, text::kOffline));
 
   // Asking again while a trade between the two is open gives that trade.
   for (const LiveTradeRow& row : tx->live_trades().trades_of(me, now, kListLimit)) {
-    if (row.open() && partner_of(row, me) == other->id) return reply(ok_trade(Record{{"trade", trade_record(*tx, row)}}));
+    if (row.open() && partner_of(row, me) == other->id) return reply(ok_answer(Record{{"trade", trade_record(*tx, row)}}));
   }
   for (const std::string& side : {me, other->id}) {
     const int open = tx->live_trades().count_open(side);
@@ -178,75 +187,51 @@ void Api::live_trade_invite(const ApiRequest& request, const Record& body, Reply
   if (written == WriteResult::duplicate) return reply(error_answer(409, text::kAlreadyOpen));
   if (written != WriteResult::ok) return reply(storage_failure());
   Record answer{{"trade", trade_record(*tx, row)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_trade(std::move(answer)));
+  commit_and_answer(*tx, std::move(answer), reply);
 }
 
 void Api::live_trade_respond(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
-  const auto trade_id = id_field(body, "trade_id");
+  if (!signed_in(request, reply)) return;
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const auto accept = get_bool(body, "accept");
   if (!accept) return reply(error_answer(400, text::kAnswer));
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
-  auto row = tx->live_trades().trade(*trade_id);
-  if (tx->failed()) return reply(storage_failure());
-  if (!row || !takes_part(*row, me)) return reply(error_answer(404, text::kNoTrade));
+  auto row = trade_of(*tx, *trade_id, me, reply);
+  if (!row) return;
   if (row->invitee != me) return reply(error_answer(403, text::kNotInvitee));
   // The same answer given twice is the same answer.
   if ((*accept && row->status == "active") || (!*accept && row->status == "declined"))
-    return reply(ok_trade(Record{{"trade", trade_record(*tx, *row)}}));
+    return reply(ok_answer(Record{{"trade", trade_record(*tx, *row)}}));
   if (row->status != "invited") return reply(error_answer(409, text::kClosed));
-  if (*accept) {
-    const bool friends = tx->are_friends(me, row->invited_by);
-    if (tx->failed()) return reply(storage_failure());
-    if (!friends) return reply(error_answer(403, text::kNotFriends));
-  }
+  if (*accept && !friends_still(*tx, me, row->invited_by, reply)) return;
   row->status = *accept ? "active" : "declined";
   row->updated_at_ms = now;
-  if (!tx->live_trades().update(*row)) return reply(storage_failure());
-  Record answer{{"trade", trade_record(*tx, *row)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_trade(std::move(answer)));
+  save_and_answer(*tx, *row, reply);
 }
 
 void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
-  const auto trade_id = id_field(body, "trade_id");
+  if (!signed_in(request, reply)) return;
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const auto ids = live_trade_offer_ids(body);
   if (!ids) return reply(error_answer(400, text::kItems));
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
-  auto row = tx->live_trades().trade(*trade_id);
-  if (tx->failed()) return reply(storage_failure());
-  if (!row || !takes_part(*row, me)) return reply(error_answer(404, text::kNoTrade));
+  auto row = trade_of(*tx, *trade_id, me, reply);
+  if (!row) return;
   if (row->status == "invited") return reply(error_answer(409, text::kNotActive));
   if (row->status != "active") return reply(error_answer(409, text::kClosed));
-  const bool friends = tx->are_friends(me, partner_of(*row, me));
-  if (tx->failed()) return reply(storage_failure());
-  if (!friends) return reply(error_answer(403, text::kNotFriends));
+  if (!friends_still(*tx, me, partner_of(*row, me), reply)) return;
 
   if (!ids->empty()) {
     auto owner = economy_row_for(*tx, auth->account, now);
@@ -268,31 +253,21 @@ void Api::live_trade_offer(const ApiRequest& request, const Record& body, Reply&
   row->inviter_confirmed = false;
   row->invitee_confirmed = false;
   row->updated_at_ms = now;
-  if (!tx->live_trades().update(*row)) return reply(storage_failure());
-  Record answer{{"trade", trade_record(*tx, *row)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_trade(std::move(answer)));
+  save_and_answer(*tx, *row, reply);
 }
 
 void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
-  const auto trade_id = id_field(body, "trade_id");
+  if (!signed_in(request, reply)) return;
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
-  auto row = tx->live_trades().trade(*trade_id);
-  if (tx->failed()) return reply(storage_failure());
-  if (!row || !takes_part(*row, me)) return reply(error_answer(404, text::kNoTrade));
+  auto row = trade_of(*tx, *trade_id, me, reply);
+  if (!row) return;
 
   auto answer_with_profile = [&](const LiveTradeRow& trade) -> std::optional<Record> {
     Record answer{{"trade", trade_record(*tx, trade)}};
@@ -308,13 +283,11 @@ void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Repl
   if (row->status == "completed") {
     auto answer = answer_with_profile(*row);
     if (!answer) return reply(storage_failure());
-    return reply(ok_trade(std::move(*answer)));
+    return reply(ok_answer(std::move(*answer)));
   }
   if (row->status == "invited") return reply(error_answer(409, text::kNotActive));
   if (row->status != "active") return reply(error_answer(409, text::kClosed));
-  const bool friends = tx->are_friends(me, row->invited_by == me ? row->invitee : row->invited_by);
-  if (tx->failed()) return reply(storage_failure());
-  if (!friends) return reply(error_answer(403, text::kNotFriends));
+  if (!friends_still(*tx, me, partner_of(*row, me), reply)) return;
   if (row->inviter_offer.empty() && row->invitee_offer.empty())
     return reply(error_answer(409, text::kNothingOffered));
 
@@ -362,39 +335,29 @@ void Api::live_trade_confirm(const ApiRequest& request, const Record& body, Repl
   if (!tx->live_trades().update(*row)) return reply(storage_failure());
   auto answer = answer_with_profile(*row);
   if (!answer || !tx->commit()) return reply(storage_failure());
-  reply(ok_trade(std::move(*answer)));
+  reply(ok_answer(std::move(*answer)));
 }
 
 void Api::live_trade_cancel(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
-  const auto trade_id = id_field(body, "trade_id");
+  if (!signed_in(request, reply)) return;
+  const auto trade_id = fields::plain_id_field(body, "trade_id");
   if (!trade_id) return reply(error_answer(400, text::kTradeId));
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
-  auto row = tx->live_trades().trade(*trade_id);
-  if (tx->failed()) return reply(storage_failure());
-  if (!row || !takes_part(*row, me)) return reply(error_answer(404, text::kNoTrade));
+  auto row = trade_of(*tx, *trade_id, me, reply);
+  if (!row) return;
   if (row->status == "cancelled" || row->status == "declined")
-    return reply(ok_trade(Record{{"trade", trade_record(*tx, *row)}}));
+    return reply(ok_answer(Record{{"trade", trade_record(*tx, *row)}}));
   if (!row->open()) return reply(error_answer(409, text::kClosed));
   row->status = "cancelled";
   row->inviter_confirmed = false;
   row->invitee_confirmed = false;
   row->updated_at_ms = now;
-  if (!tx->live_trades().update(*row)) return reply(storage_failure());
-  Record answer{{"trade", trade_record(*tx, *row)}};
-  if (tx->failed() || !tx->commit()) return reply(storage_failure());
-  reply(ok_trade(std::move(answer)));
+  save_and_answer(*tx, *row, reply);
 }
 
 }  // namespace vg::service

@@ -21,23 +21,6 @@ constexpr std::size_t kCodeLength = 6;
 // No 0/O or 1/I: codes are read aloud and typed.
 constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
-ApiResponse ok_answer(Record body) {
-  ApiResponse out;
-  out.status = 200;
-  out.body = std::move(body);
-  return out;
-}
-
-ApiResponse storage_failure() { return error_answer(503, errors::kStorage); }
-
-std::string new_code() {
-  const Bytes bytes = random_bytes(kCodeLength);
-  if (bytes.size() != kCodeLength) return {};
-  std::string code;
-  for (unsigned char b : bytes) code.push_back(kCodeAlphabet[b % kCodeAlphabet.size()]);
-  return code;
-}
-
 std::string new_lobby_id() {
   const Bytes bytes = random_bytes(16);
   return bytes.size() == 16 ? "lob-" + hex(bytes) : std::string();
@@ -148,8 +131,16 @@ std::optional<std::string> seat_device(const Session& session, const Record& bod
   return own;
 }
 
-// Gives up the device's seats in lobbies that have not started; the host
-// passes to the next seat, and an empty lobby goes.
+}  // namespace
+
+std::string new_lobby_code() {
+  const Bytes bytes = random_bytes(kCodeLength);
+  if (bytes.size() != kCodeLength) return {};
+  std::string code;
+  for (unsigned char b : bytes) code.push_back(kCodeAlphabet[b % kCodeAlphabet.size()]);
+  return code;
+}
+
 bool leave_open_lobbies(StorageTransaction& tx, const std::string& device, const std::string& except,
                         std::vector<std::string>& changed) {
   for (const std::string& lobby_id : tx.open_lobbies_of_device(device)) {
@@ -172,12 +163,9 @@ bool leave_open_lobbies(StorageTransaction& tx, const std::string& device, const
   return !tx.failed();
 }
 
-}  // namespace
-
 void Api::lobby_list(const ApiRequest& request, const Record&, Reply& reply) {
   auto tx = storage_.begin(false);
-  ApiResponse denied;
-  if (!authenticate(*tx, request, denied)) return reply(std::move(denied));
+  if (!authenticate(*tx, request, reply)) return;
   const auto rows = tx->open_lobbies(kListLimit);
   if (tx->failed()) return reply(storage_failure());
   Record lobbies = Record::array();
@@ -208,9 +196,8 @@ void Api::lobby_create(const ApiRequest& request, const Record& body, Reply& rep
   Lobby lobby;
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     std::string error;
     const auto device = seat_device(auth->session, body, error);
     if (!device) return reply(error_answer(400, error));
@@ -229,7 +216,7 @@ void Api::lobby_create(const ApiRequest& request, const Record& body, Reply& rep
     // A code already in use is drawn again.
     for (int attempt = 0; attempt < 8 && written == WriteResult::duplicate; ++attempt) {
       lobby.id = new_lobby_id();
-      lobby.code = new_code();
+      lobby.code = new_lobby_code();
       if (lobby.id.empty() || lobby.code.empty()) return reply(error_answer(503, errors::kUnavailable));
       written = tx->insert_lobby(lobby);
     }
@@ -246,8 +233,7 @@ void Api::lobby_create(const ApiRequest& request, const Record& body, Reply& rep
     member.joined_at_ms = lobby.created_at_ms;
     if (tx->insert_lobby_member(member) != WriteResult::ok || !tx->commit()) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
+  rosters_changed(changed);
   Record out = Record::object();
   out["lobby"] = lobby_record(lobby);
   out["ws_token"] = token;
@@ -269,9 +255,8 @@ void Api::lobby_join(const ApiRequest& request, const Record& body, Reply& reply
   Lobby lobby;
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     std::string error;
     const auto device = seat_device(auth->session, body, error);
     if (!device) return reply(error_answer(400, error));
@@ -319,8 +304,7 @@ void Api::lobby_join(const ApiRequest& request, const Record& body, Reply& reply
     if (!tx->commit()) return reply(storage_failure());
     changed.push_back(lobby.id);
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
+  rosters_changed(changed);
   Record out = Record::object();
   out["lobby"] = lobby_record(lobby);
   out["ws_token"] = token;
@@ -334,9 +318,8 @@ void Api::lobby_leave(const ApiRequest& request, const Record& body, Reply& repl
   if (!by_id) return reply(error_answer(400, errors::kLobbyWhich));
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     std::string error;
     const auto device = seat_device(auth->session, body, error);
     if (!device) return reply(error_answer(400, error));

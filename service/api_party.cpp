@@ -31,9 +31,6 @@ constexpr int kLastChapter = 4;
 constexpr int kMatchRules = 1;
 constexpr int kMaxInvitesListed = 20;
 constexpr int kMaxInvitesPerParty = 20;
-constexpr std::size_t kMaxIdLength = 128;
-constexpr std::size_t kCodeLength = 6;
-constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr const char* kEndpoint = "/match";
 
 namespace texts {
@@ -60,27 +57,6 @@ constexpr const char* kMatchId = "The expedition id is invalid.";
 constexpr const char* kMatchEnded = "That expedition has already ended.";
 }  // namespace texts
 
-ApiResponse ok_party(Record body) {
-  ApiResponse out;
-  out.status = 200;
-  out.body = std::move(body);
-  return out;
-}
-
-ApiResponse storage_trouble() { return error_answer(503, errors::kStorage); }
-
-std::optional<std::string> bearer_of(const ApiRequest& request) {
-  if (!request.authorization) return std::nullopt;
-  std::string_view value = *request.authorization;
-  constexpr std::string_view prefix = "Bearer ";
-  if (value.size() <= prefix.size()) return std::nullopt;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if ((value[i] | 0x20) != (prefix[i] | 0x20)) return std::nullopt;
-  std::string token = fields::trim(value.substr(prefix.size()));
-  if (!is_token_shape(token)) return std::nullopt;
-  return token;
-}
-
 // The socket token of a seat: HMAC-SHA256(bearer token, lobby and device), base64url.
 std::string seat_token(const std::string& bearer, const std::string& lobby_id, const std::string& device_id) {
   const std::string message = "vornglade party seat\n" + lobby_id + "\n" + device_id;
@@ -98,25 +74,6 @@ std::string random_id(const char* prefix) {
   return bytes.size() == 16 ? prefix + hex(bytes) : std::string();
 }
 
-std::string new_code() {
-  const Bytes bytes = random_bytes(kCodeLength);
-  if (bytes.size() != kCodeLength) return {};
-  std::string code;
-  for (unsigned char b : bytes) code.push_back(kCodeAlphabet[b % kCodeAlphabet.size()]);
-  return code;
-}
-
-// Printable ASCII without blanks, 1 to kMaxIdLength characters after trimming.
-std::optional<std::string> id_text(const Record& body, const char* key) {
-  const auto value = get_string(body, key);
-  if (!value) return std::nullopt;
-  std::string text = fields::trim(*value);
-  if (text.empty() || text.size() > kMaxIdLength) return std::nullopt;
-  for (unsigned char c : text)
-    if (c <= 0x20 || c >= 0x7f) return std::nullopt;
-  return text;
-}
-
 // A match id: absent or empty is "none"; anything else must be a plain id.
 bool read_match_id(const Record& body, std::string& out) {
   const Record* field = find_field(body, "match_id");
@@ -124,7 +81,7 @@ bool read_match_id(const Record& body, std::string& out) {
     out.clear();
     return true;
   }
-  const auto id = id_text(body, "match_id");
+  const auto id = fields::printable_id(body, "match_id");
   if (!id) return false;
   out = *id;
   return true;
@@ -183,27 +140,6 @@ bool finish_if_all_back(StorageTransaction& tx, Party& party, std::vector<std::s
   const bool all_back =
       std::all_of(members.begin(), members.end(), [](const PartyMember& m) { return m.state == "camp"; });
   return !all_back || finish_expedition(tx, party, changed_lobbies);
-}
-
-// Gives up the device's seats in public lobbies that have not started.
-bool leave_open_lobbies(StorageTransaction& tx, const std::string& device, std::vector<std::string>& changed) {
-  for (const std::string& lobby_id : tx.open_lobbies_of_device(device)) {
-    if (!tx.delete_lobby_member(lobby_id, device)) return false;
-    const auto rest = tx.lobby_members(lobby_id);
-    auto lobby = tx.lobby_by_id(lobby_id);
-    if (tx.failed()) return false;
-    if (!lobby) continue;
-    if (rest.empty()) {
-      if (!tx.delete_lobby(lobby_id)) return false;
-    } else if (lobby->host_device_id == device) {
-      lobby->host_device_id = rest.front().device_id;
-      lobby->host_account_id = rest.front().account_id;
-      lobby->host_name = rest.front().name;
-      if (!tx.update_lobby(*lobby)) return false;
-    }
-    changed.push_back(lobby_id);
-  }
-  return !tx.failed();
 }
 
 }  // namespace
@@ -286,10 +222,16 @@ Record Api::party_snapshot(StorageTransaction& tx, const Auth& auth, const std::
   return out;
 }
 
+bool Api::commit_party_answer(StorageTransaction& tx, const Auth& auth, const std::string& bearer, Record& answer) {
+  bool unused = false;
+  answer = party_snapshot(tx, auth, bearer, true, unused);
+  return !tx.failed() && tx.commit();
+}
+
 // ---------------------------------------------------------------- status
 
 void Api::party_status(const ApiRequest& request, const Record&, Reply& reply) {
-  const auto bearer = bearer_of(request);
+  const auto bearer = bearer_token(request);
   const std::int64_t now_s = unix_ms() / 1000;
   // The hero and name the game shows; the device is the session's own.
   Record player = Record::object();
@@ -304,12 +246,11 @@ void Api::party_status(const ApiRequest& request, const Record&, Reply& reply) {
   Record answer;
   {
     auto tx = storage_.begin(false);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     account_id = auth->account.id;
     answer = party_snapshot(*tx, *auth, *bearer, false, needs_write);
-    if (tx->failed()) return reply(storage_trouble());
+    if (tx->failed()) return reply(storage_failure());
     // A member in camp whose device, hero or name changed is written down.
     if (const auto mine = tx->parties().membership(account_id); mine && mine->state == "camp") {
       PartyMember next = *mine;
@@ -321,12 +262,11 @@ void Api::party_status(const ApiRequest& request, const Record&, Reply& reply) {
   }
   // A party poll says the player is here, like a heartbeat.
   const bool beat_behind = presence_.beat(account_id, now_s);
-  if (!needs_write && !beat_behind) return reply(ok_party(std::move(answer)));
+  if (!needs_write && !beat_behind) return reply(ok_answer(std::move(answer)));
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
-  if (beat_behind && !tx->set_last_seen(auth->account.id, now_s)) return reply(storage_trouble());
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
+  if (beat_behind && !tx->set_last_seen(auth->account.id, now_s)) return reply(storage_failure());
   if (auto mine = tx->parties().membership(auth->account.id); mine && mine->state == "camp") {
     PartyMember next = *mine;
     take_player_fields(player, next);
@@ -334,50 +274,42 @@ void Api::party_status(const ApiRequest& request, const Record&, Reply& reply) {
     if (!device.empty()) next.device_id = device;
     if ((next.device_id != mine->device_id || next.hero != mine->hero || next.name != mine->name) &&
         !tx->parties().update_member(next))
-      return reply(storage_trouble());
+      return reply(storage_failure());
   }
-  bool unused = false;
-  answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-  if (tx->failed() || !tx->commit()) return reply(storage_trouble());
+  if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   if (beat_behind) presence_.persisted(auth->account.id, now_s);
-  reply(ok_party(std::move(answer)));
+  reply(ok_answer(std::move(answer)));
 }
 
 // ---------------------------------------------------------------- invite
 
 void Api::party_invite(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    // The token before the body: an unsigned request learns nothing.
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
-  const auto target_text = id_text(body, "target");
+  if (!signed_in(request, reply)) return;
+  const auto target_text = fields::printable_id(body, "target");
   if (!target_text || target_text->size() > 64) return reply(error_answer(400, texts::kTarget));
-  const auto bearer = bearer_of(request);
+  const auto bearer = bearer_token(request);
   const std::int64_t now = unix_ms();
 
   auto tx = storage_.begin(true);
-  ApiResponse denied;
-  const auto auth = authenticate(*tx, request, denied);
-  if (!auth) return reply(std::move(denied));
+  const auto auth = authenticate(*tx, request, reply);
+  if (!auth) return;
   const std::string& me = auth->account.id;
   // A username, or an account id.
   std::optional<Account> target = tx->account_by_username(fields::lower_ascii(*target_text));
   if (!target && !tx->failed()) target = tx->account_by_id(*target_text);
-  if (tx->failed()) return reply(storage_trouble());
+  if (tx->failed()) return reply(storage_failure());
   if (!target || target->kind != "account") return reply(error_answer(404, errors::kNoSuchPlayer));
   if (target->id == me) return reply(error_answer(400, texts::kSelf));
   const bool friends = tx->are_friends(me, target->id);
-  if (tx->failed()) return reply(storage_trouble());
+  if (tx->failed()) return reply(storage_failure());
   if (!friends) return reply(error_answer(403, texts::kNotFriend));
 
   PartyRows& rows = tx->parties();
   auto mine = rows.membership(me);
   std::optional<Party> party;
   if (mine) party = rows.party(mine->party_id);
-  if (tx->failed()) return reply(storage_trouble());
-  if (mine && !party) return reply(storage_trouble());
+  if (tx->failed()) return reply(storage_failure());
+  if (mine && !party) return reply(storage_failure());
   if (!party) {
     // The first invitation makes the party, with the inviter as its leader.
     Party fresh;
@@ -386,7 +318,7 @@ void Api::party_invite(const ApiRequest& request, const Record& body, Reply& rep
     fresh.leader_account_id = me;
     fresh.status = "forming";
     fresh.created_at_ms = now;
-    if (rows.insert_party(fresh) != WriteResult::ok) return reply(storage_trouble());
+    if (rows.insert_party(fresh) != WriteResult::ok) return reply(storage_failure());
     PartyMember leader;
     leader.party_id = fresh.id;
     leader.account_id = me;
@@ -395,7 +327,7 @@ void Api::party_invite(const ApiRequest& request, const Record& body, Reply& rep
     leader.state = "camp";
     leader.joined_at_ms = now;
     take_player_fields(body, leader);
-    if (rows.insert_member(leader) != WriteResult::ok) return reply(storage_trouble());
+    if (rows.insert_member(leader) != WriteResult::ok) return reply(storage_failure());
     party = fresh;
     mine = leader;
   } else if (party->leader_account_id != me) {
@@ -404,7 +336,7 @@ void Api::party_invite(const ApiRequest& request, const Record& body, Reply& rep
   const auto theirs = rows.membership(target->id);
   const auto members = rows.members(party->id);
   const int waiting = rows.count_invites_of_party(party->id);
-  if (tx->failed() || waiting < 0) return reply(storage_trouble());
+  if (tx->failed() || waiting < 0) return reply(storage_failure());
   if (theirs && theirs->party_id == party->id) return reply(error_answer(409, texts::kAlreadyMember));
   if (theirs) return reply(error_answer(409, texts::kInOtherParty));
   if (static_cast<int>(members.size()) >= kPartyCapacity) return reply(error_answer(409, texts::kFull));
@@ -418,52 +350,46 @@ void Api::party_invite(const ApiRequest& request, const Record& body, Reply& rep
   invite.created_at_ms = now;
   // Inviting again is no error: the first invitation stands.
   const WriteResult written = rows.insert_invite(invite);
-  if (written == WriteResult::failed) return reply(storage_trouble());
-  bool unused = false;
-  Record answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-  if (tx->failed() || !tx->commit()) return reply(storage_trouble());
-  reply(ok_party(std::move(answer)));
+  if (written == WriteResult::failed) return reply(storage_failure());
+  Record answer;
+  if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
+  reply(ok_answer(std::move(answer)));
 }
 
 // ---------------------------------------------------------------- respond
 
 void Api::party_respond(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
-  const auto invite_id = id_text(body, "invite_id");
+  if (!signed_in(request, reply)) return;
+  const auto invite_id = fields::printable_id(body, "invite_id");
   if (!invite_id) return reply(error_answer(400, texts::kInviteId));
   const std::string action = string_or(body, "action", "");
   if (action != "accept" && action != "decline") return reply(error_answer(400, texts::kAnswer));
-  const auto bearer = bearer_of(request);
+  const auto bearer = bearer_token(request);
   std::vector<std::string> changed;
 
   Record answer;
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     const std::string& me = auth->account.id;
     PartyRows& rows = tx->parties();
     const auto invite = rows.invite(*invite_id);
-    if (tx->failed()) return reply(storage_trouble());
+    if (tx->failed()) return reply(storage_failure());
     // Only the invited account may answer; anyone else learns nothing.
     if (!invite || invite->to_account != me) return reply(error_answer(404, texts::kInviteGone));
     if (action == "accept") {
       const auto party = rows.party(invite->party_id);
       const auto mine = rows.membership(me);
       const auto members = party ? rows.members(party->id) : std::vector<PartyMember>{};
-      if (tx->failed()) return reply(storage_trouble());
+      if (tx->failed()) return reply(storage_failure());
       if (!party) return reply(error_answer(404, texts::kPartyGone));
       if (mine && mine->party_id != party->id) return reply(error_answer(409, texts::kLeaveFirst));
       if (!mine) {
         if (party->status == "in_match") return reply(error_answer(409, texts::kAway));
         if (static_cast<int>(members.size()) >= kPartyCapacity) return reply(error_answer(409, texts::kFull));
         const std::string device = session_device(auth->session, body);
-        if (!leave_open_lobbies(*tx, device, changed)) return reply(storage_trouble());
+        if (!leave_open_lobbies(*tx, device, "", changed)) return reply(storage_failure());
         PartyMember member;
         member.party_id = party->id;
         member.account_id = me;
@@ -473,51 +399,43 @@ void Api::party_respond(const ApiRequest& request, const Record& body, Reply& re
         // Never before the members already there, so the order stays the join order.
         member.joined_at_ms = std::max(unix_ms(), members.empty() ? 0 : members.back().joined_at_ms + 1);
         take_player_fields(body, member);
-        if (rows.insert_member(member) != WriteResult::ok) return reply(storage_trouble());
+        if (rows.insert_member(member) != WriteResult::ok) return reply(storage_failure());
         Party next = *party;
         next.status = camp_status(members.size() + 1);
-        if (!rows.update_party(next)) return reply(storage_trouble());
+        if (!rows.update_party(next)) return reply(storage_failure());
       }
     }
-    if (!rows.delete_invite(invite->id)) return reply(storage_trouble());
-    bool unused = false;
-    answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-    if (tx->failed() || !tx->commit()) return reply(storage_trouble());
+    if (!rows.delete_invite(invite->id)) return reply(storage_failure());
+    if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
-  reply(ok_party(std::move(answer)));
+  rosters_changed(changed);
+  reply(ok_answer(std::move(answer)));
 }
 
 // ---------------------------------------------------------------- start
 
 void Api::party_start(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
+  if (!signed_in(request, reply)) return;
   int dungeon = 0;
   if (find_field(body, "dungeon")) {
     const auto v = get_int(body, "dungeon", -1'000'000, 1'000'000);
     if (!v) return reply(error_answer(400, errors::kLobbyHero));
     dungeon = static_cast<int>(std::clamp<std::int64_t>(*v, 0, kLastChapter));
   }
-  const auto bearer = bearer_of(request);
+  const auto bearer = bearer_token(request);
   const std::int64_t now = unix_ms();
   const std::int64_t now_s = now / 1000;
   std::vector<std::string> changed;
   Record answer;
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     const std::string& me = auth->account.id;
     PartyRows& rows = tx->parties();
     const auto mine = rows.membership(me);
     auto party = mine ? rows.party(mine->party_id) : std::nullopt;
-    if (tx->failed()) return reply(storage_trouble());
+    if (tx->failed()) return reply(storage_failure());
     if (!party) return reply(error_answer(404, texts::kNoParty));
     // The leader is the bearer's account, whatever the body says.
     if (party->leader_account_id != me) return reply(error_answer(403, texts::kLeaderStarts));
@@ -526,20 +444,20 @@ void Api::party_start(const ApiRequest& request, const Record& body, Reply& repl
     take_player_fields(body, leader);
     const std::string device = session_device(auth->session, body);
     if (!device.empty()) leader.device_id = device;
-    if (!rows.update_member(leader)) return reply(storage_trouble());
+    if (!rows.update_member(leader)) return reply(storage_failure());
     auto members = rows.members(party->id);
-    if (tx->failed()) return reply(storage_trouble());
+    if (tx->failed()) return reply(storage_failure());
     if (members.size() < 2) return reply(error_answer(409, texts::kTooSmall));
     for (const PartyMember& m : members) {
       const auto account = tx->account_by_id(m.account_id);
-      if (tx->failed()) return reply(storage_trouble());
+      if (tx->failed()) return reply(storage_failure());
       const bool connected = account && presence_.online(m.account_id, account->last_seen_s, now_s);
       if (!connected || m.state != "camp" || m.device_id.empty()) return reply(error_answer(409, texts::kNotReady));
     }
     // The leader takes seat 0 and hosts; the others follow in join order.
     std::stable_partition(members.begin(), members.end(), [&](const PartyMember& m) { return m.account_id == me; });
     for (const PartyMember& m : members)
-      if (!leave_open_lobbies(*tx, m.device_id, changed)) return reply(storage_trouble());
+      if (!leave_open_lobbies(*tx, m.device_id, "", changed)) return reply(storage_failure());
 
     Lobby lobby;
     lobby.capacity = static_cast<int>(members.size());
@@ -557,11 +475,11 @@ void Api::party_start(const ApiRequest& request, const Record& body, Reply& repl
     WriteResult written = WriteResult::duplicate;
     for (int attempt = 0; attempt < 8 && written == WriteResult::duplicate; ++attempt) {
       lobby.id = random_id("lob-");
-      lobby.code = new_code();
+      lobby.code = new_lobby_code();
       if (lobby.id.empty() || lobby.code.empty()) return reply(error_answer(503, errors::kUnavailable));
       written = tx->insert_lobby(lobby);
     }
-    if (written != WriteResult::ok) return reply(storage_trouble());
+    if (written != WriteResult::ok) return reply(storage_failure());
     int seat_number = 0;
     for (PartyMember& m : members) {
       LobbyMember seat;
@@ -576,138 +494,115 @@ void Api::party_start(const ApiRequest& request, const Record& body, Reply& repl
       // leader's seat can be opened now; the others' on their next answer.
       seat.socket_token_hash = m.account_id == me ? sha256_hex(seat_token(*bearer, lobby.id, m.device_id)) : std::string();
       seat.joined_at_ms = now;
-      if (tx->insert_lobby_member(seat) != WriteResult::ok) return reply(storage_trouble());
+      if (tx->insert_lobby_member(seat) != WriteResult::ok) return reply(storage_failure());
       m.state = "playing";
-      if (!rows.update_member(m)) return reply(storage_trouble());
+      if (!rows.update_member(m)) return reply(storage_failure());
     }
     party->status = "in_match";
     party->lobby_id = lobby.id;
     party->match_id = lobby.match_id;
     party->dungeon = dungeon;
-    if (!rows.update_party(*party)) return reply(storage_trouble());
-    bool unused = false;
-    answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-    if (tx->failed() || !tx->commit()) return reply(storage_trouble());
+    if (!rows.update_party(*party)) return reply(storage_failure());
+    if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
-  reply(ok_party(std::move(answer)));
+  rosters_changed(changed);
+  reply(ok_answer(std::move(answer)));
 }
 
 // ---------------------------------------------------------------- return, abandon, leave
 
 void Api::party_return(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
+  if (!signed_in(request, reply)) return;
   std::string match_id;
   if (!read_match_id(body, match_id)) return reply(error_answer(400, texts::kMatchId));
-  const auto bearer = bearer_of(request);
+  const auto bearer = bearer_token(request);
   std::vector<std::string> changed;
   Record answer;
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     PartyRows& rows = tx->parties();
     auto mine = rows.membership(auth->account.id);
     auto party = mine ? rows.party(mine->party_id) : std::nullopt;
-    if (tx->failed()) return reply(storage_trouble());
+    if (tx->failed()) return reply(storage_failure());
     if (!party) return reply(error_answer(404, texts::kNoParty));
     // Back from the party's running match; a return from an older one finds
     // the member back already and changes nothing.
     if (party->status == "in_match" && mine->state == "playing" && (match_id.empty() || match_id == party->match_id)) {
       mine->state = "camp";
-      if (!rows.update_member(*mine) || !finish_if_all_back(*tx, *party, changed)) return reply(storage_trouble());
+      if (!rows.update_member(*mine) || !finish_if_all_back(*tx, *party, changed)) return reply(storage_failure());
     }
-    bool unused = false;
-    answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-    if (tx->failed() || !tx->commit()) return reply(storage_trouble());
+    if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
-  reply(ok_party(std::move(answer)));
+  rosters_changed(changed);
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::party_abandon(const ApiRequest& request, const Record& body, Reply& reply) {
-  {
-    auto check = storage_.begin(false);
-    ApiResponse denied;
-    if (!authenticate(*check, request, denied)) return reply(std::move(denied));
-  }
+  if (!signed_in(request, reply)) return;
   std::string match_id;
   if (!read_match_id(body, match_id)) return reply(error_answer(400, texts::kMatchId));
-  const auto bearer = bearer_of(request);
+  const auto bearer = bearer_token(request);
   std::vector<std::string> changed;
   Record answer;
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     PartyRows& rows = tx->parties();
     const auto mine = rows.membership(auth->account.id);
     auto party = mine ? rows.party(mine->party_id) : std::nullopt;
-    if (tx->failed()) return reply(storage_trouble());
+    if (tx->failed()) return reply(storage_failure());
     if (!party) return reply(error_answer(404, texts::kNoParty));
     if (party->status == "in_match") {
       if (!match_id.empty() && match_id != party->match_id) return reply(error_answer(409, texts::kMatchEnded));
       // Any member may end it: it ends for everyone, and the party stays.
-      if (!finish_expedition(*tx, *party, changed)) return reply(storage_trouble());
+      if (!finish_expedition(*tx, *party, changed)) return reply(storage_failure());
     }
-    bool unused = false;
-    answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-    if (tx->failed() || !tx->commit()) return reply(storage_trouble());
+    if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
-  reply(ok_party(std::move(answer)));
+  rosters_changed(changed);
+  reply(ok_answer(std::move(answer)));
 }
 
 void Api::party_leave(const ApiRequest& request, const Record& body, Reply& reply) {
   (void)body;
-  const auto bearer = bearer_of(request);
+  const auto bearer = bearer_token(request);
   std::vector<std::string> changed;
   Record answer;
   {
     auto tx = storage_.begin(true);
-    ApiResponse denied;
-    const auto auth = authenticate(*tx, request, denied);
-    if (!auth) return reply(std::move(denied));
+    const auto auth = authenticate(*tx, request, reply);
+    if (!auth) return;
     PartyRows& rows = tx->parties();
     const auto mine = rows.membership(auth->account.id);
     auto party = mine ? rows.party(mine->party_id) : std::nullopt;
-    if (tx->failed()) return reply(storage_trouble());
+    if (tx->failed()) return reply(storage_failure());
     // Leaving twice (a lost answer, a retry) is no error.
     if (mine && party) {
-      if (!rows.delete_member(auth->account.id)) return reply(storage_trouble());
+      if (!rows.delete_member(auth->account.id)) return reply(storage_failure());
       const auto rest = rows.members(party->id);
-      if (tx->failed()) return reply(storage_trouble());
+      if (tx->failed()) return reply(storage_failure());
       if (rest.empty()) {
         if (!party->lobby_id.empty()) {
           for (const LobbyMember& seat : tx->lobby_members(party->lobby_id))
-            if (!tx->delete_lobby_member(seat.lobby_id, seat.device_id)) return reply(storage_trouble());
-          if (tx->failed() || !tx->delete_lobby(party->lobby_id)) return reply(storage_trouble());
+            if (!tx->delete_lobby_member(seat.lobby_id, seat.device_id)) return reply(storage_failure());
+          if (tx->failed() || !tx->delete_lobby(party->lobby_id)) return reply(storage_failure());
           changed.push_back(party->lobby_id);
         }
-        if (!rows.delete_party(party->id)) return reply(storage_trouble());
+        if (!rows.delete_party(party->id)) return reply(storage_failure());
       } else {
         // The next member in join order leads.
         if (party->leader_account_id == auth->account.id) party->leader_account_id = rest.front().account_id;
         if (party->status != "in_match") party->status = camp_status(rest.size());
-        if (!rows.update_party(*party) || !finish_if_all_back(*tx, *party, changed)) return reply(storage_trouble());
+        if (!rows.update_party(*party) || !finish_if_all_back(*tx, *party, changed)) return reply(storage_failure());
       }
     }
-    bool unused = false;
-    answer = party_snapshot(*tx, *auth, *bearer, true, unused);
-    if (tx->failed() || !tx->commit()) return reply(storage_trouble());
+    if (!commit_party_answer(*tx, *auth, *bearer, answer)) return reply(storage_failure());
   }
-  if (lobby_events_)
-    for (const std::string& id : changed) lobby_events_->roster_changed(id);
-  reply(ok_party(std::move(answer)));
+  rosters_changed(changed);
+  reply(ok_answer(std::move(answer)));
 }
 
 }  // namespace vg::service

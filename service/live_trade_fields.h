@@ -12,10 +12,9 @@ namespace vg::service {
 
 inline constexpr std::size_t kLiveTradeMaxItems = 12;
 
-// 1 to 96 of A-Z a-z 0-9 _ . : -
-bool live_trade_plain_id(std::string_view id);
-// The `item_ids` of a body: a list of at most 12 texts, each a plain id once
-// trimmed; repeats are dropped, the order kept. Nothing when it is not so.
+// The `item_ids` of a body: a list of at most 12 texts, each a plain id
+// (fields::plain_id) once trimmed; repeats are dropped, the order kept.
+// Nothing when it is not so.
 std::optional<std::vector<std::string>> live_trade_offer_ids(const Record& body);
 // A stored offer (a JSON list of ids): at most 12 texts, anything else skipped.
 std::vector<std::string> live_trade_stored_ids(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "service/postgres_rows.h"
 #include "service/service_log.h"
 #include "service/storage.h"
 
@@ -19,13 +20,13 @@ constexpr const char* kProfileColumns =
 
 class PostgresEconomyRows final : public EconomyRows {
  public:
-  PostgresEconomyRows(pg::Connection& c, bool& failed) : c_(c), failed_(failed) {}
+  PostgresEconomyRows(pg::Connection& c, bool& failed) : s_(c, failed) {}
 
   std::optional<EconomyProfileRow> profile(std::string_view account_id) override {
     static const std::string sql = std::string("SELECT ") + kProfileColumns + " FROM econ_profiles WHERE account_id = $1";
     pg::Params p;
     p.text(account_id);
-    pg::Result r = query(sql.c_str(), p, "reading an economy profile");
+    pg::Result r = s_.query(sql.c_str(), p, "reading an economy profile");
     if (r.rows() == 0) return std::nullopt;
     EconomyProfileRow row;
     row.account_id = r.text(0, 0);
@@ -62,13 +63,13 @@ class PostgresEconomyRows final : public EconomyRows {
         .text(dump_record(row.equipped)).integer(row.equipped_revision).text(dump_record(row.dungeon_progress))
         .integer(row.total_runs).integer(row.victories).integer(row.lifetime_kills).integer(row.lifetime_damage)
         .integer(row.best_level).real(row.longest_run).integer(row.updated_at_ms);
-    return write(sql.c_str(), p, "writing an economy profile");
+    return s_.write(sql.c_str(), p, "writing an economy profile");
   }
 
   std::optional<std::string> account_for_device(std::string_view device_id) override {
     pg::Params p;
     p.text(device_id);
-    pg::Result r = query("SELECT account_id FROM econ_profiles WHERE device_id = $1 ORDER BY updated_at_ms DESC LIMIT 1",
+    pg::Result r = s_.query("SELECT account_id FROM econ_profiles WHERE device_id = $1 ORDER BY updated_at_ms DESC LIMIT 1",
                          p, "finding a device's account");
     if (r.rows() == 0) return std::nullopt;
     return r.text(0, 0);
@@ -77,7 +78,7 @@ class PostgresEconomyRows final : public EconomyRows {
   std::vector<EconomyItemRow> items_of(std::string_view account_id) override {
     pg::Params p;
     p.text(account_id);
-    pg::Result r = query("SELECT item_id, body FROM econ_items WHERE owner_id = $1 ORDER BY seq", p, "reading items");
+    pg::Result r = s_.query("SELECT item_id, body FROM econ_items WHERE owner_id = $1 ORDER BY seq", p, "reading items");
     std::vector<EconomyItemRow> out;
     for (int i = 0; i < r.rows(); ++i) out.push_back(EconomyItemRow{r.text(i, 0), std::string(account_id), object_of(r.text(i, 1))});
     return out;
@@ -86,7 +87,7 @@ class PostgresEconomyRows final : public EconomyRows {
   std::optional<EconomyItemRow> item(std::string_view item_id) override {
     pg::Params p;
     p.text(item_id);
-    pg::Result r = query("SELECT item_id, COALESCE(owner_id, ''), body FROM econ_items WHERE item_id = $1", p,
+    pg::Result r = s_.query("SELECT item_id, COALESCE(owner_id, ''), body FROM econ_items WHERE item_id = $1", p,
                          "reading an item");
     if (r.rows() == 0) return std::nullopt;
     return EconomyItemRow{r.text(0, 0), r.text(0, 1), object_of(r.text(0, 2))};
@@ -97,7 +98,7 @@ class PostgresEconomyRows final : public EconomyRows {
   WriteResult insert_item(const EconomyItemRow& row) override {
     pg::Params p;
     p.text(row.item_id).text_or_null(row.owner_id).text(dump_record(row.body));
-    return insert(
+    return s_.insert(
         "INSERT INTO econ_items (item_id, owner_id, body, seq) "
         "VALUES ($1, $2, $3, (SELECT COALESCE(MAX(seq), 0) + 1 FROM econ_items)) ON CONFLICT DO NOTHING",
         p, "writing an item");
@@ -106,17 +107,17 @@ class PostgresEconomyRows final : public EconomyRows {
   bool set_item_owner(std::string_view item_id, std::string_view owner_id) override {
     pg::Params p;
     p.text_or_null(owner_id).text(item_id);
-    pg::Result r = query(
+    pg::Result r = s_.query(
         "UPDATE econ_items SET owner_id = $1, seq = (SELECT COALESCE(MAX(seq), 0) + 1 FROM econ_items) "
         "WHERE item_id = $2",
         p, "moving an item");
-    return !failed_ && r.changed() == 1;
+    return !s_.failed() && r.changed() == 1;
   }
 
   std::vector<ListingRow> newest_listings(int limit) override {
     pg::Params p;
     p.integer(limit);
-    pg::Result r = query(
+    pg::Result r = s_.query(
         "SELECT l.id, l.item_id, l.seller_id, COALESCE(NULLIF(a.username, ''), a.display_name, ''), l.price, "
         "l.created_at_ms, i.body FROM econ_listings l JOIN accounts a ON a.id = l.seller_id "
         "JOIN econ_items i ON i.item_id = l.item_id ORDER BY l.created_at_ms DESC, l.seq DESC LIMIT $1",
@@ -148,7 +149,7 @@ class PostgresEconomyRows final : public EconomyRows {
   WriteResult insert_listing(const ListingRow& row) override {
     pg::Params p;
     p.text(row.id).text(row.item_id).text(row.seller_id).integer(row.price).integer(row.created_at_ms);
-    return insert(
+    return s_.insert(
         "INSERT INTO econ_listings (id, item_id, seller_id, price, created_at_ms) VALUES ($1, $2, $3, $4, $5) "
         "ON CONFLICT DO NOTHING",
         p, "writing a listing");
@@ -157,13 +158,13 @@ class PostgresEconomyRows final : public EconomyRows {
   bool delete_listing(std::string_view listing_id) override {
     pg::Params p;
     p.text(listing_id);
-    return write("DELETE FROM econ_listings WHERE id = $1", p, "removing a listing");
+    return s_.write("DELETE FROM econ_listings WHERE id = $1", p, "removing a listing");
   }
 
   std::vector<TradeRow> trades_of(std::string_view account_id) override {
     pg::Params p;
     p.text(account_id);
-    pg::Result r = query(
+    pg::Result r = s_.query(
         "SELECT id, from_id, to_id, offered_item_id, requested_item_id, created_at_ms FROM econ_trades "
         "WHERE from_id = $1 OR to_id = $1 ORDER BY created_at_ms DESC, seq DESC LIMIT 200",
         p, "reading trades");
@@ -188,7 +189,7 @@ class PostgresEconomyRows final : public EconomyRows {
     pg::Params p;
     p.text(row.id).text(row.from_id).text(row.to_id).text(row.offered_item_id).text(row.requested_item_id)
         .integer(row.created_at_ms);
-    return insert(
+    return s_.insert(
         "INSERT INTO econ_trades (id, from_id, to_id, offered_item_id, requested_item_id, created_at_ms) "
         "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING",
         p, "writing a trade");
@@ -197,19 +198,19 @@ class PostgresEconomyRows final : public EconomyRows {
   bool delete_trade(std::string_view trade_id) override {
     pg::Params p;
     p.text(trade_id);
-    return write("DELETE FROM econ_trades WHERE id = $1", p, "removing a trade");
+    return s_.write("DELETE FROM econ_trades WHERE id = $1", p, "removing a trade");
   }
 
   bool delete_trades_with_item(std::string_view item_id) override {
     pg::Params p;
     p.text(item_id);
-    return write("DELETE FROM econ_trades WHERE offered_item_id = $1 OR requested_item_id = $1", p, "removing trades");
+    return s_.write("DELETE FROM econ_trades WHERE offered_item_id = $1 OR requested_item_id = $1", p, "removing trades");
   }
 
   std::optional<SaleRow> sale(std::string_view account_id, std::string_view request_id) override {
     pg::Params p;
     p.text(account_id).text(request_id);
-    pg::Result r = query(
+    pg::Result r = s_.query(
         "SELECT account_id, request_id, item_id, sale_value, formula_version, sold_at_ms FROM econ_sales "
         "WHERE account_id = $1 AND request_id = $2",
         p, "reading a sale");
@@ -221,7 +222,7 @@ class PostgresEconomyRows final : public EconomyRows {
     pg::Params p;
     p.text(row.account_id).text(row.request_id).text(row.item_id).integer(row.sale_value).integer(row.formula_version)
         .integer(row.sold_at_ms);
-    return insert(
+    return s_.insert(
         "INSERT INTO econ_sales (account_id, request_id, item_id, sale_value, formula_version, sold_at_ms) "
         "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING",
         p, "writing a sale");
@@ -230,7 +231,7 @@ class PostgresEconomyRows final : public EconomyRows {
   Record boss_receipts(std::string_view account_id) override {
     pg::Params p;
     p.text(account_id);
-    pg::Result r = query("SELECT body FROM econ_boss_receipts WHERE account_id = $1 ORDER BY created_at_ms, seq", p,
+    pg::Result r = s_.query("SELECT body FROM econ_boss_receipts WHERE account_id = $1 ORDER BY created_at_ms, seq", p,
                          "reading boss receipts");
     Record out = Record::array();
     for (int i = 0; i < r.rows(); ++i) out.push_back(object_of(r.text(i, 0)));
@@ -241,38 +242,17 @@ class PostgresEconomyRows final : public EconomyRows {
                                   std::int64_t now_ms) override {
     pg::Params p;
     p.text(account_id).text(receipt_id).text(dump_record(receipt)).integer(now_ms);
-    return insert(
+    return s_.insert(
         "INSERT INTO econ_boss_receipts (account_id, receipt_id, body, created_at_ms) VALUES ($1, $2, $3, $4) "
         "ON CONFLICT DO NOTHING",
         p, "writing a boss receipt");
   }
 
  private:
-  pg::Result query(const char* sql, pg::Params& p, const char* what) {
-    if (failed_) return pg::Result();
-    pg::Result r = c_.run(sql, p);
-    if (!r.ok()) {
-      log_line(std::string("storage: failed ") + what + ": " + r.message());
-      failed_ = true;
-      return pg::Result();
-    }
-    return r;
-  }
-  bool write(const char* sql, pg::Params& p, const char* what) {
-    if (failed_) return false;
-    query(sql, p, what);
-    return !failed_;
-  }
-  WriteResult insert(const char* sql, pg::Params& p, const char* what) {
-    if (failed_) return WriteResult::failed;
-    pg::Result r = query(sql, p, what);
-    if (failed_) return WriteResult::failed;
-    return r.changed() == 1 ? WriteResult::ok : WriteResult::duplicate;
-  }
   std::optional<ListingRow> read_listing(const char* sql, std::string_view key) {
     pg::Params p;
     p.text(key);
-    pg::Result r = query(sql, p, "reading a listing");
+    pg::Result r = s_.query(sql, p, "reading a listing");
     if (r.rows() == 0) return std::nullopt;
     ListingRow row;
     row.id = r.text(0, 0);
@@ -288,13 +268,12 @@ class PostgresEconomyRows final : public EconomyRows {
   std::optional<TradeRow> read_trade(const char* sql, std::string_view key) {
     pg::Params p;
     p.text(key);
-    pg::Result r = query(sql, p, "reading a trade");
+    pg::Result r = s_.query(sql, p, "reading a trade");
     if (r.rows() == 0) return std::nullopt;
     return trade_row(r, 0);
   }
 
-  pg::Connection& c_;
-  bool& failed_;
+  pg::Statements s_;
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "service/postgres_live_trade.h"
 #include "service/postgres_migrations.h"
 #include "service/postgres_party.h"
+#include "service/postgres_rows.h"
 #include "service/service_log.h"
 #include "service/storage.h"
 
@@ -595,27 +596,15 @@ class PostgresTransaction final : public StorageTransaction {
     if (!r.ok()) fail(sql, r);
     return r.ok();
   }
-  // An empty result once the transaction has failed (nothing more is sent).
+  // The statements of this transaction, which stop at its first failure.
   pg::Result query(const char* sql, pg::Params& p, const char* what) {
-    if (failed_) return pg::Result();
-    pg::Result r = c_->run(sql, p);
-    if (!r.ok()) {
-      fail(what, r);
-      return pg::Result();
-    }
-    return r;
+    return pg::Statements(*c_, failed_).query(sql, p, what);
   }
   bool write(const char* sql, pg::Params& p, const char* what) {
-    if (failed_) return false;
-    query(sql, p, what);
-    return !failed_;
+    return pg::Statements(*c_, failed_).write(sql, p, what);
   }
-  // INSERT ... ON CONFLICT DO NOTHING: no row written means the key was taken.
   WriteResult insert(const char* sql, pg::Params& p, const char* what) {
-    if (failed_) return WriteResult::failed;
-    pg::Result r = query(sql, p, what);
-    if (failed_) return WriteResult::failed;
-    return r.changed() == 1 ? WriteResult::ok : WriteResult::duplicate;
+    return pg::Statements(*c_, failed_).insert(sql, p, what);
   }
   void fail(const char* what, const pg::Result& r) {
     if (!failed_) log_line(std::string("storage: failed ") + what + ": " + r.message());
