@@ -187,16 +187,16 @@ TEST_F(GridCases, SweptHitTakesTheFirstEnemyAlongTheStep) {
   EXPECT_EQ(s.grid.find_projectile_hit({100, 0}, 8, {}, {NAN, 0}), near_end);
 }
 
-TEST_F(GridCases, EnemiesOnTheSameSpotPushApartAlongTheirIdAngles) {
+TEST_F(GridCases, EnemiesOnTheSameSpotPushApartAlongTheirSlotAngles) {
   VornEnemy* a = s.spawn({200, 200});
   VornEnemy* b = s.spawn({200, 200});
   s.rebuild();
   const Vec2 pa = s.grid.enemy_separation_vector(a, 48);
   const Vec2 pb = s.grid.enemy_separation_vector(b, 48);
   const float len = 1.0f - 1.0f / 48.0f;
-  EXPECT_NEAR(pa.x, std::cos((a->object_id() % 628) / 100.0f) * len, 1e-5f);
-  EXPECT_NEAR(pa.y, std::sin((a->object_id() % 628) / 100.0f) * len, 1e-5f);
-  EXPECT_NEAR(pb.x, std::cos((b->object_id() % 628) / 100.0f) * len, 1e-5f);
+  EXPECT_NEAR(pa.x, std::cos((a->hot_slot() % 628) / 100.0f) * len, 1e-5f);
+  EXPECT_NEAR(pa.y, std::sin((a->hot_slot() % 628) / 100.0f) * len, 1e-5f);
+  EXPECT_NEAR(pb.x, std::cos((b->hot_slot() % 628) / 100.0f) * len, 1e-5f);
   EXPECT_EQ(a->_separation_sample, 1);
   EXPECT_EQ(s.grid.enemy_separation_vector(nullptr, 48), Vec2());
   EXPECT_EQ(s.grid.enemy_separation_vector(a, 0), Vec2());

@@ -125,7 +125,7 @@ class GridReference {
       const long long n = static_cast<long long>(list.size());
       const long long k = std::min(s, n);
       const long long stride = (n + k - 1) / k;
-      const long long offset = (subject.object_id() + sample) % n;
+      const long long offset = (subject.hot_slot() + sample) % n;
       for (long long i = 0; i < k; ++i) {
         VornEnemy* other = list[static_cast<std::size_t>((offset + i * stride) % n)].get();
         if (!other || other == &subject || other->dead) continue;
@@ -134,7 +134,7 @@ class GridReference {
         if (d2 >= radius * radius) continue;
         float len;
         if (d2 < 0.01f) {
-          d = Vec2::from_angle(static_cast<float>(subject.object_id() % 628) / 100.0f);
+          d = Vec2::from_angle(static_cast<float>(subject.hot_slot() % 628) / 100.0f);
           len = 1;
         } else {
           len = std::sqrt(d2);
