@@ -2,8 +2,9 @@
 // The shared world of an online match: the host's enemies and pickups as the
 // other devices see them, their deaths, collections, attacks and effects, and
 // the per-tick work that keeps them in step. Owned by the run controller,
-// which connects the online client's notifications here. Empty until the
-// shared world lands.
+// which connects the online client's notifications here. The partner's input,
+// view and health and the local hero's corrections are handled today; the
+// enemy and pickup handlers stay empty until the shared world lands.
 #include <string>
 
 #include "platform/core/math.h"
