@@ -821,6 +821,11 @@ std::string RunController::_runs_refused_reason() const {
 }
 
 void RunController::_on_camp_play_pressed() {
+  // A party match this player has not left yet: leaving it comes first.
+  if (_active_party_match_needs_exit()) {
+    _request_leave_game_confirmation();
+    return;
+  }
   // With a persistent party, its dialog, where the leader starts.
   if (screens_->open_party_panel()) return;
   if (!_runs_allowed()) return;  // no chapter to play, or items nothing can check

@@ -22,8 +22,9 @@ using namespace vg;
 namespace {
 
 struct BuildMenuRun : BootedRun {
+  // The party's run as its match starts it (camp play asks to leave first).
   void start() {
-    main->_on_camp_play_pressed();
+    main->_start_game(1, main->selected_hero_kind);
     ASSERT_EQ(main->game_state, GameState::Playing);
     h.frame();
   }
@@ -141,8 +142,9 @@ struct PartyRun : ::testing::Test {
                      {"status", "in_match"},
                      {"members", Record::array({{{"account_id", "acc-7"}, {"ready", false}}})}};
   }
+  // The party's run as its match starts it (camp play asks to leave first).
   void start() {
-    main->_on_camp_play_pressed();
+    main->_start_game(1, main->selected_hero_kind);
     ASSERT_EQ(main->game_state, GameState::Playing);
     h.frame();
   }
@@ -184,6 +186,15 @@ TEST_F(PartyRun, AParyMatchNeedsAnExitUntilTheLocalMemberIsReady) {
     online->party = c.party;
     EXPECT_EQ(main->_active_party_match_needs_exit(), c.needs_exit) << c.what;
   }
+}
+
+TEST_F(PartyRun, CampPlayAsksToLeaveAPartyMatchNotLeftYet) {
+  main->_on_camp_play_pressed();
+  EXPECT_EQ(main->game_state, GameState::Menu) << "no run starts";
+  ASSERT_TRUE(main->build_menu().dialog_open());
+  EXPECT_EQ(dialog()->body_label()->text(), RunBuildMenu::TEXT_PARTY);
+  dialog()->ok_button()->pressed.emit();
+  EXPECT_EQ(online->calls("abandon_party_expedition").size(), 1u);
 }
 
 TEST_F(PartyRun, ADoublePressSendsOneAbandonAndTheAnswerDecides) {
