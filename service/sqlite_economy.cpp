@@ -3,6 +3,7 @@
 #include <string>
 
 #include "service/service_log.h"
+#include "service/sqlite_rows.h"
 #include "service/storage.h"
 
 namespace vg::service {
@@ -75,53 +76,6 @@ CREATE TABLE econ_boss_receipts (
 
 namespace {
 
-class Stmt {
- public:
-  Stmt(sqlite3_stmt* stmt) : stmt_(stmt) {}
-  ~Stmt() {
-    if (stmt_) {
-      sqlite3_reset(stmt_);
-      sqlite3_clear_bindings(stmt_);
-    }
-  }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  bool ok() const { return stmt_ && !bad_; }
-  Stmt& text(std::string_view v) {
-    if (ok() && sqlite3_bind_text(stmt_, ++index_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-      bad_ = true;
-    return *this;
-  }
-  Stmt& text_or_null(std::string_view v) {
-    if (v.empty()) {
-      if (ok() && sqlite3_bind_null(stmt_, ++index_) != SQLITE_OK) bad_ = true;
-      return *this;
-    }
-    return text(v);
-  }
-  Stmt& integer(std::int64_t v) {
-    if (ok() && sqlite3_bind_int64(stmt_, ++index_, v) != SQLITE_OK) bad_ = true;
-    return *this;
-  }
-  Stmt& real(double v) {
-    if (ok() && sqlite3_bind_double(stmt_, ++index_, v) != SQLITE_OK) bad_ = true;
-    return *this;
-  }
-  int step() { return ok() ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-  std::string col_text(int i) const {
-    const unsigned char* p = sqlite3_column_text(stmt_, i);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)))
-             : std::string();
-  }
-  std::int64_t col_int(int i) const { return sqlite3_column_int64(stmt_, i); }
-  double col_real(int i) const { return sqlite3_column_double(stmt_, i); }
-
- private:
-  sqlite3_stmt* stmt_;
-  int index_ = 0;
-  bool bad_ = false;
-};
-
 Record object_of(const std::string& text) {
   auto parsed = parse_object(text);
   return parsed ? std::move(*parsed) : Record::object();
@@ -131,10 +85,10 @@ constexpr const char* kProfileColumns =
     "account_id, device_id, hero, gold, gold_earned_total, equipped, equipped_revision, dungeon_progress, "
     "total_runs, victories, lifetime_kills, lifetime_damage, best_level, longest_run, updated_at_ms";
 
-class SqliteEconomyRows final : public EconomyRows {
+class SqliteEconomyRows final : public EconomyRows, private SqliteRows {
  public:
   SqliteEconomyRows(sqlite3* db, std::function<sqlite3_stmt*(const char*)> prepare, bool& failed)
-      : db_(db), prepare_(std::move(prepare)), failed_(failed) {}
+      : SqliteRows(db, std::move(prepare), failed) {}
 
   std::optional<EconomyProfileRow> profile(std::string_view account_id) override {
     static const std::string sql = std::string("SELECT ") + kProfileColumns + " FROM econ_profiles WHERE account_id = ?";
@@ -381,37 +335,6 @@ class SqliteEconomyRows final : public EconomyRows {
   }
 
  private:
-  Stmt stmt(const char* sql) { return Stmt(failed_ ? nullptr : prepare_(sql)); }
-
-  void fail(const char* what) {
-    if (!failed_) log_line(std::string("storage: failed ") + what + ": " + sqlite3_errmsg(db_));
-    failed_ = true;
-  }
-  // True on a row; false on none (or a failure, which is recorded).
-  bool row(Stmt& st, const char* what) {
-    if (failed_) return false;
-    const int rc = st.step();
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) fail(what);
-    return false;
-  }
-  bool done(Stmt& st, const char* what) {
-    if (failed_) return false;
-    if (st.step() != SQLITE_DONE) {
-      fail(what);
-      return false;
-    }
-    return true;
-  }
-  WriteResult write_result(int rc, const char* what) {
-    if (failed_) return WriteResult::failed;
-    if (rc == SQLITE_DONE) return WriteResult::ok;
-    const int ext = sqlite3_extended_errcode(db_);
-    if (rc == SQLITE_CONSTRAINT && (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY))
-      return WriteResult::duplicate;
-    fail(what);
-    return WriteResult::failed;
-  }
   std::optional<ListingRow> read_listing(const char* sql, std::string_view key) {
     Stmt st = stmt(sql);
     st.text(key);
@@ -440,10 +363,6 @@ class SqliteEconomyRows final : public EconomyRows {
     if (!row(st, "reading a trade")) return std::nullopt;
     return trade_row(st);
   }
-
-  sqlite3* db_;
-  std::function<sqlite3_stmt*(const char*)> prepare_;
-  bool& failed_;
 };
 
 }  // namespace
